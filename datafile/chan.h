@@ -1,0 +1,125 @@
+// One channel of a data file: its description and its sample file.
+#ifndef VQR_DATAFILE_CHAN_H
+#define VQR_DATAFILE_CHAN_H
+
+#include <fstream>
+#include <iosfwd>
+#include <string>
+
+#include "datetime/datetime.h"
+
+// A sample file is a headerless run of little-endian samples standing for the grid
+// positions offset .. offset + length - 1; every other position reads as undefined.
+// Failures are kept in status: above 0 is a sticky error, 0 or below lets work go on.
+class chan {
+ public:
+  // Sample codes; code is an index into cod. "txt" has no stored form.
+  static constexpr int codes = 5;
+  static const char* const cod[codes];      // "u2", "u3", "u4", "f4", "txt"
+  static const int lSize[4];                // bytes per sample
+  static const double wBase[4];             // added before truncating when writing
+  static const double rBase[4];             // subtracted when reading
+  static const unsigned int tValid[3];      // undefined markers of the integer codes
+  static const std::ios_base::openmode opm[3];  // read, update, create
+
+  // A new channel named path + "." + number; status -8, no file opened yet.
+  chan(const std::string& path, int number, int code, int offset, int mode);
+  // A copy of source's description without samples; number < 0 keeps source's number.
+  chan(const std::string& path, const chan& source, int mode, int number);
+  // Reads one [channel] section; dir prefixes the sample file's name. Check Status().
+  chan(std::istream& header, const std::string& dir, int mode);
+  ~chan();
+  chan(const chan&) = delete;
+  chan& operator=(const chan&) = delete;
+
+  // Resets the description to its defaults (status 15); mode and stream untouched.
+  void init();
+  // Reads one [channel] section: 0, a negative key-reader code, or -5 for a bad code.
+  int init(std::istream& header, const std::string& dir);
+
+  int open();
+  // n values at grid positions pos.. (pos < 0: continue at the read position).
+  template <class T>
+  int read(int n, T* buffer, int pos);
+  // Appends n values after the last stored sample.
+  template <class T>
+  int write(int n, const T* values);
+  // Writes n values at grid positions pos.., filling any gap with undefined markers.
+  int rewrite(int n, const double* values, int pos);
+  // Empties the sample file and restarts it at grid index offset.
+  int errase(int offset);
+
+  // Writes this channel's [channel] section; the sample file's path is written
+  // relative to headerDir (the header's directory) when it lies below it.
+  void wrs(std::ostream& out, const std::string& headerDir = std::string()) const;
+
+  // Per-code constants: S is unsigned int for codes 0 to 2, float for code 3.
+  template <class S>
+  S undef() const;
+  template <class S>
+  S testValid() const;
+  template <class S>
+  S getValid(const double& scaled) const;
+
+  int Status() const { return status; }
+  int Channel() const { return channel; }
+  // One past the last stored grid index: offset + length.
+  int Length() const { return offset + length; }
+  const std::string& Name() const { return name; }
+  const std::string& Unit() const { return unit; }
+  chan& Name(const std::string& text) { name = text; return *this; }
+  chan& Unit(const std::string& text) { unit = text; return *this; }
+
+  const std::string& File() const { return file; }
+  int Code() const { return code; }
+  int Offset() const { return offset; }
+  int Samples() const { return length; }  // samples held by the sample file
+  double Scale() const { return scale; }
+  double Sensitivity() const { return sensitivity; }
+  double Base() const { return base; }
+  double Rotation() const { return rotation; }
+  DT::time Delay() const { return delay; }
+  const std::string& Comment() const { return comment; }
+  chan& Scale(double value) { scale = value; return *this; }
+  chan& Sensitivity(double value) { sensitivity = value; return *this; }
+  chan& Base(double value) { base = value; return *this; }
+  chan& Rotation(double value) { rotation = value; return *this; }
+  chan& Delay(DT::time value) { delay = value; return *this; }
+  chan& Comment(const std::string& text) { comment = text; return *this; }
+
+ private:
+  // n stored samples at rpos into buffer, or n values at wpos; positions are not moved.
+  template <class T>
+  int rea(int n, T* buffer);
+  template <class T>
+  int wri(int n, const T* values);
+  int wri(int n);  // n undefined markers
+  template <class T, class S>
+  int Rea(int n, T* buffer);
+  template <class T, class S>
+  int Wri(int n, const T* values);
+
+  std::string file;
+  int code;
+  int offset;
+  int length;
+  double scale;
+  double sensitivity;
+  double base;
+  DT::time delay;
+  int channel;
+  std::string name;
+  std::string unit;
+  double rotation;
+  std::string comment;
+  std::fstream stream;
+  int status;
+  int mode;
+  int rpos;
+  int wpos;
+};
+
+extern template int chan::read<double>(int, double*, int);
+extern template int chan::write<double>(int, const double*);
+
+#endif  // VQR_DATAFILE_CHAN_H

@@ -1,0 +1,84 @@
+// A data file opened for reading: its header's description and its channels.
+#ifndef VQR_DATAFILE_IVQR_H
+#define VQR_DATAFILE_IVQR_H
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "datafile/chan.h"
+#include "datafile/header_keys.h"
+#include "datetime/datetime.h"
+
+// The header file is NAME.vqr; grid index k lies at date + k * sampling.
+// Status: 1 closed, 0 open and well, above 0 a sticky error, below 0 a warning passed
+// on from a channel.
+class ivqr {
+ public:
+  static const char* const ext;            // ".vqr"
+  static const std::string vqr_type_id[2];  // "#vqrTXT0" text header, "#vqrBZ20" compressed
+
+  ivqr();
+  explicit ivqr(const std::string& name);
+  ~ivqr();
+  ivqr(const ivqr&) = delete;  // the channels are owned: a copy would share them
+  ivqr& operator=(const ivqr&) = delete;
+
+  // Closes what was open and opens NAME or NAME.vqr; true when the status is 0.
+  bool open(const std::string& name);
+  void close();
+  void clear_chans();
+
+  // Resets the description to its defaults (status 15); mode, file and channels untouched.
+  void init();
+  // The header reader: parses everything after the magic; status 0, 18, 19 or 20.
+  void init(std::istream& header);
+  // Copies source's description (and, if asked, empty copies of its channels) under name.
+  void init(const std::string& name, const ivqr& source, bool withChannels);
+  // Stores name without a trailing ".vqr" (any letter case) in file.
+  void vqrfile(const std::string& name);
+
+  int Status() const { return status; }
+  const std::string& File() const { return file; }
+  DT::date Date() const { return date; }
+  DT::date EDate() const;  // instant of the last sample
+  DT::time Sampling() const { return sampling; }
+  int Length() const { return length; }
+  int Channels() const { return static_cast<int>(chans.size()); }
+  chan* Chan(int index) const;  // null outside 0 .. Channels() - 1
+  int lchan(int number) const;  // list index of the last channel with that number, or -1
+
+  int Version() const { return version; }
+  const std::string& Comment() const { return comment; }
+  const std::string& Site() const { return site; }
+  const std::string& Latitude() const { return latitude; }
+  const std::string& Longitude() const { return longitude; }
+  const std::string& Height() const { return height; }
+
+  // Reads n samples of channel number from grid index pos; returns the new status.
+  template <class T>
+  int read(int number, int n, T* buffer, int pos);
+
+  // Header reader steps: one section marker, then the key lines of a section.
+  char rds(std::istream& header);
+  static int rdkey(int n, basic_val** keys, std::istream& header);
+
+ protected:
+  int status;
+  int mode;
+  std::string file;
+  int length;
+  int version;
+  std::string comment;
+  std::vector<chan*> chans;
+  DT::date date;
+  DT::time sampling;
+  std::string site;
+  std::string latitude;
+  std::string longitude;
+  std::string height;
+};
+
+extern template int ivqr::read<double>(int, int, double*, int);
+
+#endif  // VQR_DATAFILE_IVQR_H

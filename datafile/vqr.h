@@ -1,0 +1,59 @@
+// The data-file library: VQR data files opened for reading (ivqr) and for writing (vqr).
+#ifndef VQR_DATAFILE_VQR_H
+#define VQR_DATAFILE_VQR_H
+
+#include <iosfwd>
+#include <string>
+
+#include "datafile/chan.h"
+#include "datafile/header_keys.h"
+#include "datafile/ivqr.h"
+#include "datafile/paths.h"
+#include "datafile/undef.h"
+#include "datetime/datetime.h"
+
+// A data file opened for writing. Sample files are written as samples arrive; the
+// header is written when the file is closed (close or the destructor).
+class vqr : public ivqr {
+ public:
+  vqr();
+  ~vqr();
+
+  // An empty data file under base name (header base.vqr, samples base.N); always true.
+  bool create(const std::string& base);
+  // A new file with source's header fields, and empty copies of its channels if asked.
+  bool create(const std::string& base, const ivqr& source, bool withChannels);
+  bool create(const std::string& base, const std::string& sourceName, bool withChannels);
+  // Opens an existing data file for update.
+  bool open(const std::string& name);
+  // Writes the header (type 0: text) and closes; true when the status is 1.
+  bool close(int type);
+
+  chan* add(int number, int code, int offset);
+  chan* add(const chan* source, int number);  // number < 0: source's number
+  bool remove(int number);
+  int write(int number, int n, const double* values);
+  int rewrite(int number, int n, const double* values, int pos);
+
+  using ivqr::Comment;
+  using ivqr::Date;
+  using ivqr::Height;
+  using ivqr::Latitude;
+  using ivqr::Length;
+  using ivqr::Longitude;
+  using ivqr::Sampling;
+  using ivqr::Site;
+  vqr& Comment(const std::string& text) { comment = text; return *this; }
+  vqr& Site(const std::string& text) { site = text; return *this; }
+  vqr& Latitude(const std::string& text) { latitude = text; return *this; }
+  vqr& Longitude(const std::string& text) { longitude = text; return *this; }
+  vqr& Height(const std::string& text) { height = text; return *this; }
+  vqr& Date(const DT::date& value) { date = value; return *this; }
+  vqr& Sampling(const DT::time& value) { sampling = value; return *this; }
+  vqr& Length(int value) { length = value; return *this; }
+
+  // The header writer; type indexes vqr_type_id.
+  void wrs(std::ostream& out, int type) const;
+};
+
+#endif  // VQR_DATAFILE_VQR_H
