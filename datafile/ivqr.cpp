@@ -1,1 +1,143 @@
-// (empty)
+// A data file opened for reading: opening its header, its description and its channels.
+#include "datafile/ivqr.h"
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+
+#include "datafile/header_keys.h"
+
+const char* const ivqr::ext = ".vqr";
+const std::string ivqr::vqr_type_id[2] = {"#vqrTXT0", "#vqrBZ20"};
+
+namespace {
+
+// The start instant of a description that no header has set.
+DT::date defaultDate() {
+  static const DT::date start("1 jan 2000 0:0:0");
+  return start;
+}
+
+constexpr std::size_t magicSize = 8;
+
+}  // namespace
+
+ivqr::ivqr() : status(1), mode(0), length(0), version(100) {}
+
+ivqr::ivqr(const std::string& name) : ivqr() { open(name); }
+
+ivqr::~ivqr() { close(); }
+
+bool ivqr::open(const std::string& name) {
+  if (status != 1) close();
+  vqrfile(name);
+  mode = 0;
+  std::ifstream in(file + ext, std::ios::binary);
+  if (!in) {
+    status = 3;
+    return false;
+  }
+  char magic[magicSize];
+  in.read(magic, magicSize);
+  if (static_cast<std::size_t>(in.gcount()) < magicSize) {
+    status = 4;
+  } else {
+    const std::string type(magic, magicSize);
+    if (type == vqr_type_id[1])
+      status = 5;  // a compressed header: recognised, not read
+    else if (type != vqr_type_id[0])
+      status = 6;
+    else
+      init(in);
+  }
+  return status == 0;
+}
+
+void ivqr::close() { clear_chans(); }
+
+void ivqr::clear_chans() {
+  for (auto i = chans.size(); i-- > 0;) delete chans[i];
+  chans.clear();
+  status = 1;
+}
+
+void ivqr::init() {
+  status = 15;
+  length = 0;
+  version = 100;
+  comment.clear();
+  date = defaultDate();
+  sampling = DT::time(DT::usPerSecond);
+  site.clear();
+  latitude.clear();
+  longitude.clear();
+  height.clear();
+}
+
+void ivqr::init(const std::string& name, const ivqr& source, bool withChannels) {
+  length = source.length;
+  version = source.version;
+  comment = source.comment;
+  date = source.date;
+  sampling = source.sampling;
+  site = source.site;
+  latitude = source.latitude;
+  longitude = source.longitude;
+  height = source.height;
+  file = name;
+  if (withChannels) {
+    // Descriptions only: the copies hold no samples until they are written.
+    const std::size_t n = source.chans.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const chan* from = source.chans[i];
+      if (from == nullptr) continue;
+      auto copy = std::make_unique<chan>(file, *from, mode, from->Channel());
+      chans.push_back(copy.get());
+      copy.release();
+    }
+  }
+  status = 0;
+}
+
+void ivqr::vqrfile(const std::string& name) {
+  const std::size_t n = name.size();
+  bool hasExt = n > 4;
+  for (std::size_t i = 0; hasExt && i < 4; ++i)
+    hasExt = header_text::tolower(static_cast<unsigned char>(name[n - 4 + i])) == ext[i];
+  file = hasExt ? name.substr(0, n - 4) : name;
+}
+
+// date + (length - 1) * sampling. The sum wraps in 64 bits instead of overflowing, so
+// that absurd lengths or intervals give a (meaningless) instant rather than undefined
+// behaviour.
+DT::date ivqr::EDate() const {
+  const auto steps = static_cast<std::uint64_t>(static_cast<std::int64_t>(length) - 1);
+  const auto step = static_cast<std::uint64_t>(static_cast<long long>(sampling));
+  const auto start = static_cast<std::uint64_t>(date.count());
+  return DT::date(static_cast<long long>(start + steps * step));
+}
+
+chan* ivqr::Chan(int index) const {
+  if (index < 0 || index >= Channels()) return nullptr;
+  return chans[static_cast<std::size_t>(index)];
+}
+
+// The last channel wins when two carry the same number.
+int ivqr::lchan(int number) const {
+  for (int i = Channels(); i-- > 0;)
+    if (chans[static_cast<std::size_t>(i)]->Channel() == number) return i;
+  return -1;
+}
+
+template <class T>
+int ivqr::read(int number, int n, T* buffer, int pos) {
+  if (status > 0) return status;  // errors are sticky until the file is opened again
+  const int index = lchan(number);
+  if (index < 0)
+    status = 2;
+  else
+    status = chans[static_cast<std::size_t>(index)]->read(n, buffer, pos);
+  return status;
+}
+
+template int ivqr::read<double>(int, int, double*, int);
