@@ -1,1 +1,186 @@
-// (empty)
+// A data file opened for writing: creating, updating, channels, samples and closing.
+#include "datafile/vqr.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// Writes all bytes to fd across short writes and interrupted calls.
+bool writeAll(int fd, const std::string& bytes) {
+  const char* next = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t written = ::write(fd, next, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    next += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// The permissions that writing the file in place would give: those of the file being
+// replaced, or for a new file what the umask leaves of 0666 (a temporary file is made
+// with 0600).
+mode_t replacementMode(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Puts a file holding bytes under path so that path never names a half-written file:
+// the bytes go to a temporary file in the same directory, which reaches the disk before
+// it is renamed over path (rename replaces atomically). On any failure the temporary
+// file is removed and path is left as it was.
+bool replaceFile(const std::string& path, const std::string& bytes) {
+  std::string temporary = path + ".tmpXXXXXX";
+  const int fd = ::mkstemp(&temporary[0]);
+  if (fd < 0) return false;
+  (void)::fchmod(fd, replacementMode(path));  // a file system without modes still works
+  bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temporary.c_str());
+  return ok;
+}
+
+}  // namespace
+
+vqr::vqr() = default;
+
+vqr::~vqr() {
+  close(0);
+  clear_chans();
+}
+
+bool vqr::closeCurrent() {
+  if (status != 1) close(0);
+  if (status == 1) return true;
+  // The close failed (or the file was stuck in an error): its channels must not pass
+  // on to the next file.
+  clear_chans();
+  return false;
+}
+
+bool vqr::create(const std::string& base) {
+  closeCurrent();
+  mode = 2;
+  ivqr::init();
+  file = base;
+  status = 0;
+  return true;
+}
+
+bool vqr::create(const std::string& base, const ivqr& source, bool withChannels) {
+  const bool closed = closeCurrent();
+  mode = 2;
+  if (source.Status() <= 0 && closed)
+    init(base, source, withChannels);
+  else
+    status = 16;
+  return status == 0;
+}
+
+bool vqr::create(const std::string& base, const std::string& sourceName, bool withChannels) {
+  ivqr source;
+  if (source.open(sourceName)) create(base, source, withChannels);
+  return status == 0;
+}
+
+bool vqr::open(const std::string& name) {
+  closeCurrent();
+  vqrfile(name);
+  mode = 1;
+  std::ifstream header(file + ext, std::ios_base::in | std::ios_base::binary);
+  if (!header) {
+    status = 3;
+    return false;
+  }
+  std::string magic(8, '\0');
+  if (!header.read(&magic[0], 8)) {
+    status = 4;
+    return false;
+  }
+  if (magic == vqr_type_id[1])
+    status = 7;
+  else if (magic != vqr_type_id[0])
+    status = 6;
+  else
+    init(header);
+  return status == 0;
+}
+
+bool vqr::close(int type) {
+  if (status > 0) return status == 1;
+  if (type == 0) {
+    std::ostringstream header;
+    wrs(header, 0);
+    if (header && replaceFile(file + ext, header.str()))
+      clear_chans();
+    else
+      status = 17;  // the channels stay, their sample files open
+  } else {
+    status = type == 1 ? 5 : 6;
+  }
+  return status == 1;
+}
+
+chan* vqr::add(int number, int code, int offset) {
+  if (status > 0) return nullptr;
+  if (lchan(number) >= 0) {
+    status = -23;
+    return nullptr;
+  }
+  chans.push_back(new chan(file, number, code, offset, mode));
+  return chans.back();
+}
+
+chan* vqr::add(const chan* source, int number) {
+  if (status > 0) return nullptr;
+  if (number < 0) number = source->Channel();
+  if (lchan(number) >= 0) {
+    status = -23;
+    return nullptr;
+  }
+  chans.push_back(new chan(file, *source, mode, number));
+  return chans.back();
+}
+
+bool vqr::remove(int number) {
+  if (status > 0) return false;
+  const int index = lchan(number);
+  if (index < 0) {
+    status = -24;
+  } else {
+    delete chans[index];
+    chans.erase(chans.begin() + index);
+  }
+  return status == 0;
+}
+
+int vqr::write(int number, int n, const double* values) {
+  if (status > 0) return status;
+  const int index = lchan(number);
+  status = index < 0 ? 2 : chans[index]->write<double>(n, values);
+  return status;
+}
+
+int vqr::rewrite(int number, int n, const double* values, int pos) {
+  if (status > 0) return status;
+  const int index = lchan(number);
+  status = index < 0 ? 2 : chans[index]->rewrite(n, values, pos);
+  return status;
+}

@@ -43,17 +43,46 @@ class vqr : public ivqr {
   using ivqr::Longitude;
   using ivqr::Sampling;
   using ivqr::Site;
-  vqr& Comment(const std::string& text) { comment = text; return *this; }
-  vqr& Site(const std::string& text) { site = text; return *this; }
-  vqr& Latitude(const std::string& text) { latitude = text; return *this; }
-  vqr& Longitude(const std::string& text) { longitude = text; return *this; }
-  vqr& Height(const std::string& text) { height = text; return *this; }
-  vqr& Date(const DT::date& value) { date = value; return *this; }
-  vqr& Sampling(const DT::time& value) { sampling = value; return *this; }
-  vqr& Length(int value) { length = value; return *this; }
+  vqr& Comment(const std::string& text) {
+    comment = text;
+    return *this;
+  }
+  vqr& Site(const std::string& text) {
+    site = text;
+    return *this;
+  }
+  vqr& Latitude(const std::string& text) {
+    latitude = text;
+    return *this;
+  }
+  vqr& Longitude(const std::string& text) {
+    longitude = text;
+    return *this;
+  }
+  vqr& Height(const std::string& text) {
+    height = text;
+    return *this;
+  }
+  vqr& Date(const DT::date& value) {
+    date = value;
+    return *this;
+  }
+  vqr& Sampling(const DT::time& value) {
+    sampling = value;
+    return *this;
+  }
+  vqr& Length(int value) {
+    length = value;
+    return *this;
+  }
 
   // The header writer; type indexes vqr_type_id.
   void wrs(std::ostream& out, int type) const;
+
+ private:
+  // Closes the current file with type 0 and drops the channels of a file that could not
+  // be closed; true when the file ended closed (status 1) by the close itself.
+  bool closeCurrent();
 };
 
 #endif  // VQR_DATAFILE_VQR_H
