@@ -43,38 +43,16 @@ class vqr : public ivqr {
   using ivqr::Longitude;
   using ivqr::Sampling;
   using ivqr::Site;
-  vqr& Comment(const std::string& text) {
-    comment = text;
-    return *this;
-  }
-  vqr& Site(const std::string& text) {
-    site = text;
-    return *this;
-  }
-  vqr& Latitude(const std::string& text) {
-    latitude = text;
-    return *this;
-  }
-  vqr& Longitude(const std::string& text) {
-    longitude = text;
-    return *this;
-  }
-  vqr& Height(const std::string& text) {
-    height = text;
-    return *this;
-  }
-  vqr& Date(const DT::date& value) {
-    date = value;
-    return *this;
-  }
-  vqr& Sampling(const DT::time& value) {
-    sampling = value;
-    return *this;
-  }
-  vqr& Length(int value) {
-    length = value;
-    return *this;
-  }
+  // clang-format off
+  vqr& Comment(const std::string& text) { comment = text; return *this; }
+  vqr& Site(const std::string& text) { site = text; return *this; }
+  vqr& Latitude(const std::string& text) { latitude = text; return *this; }
+  vqr& Longitude(const std::string& text) { longitude = text; return *this; }
+  vqr& Height(const std::string& text) { height = text; return *this; }
+  vqr& Date(const DT::date& value) { date = value; return *this; }
+  vqr& Sampling(const DT::time& value) { sampling = value; return *this; }
+  vqr& Length(int value) { length = value; return *this; }
+  // clang-format on
 
   // The header writer; type indexes vqr_type_id.
   void wrs(std::ostream& out, int type) const;
