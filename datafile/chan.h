@@ -15,11 +15,11 @@ class chan {
  public:
   // Sample codes; code is an index into cod. "txt" has no stored form.
   static constexpr int codes = 5;
-  static const char* const cod[codes];      // "u2", "u3", "u4", "f4", "txt"
-  static const int lSize[4];                // bytes per sample
-  static const double wBase[4];             // added before truncating when writing
-  static const double rBase[4];             // subtracted when reading
-  static const unsigned int tValid[3];      // undefined markers of the integer codes
+  static const char* const cod[codes];          // "u2", "u3", "u4", "f4", "txt"
+  static const int lSize[4];                    // bytes per sample
+  static const double wBase[4];                 // added before truncating when writing
+  static const double rBase[4];                 // subtracted when reading
+  static const unsigned int tValid[3];          // undefined markers of the integer codes
   static const std::ios_base::openmode opm[3];  // read, update, create
 
   // A new channel named path + "." + number; status -8, no file opened yet.
@@ -67,8 +67,14 @@ class chan {
   int Length() const { return offset + length; }
   const std::string& Name() const { return name; }
   const std::string& Unit() const { return unit; }
-  chan& Name(const std::string& text) { name = text; return *this; }
-  chan& Unit(const std::string& text) { unit = text; return *this; }
+  chan& Name(const std::string& text) {
+    name = text;
+    return *this;
+  }
+  chan& Unit(const std::string& text) {
+    unit = text;
+    return *this;
+  }
 
   const std::string& File() const { return file; }
   int Code() const { return code; }
@@ -80,12 +86,30 @@ class chan {
   double Rotation() const { return rotation; }
   DT::time Delay() const { return delay; }
   const std::string& Comment() const { return comment; }
-  chan& Scale(double value) { scale = value; return *this; }
-  chan& Sensitivity(double value) { sensitivity = value; return *this; }
-  chan& Base(double value) { base = value; return *this; }
-  chan& Rotation(double value) { rotation = value; return *this; }
-  chan& Delay(DT::time value) { delay = value; return *this; }
-  chan& Comment(const std::string& text) { comment = text; return *this; }
+  chan& Scale(double value) {
+    scale = value;
+    return *this;
+  }
+  chan& Sensitivity(double value) {
+    sensitivity = value;
+    return *this;
+  }
+  chan& Base(double value) {
+    base = value;
+    return *this;
+  }
+  chan& Rotation(double value) {
+    rotation = value;
+    return *this;
+  }
+  chan& Delay(DT::time value) {
+    delay = value;
+    return *this;
+  }
+  chan& Comment(const std::string& text) {
+    comment = text;
+    return *this;
+  }
 
  private:
   // n stored samples at rpos into buffer, or n values at wpos; positions are not moved.
@@ -98,6 +122,11 @@ class chan {
   int Rea(int n, T* buffer);
   template <class T, class S>
   int Wri(int n, const T* values);
+  // Byte position in the sample file of grid index pos (64-bit: files may pass 2 GiB).
+  std::streamoff byteOf(int pos) const;
+  // Whether open() must refuse the file: in update mode, a ".." segment in the part of
+  // file that came from a header would let a header write outside its directory.
+  bool leavesDir() const;
 
   std::string file;
   int code;
@@ -117,9 +146,18 @@ class chan {
   int mode;
   int rpos;
   int wpos;
+  // Leading characters of file that the owner chose (the header's directory, or the whole
+  // path of a file the library names itself); the rest came from a header's "file" value.
+  std::string::size_type dirSize = 0;
 };
 
 extern template int chan::read<double>(int, double*, int);
 extern template int chan::write<double>(int, const double*);
+extern template unsigned int chan::undef<unsigned int>() const;
+extern template float chan::undef<float>() const;
+extern template unsigned int chan::testValid<unsigned int>() const;
+extern template float chan::testValid<float>() const;
+extern template unsigned int chan::getValid<unsigned int>(const double&) const;
+extern template float chan::getValid<float>(const double&) const;
 
 #endif  // VQR_DATAFILE_CHAN_H
