@@ -67,14 +67,10 @@ class chan {
   int Length() const { return offset + length; }
   const std::string& Name() const { return name; }
   const std::string& Unit() const { return unit; }
-  chan& Name(const std::string& text) {
-    name = text;
-    return *this;
-  }
-  chan& Unit(const std::string& text) {
-    unit = text;
-    return *this;
-  }
+  // clang-format off
+  chan& Name(const std::string& text) { name = text; return *this; }
+  chan& Unit(const std::string& text) { unit = text; return *this; }
+  // clang-format on
 
   const std::string& File() const { return file; }
   int Code() const { return code; }
@@ -86,30 +82,14 @@ class chan {
   double Rotation() const { return rotation; }
   DT::time Delay() const { return delay; }
   const std::string& Comment() const { return comment; }
-  chan& Scale(double value) {
-    scale = value;
-    return *this;
-  }
-  chan& Sensitivity(double value) {
-    sensitivity = value;
-    return *this;
-  }
-  chan& Base(double value) {
-    base = value;
-    return *this;
-  }
-  chan& Rotation(double value) {
-    rotation = value;
-    return *this;
-  }
-  chan& Delay(DT::time value) {
-    delay = value;
-    return *this;
-  }
-  chan& Comment(const std::string& text) {
-    comment = text;
-    return *this;
-  }
+  // clang-format off
+  chan& Scale(double value) { scale = value; return *this; }
+  chan& Sensitivity(double value) { sensitivity = value; return *this; }
+  chan& Base(double value) { base = value; return *this; }
+  chan& Rotation(double value) { rotation = value; return *this; }
+  chan& Delay(DT::time value) { delay = value; return *this; }
+  chan& Comment(const std::string& text) { comment = text; return *this; }
+  // clang-format on
 
  private:
   // n stored samples at rpos into buffer, or n values at wpos; positions are not moved.
