@@ -1,1 +1,114 @@
-// (empty)
+#include "tool/convert.h"
+
+#include <algorithm>
+#include <iostream>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "datafile/vqr.h"
+#include "tool/input_checks.h"
+#include "tool/regrid.h"
+#include "tool/usage.h"
+
+namespace {
+
+// Each failure writes one line to standard error and ends the run with status 1. An
+// output that was begun is left without its header: every failure after the output is
+// created is a failed sample write, whose error status keeps vqr from writing a header.
+int fail(const std::string& message) {
+  std::cerr << message << "\n";
+  return 1;
+}
+
+int convert(const std::string& inputArg, const std::string& outputName) {
+  ivqr input(inputArg);
+  std::cout << "Input VQR file -> " << inputArg << std::endl;
+  if (input.Status() != 0) return fail("Can't read file : " + input.File());
+
+  const int channels = input.Channels();
+  const int length = input.Length();
+  const DT::date start = input.Date();
+  const DT::date end = input.EDate();
+  const DT::time sampling = input.Sampling();
+  const long long step = sampling;
+  // n equals length for an input with samples: end - start is (length - 1) * sampling.
+  const int n = static_cast<int>(static_cast<long long>(end - start) / step) + 1;
+  const int first = static_cast<int>(static_cast<long long>(start - start) / step);
+
+  std::cout << "Sampling : " << sampling.get() << "\n"
+            << "Length of file : " << length << "\n"
+            << "Number of channels : " << channels << "\n"
+            << "Time of registration : " << start.getstr(3) << " --- " << end.getstr(3) << "\n"
+            << "Number of samples to copy : " << n << "\n"
+            << "Number of first sample to copy : " << first << "\n";
+
+  int outLength = 0;
+  if (!oneSecondLength(length, sampling, outLength)) {
+    return fail("Output length out of range (at most 2147483647 samples) : " + outputName);
+  }
+
+  // The whole input is held at once, one buffer per channel in input order; a channel
+  // is addressed by its position, so any channel numbering reads the right samples.
+  std::vector<std::vector<double>> samples(static_cast<std::size_t>(channels));
+  const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+  for (int i = 0; i < channels; ++i) {
+    chan* source = input.Chan(i);
+    if (source == nullptr) return fail("Error choosing channel from vqr : " + input.File());
+    if (!holdsItsSamples(*source)) return fail("Data reading error");
+    std::vector<double>& buffer = samples[static_cast<std::size_t>(i)];
+    buffer.resize(count);
+    // 0 or a warning (-8: the channel stores no samples, all undefined) is success.
+    if (count > 0 && source->read<double>(n, buffer.data(), 0) > 0) {
+      return fail("Data reading error");
+    }
+    std::cout << "Reading channel -> " << source->Channel() << std::endl;
+  }
+  std::cout << "50% ..........\nDone reading input vqr!\n";
+
+  const DT::time second(DT::usPerSecond);
+  std::cout << "---------------------------------" << std::endl;
+  std::vector<double> chunk(std::max<std::size_t>(
+      1, std::min<std::size_t>(regridChunk, static_cast<std::size_t>(outLength))));
+
+  if (overwritesInput(input, outputName, channels)) {
+    return fail("Error creating output vqr : " + outputName);
+  }
+  vqr output;
+  if (!output.create(outputName)) return fail("Error creating output vqr : " + outputName);
+  std::cout << "Output VQR file -> " << outputName << std::endl;
+  std::cout << "Sampling: " << second.get() << std::endl;
+  std::cout << "--- Start time : " << start.getstr(3) << "\n--- End time: " << end.getstr(3)
+            << "\n";
+
+  output.Date(start).Sampling(second).Length(outLength);
+  output.Site("").Latitude("").Longitude("").Height("").Comment("");
+  for (int i = 0; i < channels; ++i) {
+    const chan* source = input.Chan(i);
+    const int number = i + 1;
+    chan* target = output.add(number, 3, 0);  // code "f4", from grid index 0
+    if (target == nullptr) return fail("Data writing error");
+    target->Name(source->Name()).Unit(source->Unit());
+    if (writeOneSecond(output, number, samples[static_cast<std::size_t>(i)], sampling, outLength,
+                       chunk) != 0) {
+      return fail("Data writing error");
+    }
+  }
+
+  if (!output.close(0)) return fail("Error writing output vqr header : " + outputName + ".vqr");
+  return 0;
+}
+
+}  // namespace
+
+int runVqr2sec(int argc, char** argv) {
+  if (argc != 3) {
+    printUsage();
+    return 2;
+  }
+  try {
+    return convert(argv[1], argv[2]);
+  } catch (const std::bad_alloc&) {
+    return fail("Not enough memory for the conversion");
+  }
+}

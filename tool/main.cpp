@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "tool/convert.h"
+
+int main(int argc, char** argv) { return runVqr2sec(argc, argv); }

@@ -1,0 +1,29 @@
+// Re-gridding one channel from its own sampling interval to one second.
+#ifndef VQR_TOOL_REGRID_H
+#define VQR_TOOL_REGRID_H
+
+#include <cstddef>
+#include <vector>
+
+#include "datetime/datetime.h"
+
+class vqr;
+
+// Output samples written per vqr::write: a bounded buffer whatever the output's length.
+inline constexpr std::size_t regridChunk = std::size_t{1} << 20;
+
+// The output's length in one-second samples for an input of length samples at sampling:
+// every whole second from the first input instant up to the last whole second not after
+// the last input instant, and 0 for an input without samples. False when it does not fit
+// a 32-bit signed int (or the sampling is negative), as a data file's length must.
+bool oneSecondLength(int length, DT::time sampling, int& result);
+
+// Writes output channel number as outLength one-second samples: input sample i (at
+// i * sampling) goes to the whole second at or before its instant, later samples win
+// within one second, every other second is undefined. Works through chunk (non-empty,
+// at most regridChunk long, reused) and appends it with one vqr::write per chunk.
+// Returns the first write result that is not 0, or 0.
+int writeOneSecond(vqr& output, int number, const std::vector<double>& samples, DT::time sampling,
+                   int outLength, std::vector<double>& chunk);
+
+#endif  // VQR_TOOL_REGRID_H
