@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs a build into a scratch prefix, then builds and runs two consumer programs
+# against it: one found through find_package(vqr), one through pkg-config.
+# Arguments: BUILD_DIR CONFIG CXX CMAKE PKG_CONFIG FLAGS (PKG_CONFIG and FLAGS may be "").
+set -euo pipefail
+build=$1 config=$2 cxx=$3 cmake=$4 pkgconfig=$5 flags=$6
+here=$(cd "$(dirname "$0")" && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+prefix=$scratch/prefix
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Runs a program and compares its standard output with the expected text.
+expect_output() {
+  local expected=$1; shift
+  local actual
+  actual=$("$@") || fail "$* exited with $?"
+  [ "$actual" = "$expected" ] || fail "$*: expected [$expected], got [$actual]"
+}
+
+"$cmake" --install "$build" --config "$config" --prefix "$prefix" >/dev/null
+
+for file in bin/vqr2sec bin/vqrdump include/datetime/datetime.h include/datafile/vqr.h \
+    include/datafile/ivqr.h include/datafile/chan.h include/datafile/undef.h \
+    share/man/man1/vqr2sec.1 share/man/man1/vqrdump.1; do
+  [ -f "$prefix/$file" ] || fail "not installed: $file"
+done
+pcfile=$(find "$prefix" -name vqr.pc -print -quit)
+[ -n "$pcfile" ] || fail "not installed: vqr.pc"
+[ -n "$(find "$prefix" -name vqrConfig.cmake -print -quit)" ] || fail "not installed: vqrConfig.cmake"
+
+# The installed programs run.
+"$prefix/bin/vqrdump" --help >/dev/null || fail "vqrdump --help exited with $?"
+status=0
+"$prefix/bin/vqr2sec" 2>/dev/null || status=$?
+[ "$status" = 2 ] || fail "vqr2sec without arguments exited with $status, not 2"
+
+# A CMake project: find_package(vqr CONFIG REQUIRED) and vqr::datafile.
+"$cmake" -S "$here/cmake_consumer" -B "$scratch/cmake_build" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_BUILD_TYPE="$config" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
+"$cmake" --build "$scratch/cmake_build" --config "$config" >/dev/null
+consumer=$(find "$scratch/cmake_build" -name cmake_consumer -type f -perm -u+x -print -quit)
+expect_output "channels 1 length 3 X V 1 2 3" "$consumer" "$scratch/rec"
+
+# A plain compiler call with the flags from pkg-config.
+[ -n "$pkgconfig" ] || { echo "SKIP: pkg-config not found" >&2; exit 77; }
+pcflags=$(PKG_CONFIG_PATH=$(dirname "$pcfile") "$pkgconfig" --cflags --libs vqr)
+# shellcheck disable=SC2086 # the flags are separate words
+"$cxx" -std=c++17 $flags "$here/pkgconfig_consumer/main.cpp" $pcflags -o "$scratch/pc_consumer"
+expect_output "01.01.2000 00:00:00.000000 status 3" "$scratch/pc_consumer" "$scratch/missing"
+echo "install: both consumers built and ran"
