@@ -1,0 +1,133 @@
+// Input data files written byte by byte, and the output that vqr2sec must produce from
+// them, for the end-to-end tests of the tool.
+#ifndef VQR_TESTS_TOOL_VQR2SEC_FIXTURE_H
+#define VQR_TESTS_TOOL_VQR2SEC_FIXTURE_H
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace vqr2sec_test {
+
+// Bit pattern of the float undefined value, as the "f4" code stores it.
+inline constexpr std::uint32_t undefinedBits = 0x7F167699u;
+inline const float undefined = [] {
+  float value;
+  std::memcpy(&value, &undefinedBits, 4);
+  return value;
+}();
+
+// Little-endian sample bytes: width 2, 3 or 4 bytes per raw value.
+inline std::string rawSamples(const std::vector<std::uint32_t>& raw, int width) {
+  std::string bytes;
+  for (std::uint32_t value : raw) {
+    for (int b = 0; b < width; ++b) bytes += static_cast<char>((value >> (8 * b)) & 0xFF);
+  }
+  return bytes;
+}
+
+inline std::string floatSamples(const std::vector<float>& values) {
+  std::vector<std::uint32_t> raw;
+  for (float value : values) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    raw.push_back(bits);
+  }
+  return rawSamples(raw, 4);
+}
+
+// One [channel] section of an input header; the key lines are written only when set.
+struct InChannel {
+  int number = 1;
+  std::string code = "f4";
+  int offset = 0;
+  int length = 0;
+  std::string file;  // relative to the header's directory
+  std::string name;
+  std::string unit;
+  std::string extra;  // further key lines, such as " scale{0.5}\n"
+};
+
+// An input header: "date" and "sampling" as texts, "file" the header's own base name.
+inline std::string inputHeader(const std::string& base, const std::string& date,
+                               const std::string& sampling, const std::vector<InChannel>& channels,
+                               const std::string& infoExtra = "") {
+  std::string text = "#vqrTXT0\n[info]\n version{100}\n date{" + date + "}\n sampling{" + sampling +
+                     "}\n length{0}\n channels{" + std::to_string(channels.size()) +
+                     "}\n site{Somewhere}\n latitude{52.1}\n longitude{21.0}\n height{100}\n" +
+                     " comment*{input}\n file{" + base + "}\n" + infoExtra;
+  for (const InChannel& c : channels) {
+    text += "[channel]\n offset{" + std::to_string(c.offset) + "}\n length{" +
+            std::to_string(c.length) + "}\n channel{" + std::to_string(c.number) + "}\n name{" +
+            c.name + "}\n unit{" + c.unit + "}\n code{" + c.code + "}\n file{" + c.file + "}\n" +
+            c.extra;
+  }
+  return text + "[]\n";
+}
+
+// One output channel as vqr2sec writes it: code "f4", from grid index 0, default
+// calibration, the input channel's name and unit.
+struct OutChannel {
+  std::string name;
+  std::string unit;
+};
+
+inline std::string outputHeader(const std::string& base, const std::string& date6, int length,
+                                const std::vector<OutChannel>& channels) {
+  std::string text =
+      "#vqrTXT0\n[info]\n version{100}\n date{" + date6 + "}\n sampling{1s}\n length{" +
+      std::to_string(length) + "}\n channels{" + std::to_string(channels.size()) +
+      "}\n site{}\n latitude{}\n longitude{}\n height{}\n comment*{}\n file{" + base + "}\n";
+  for (std::size_t i = 0; i < channels.size(); ++i) {
+    const std::string number = std::to_string(i + 1);
+    text += "[channel]\n offset{0}\n length{" + std::to_string(length) + "}\n channel{" + number +
+            "}\n name{" + channels[i].name + "}\n unit{" + channels[i].unit +
+            "}\n sensitivity{1}\n scale{1}\n base{0}\n rotation{0}\n delay{0s}\n code{f4}\n" +
+            " comment*{}\n file{" + base + "." + number + "}\n";
+  }
+  return text + "[]\n";
+}
+
+// Everything vqr2sec writes to standard output for a run that converts an input.
+struct Summary {
+  std::string inputArg;
+  std::string sampling;  // the interval's text
+  int length = 0;
+  std::vector<int> numbers;  // input channel numbers, in input order
+  std::string start3;        // first instant, 3 fraction digits
+  std::string end3;          // last instant, 3 fraction digits
+  std::string outputArg;
+};
+
+inline std::string summaryLines(const Summary& s) {
+  return "Input VQR file -> " + s.inputArg + "\nSampling : " + s.sampling +
+         "\nLength of file : " + std::to_string(s.length) +
+         "\nNumber of channels : " + std::to_string(s.numbers.size()) +
+         "\nTime of registration : " + s.start3 + " --- " + s.end3 +
+         "\nNumber of samples to copy : " + std::to_string(s.length) +
+         "\nNumber of first sample to copy : 0\n";
+}
+
+inline std::string readingLines(const std::vector<int>& numbers) {
+  std::string text;
+  for (int number : numbers) text += "Reading channel -> " + std::to_string(number) + "\n";
+  return text;
+}
+
+inline std::string fullOutput(const Summary& s) {
+  return summaryLines(s) + readingLines(s.numbers) +
+         "50% ..........\nDone reading input vqr!\n---------------------------------\n" +
+         "Output VQR file -> " + s.outputArg + "\nSampling: 1s\n--- Start time : " + s.start3 +
+         "\n--- End time: " + s.end3 + "\n";
+}
+
+inline testing_support::RunResult runTool(const std::vector<std::string>& args) {
+  return testing_support::run(VQR2SEC_PATH, args);
+}
+
+}  // namespace vqr2sec_test
+
+#endif  // VQR_TESTS_TOOL_VQR2SEC_FIXTURE_H
