@@ -1,0 +1,155 @@
+// vqrdump FILE --csv: the samples, one row per grid index.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "datafile/vqr.h"
+#include "support/test_support.h"
+#include "vqrdump/dump_fixture.h"
+
+namespace {
+
+using dump_test::vqrdump;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+// Calibrated values (scale 0.5), empty fields for the marker, for indices outside a
+// channel's stretch and for the channel that stores nothing (named by its number).
+const std::vector<std::string> recordingRows = {
+    "01.01.2000 00:00:00.000000,12.5,,",
+    "01.01.2000 00:00:10.000000,13,21.75,",
+    "01.01.2000 00:00:20.000000,,-3.5,",
+};
+
+std::string rows(int first, int last) {
+  std::string text = "time,X,T,3\n";
+  for (int i = first; i < last; ++i) text += recordingRows[i] + "\n";
+  return text;
+}
+
+TEST(Csv, WholeRecording) {
+  TempDir dir;
+  dump_test::writeRecording(dir, "rec");
+  auto result = vqrdump(dir, {"rec.vqr", "--csv"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, rows(0, 3));
+}
+
+struct RangeCase {
+  std::vector<std::string> options;
+  int first, last;  // rows of recordingRows expected
+};
+
+class CsvRange : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(CsvRange, RowsStayInsideTheGrid) {
+  TempDir dir;
+  dump_test::writeRecording(dir, "rec");
+  std::vector<std::string> args{"rec", "--csv"};
+  args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+  auto result = vqrdump(dir, args);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, rows(GetParam().first, GetParam().last));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, CsvRange,
+    ::testing::Values(RangeCase{{"--from", "1"}, 1, 3}, RangeCase{{"--count", "2"}, 0, 2},
+                      RangeCase{{"--from", "1", "--count", "1"}, 1, 2},
+                      RangeCase{{"--count", "1", "--from", "2"}, 2, 3},
+                      RangeCase{{"--from", "2", "--count", "100"}, 2, 3},
+                      RangeCase{{"--from", "3"}, 0, 0}, RangeCase{{"--from", "2147483647"}, 0, 0},
+                      RangeCase{{"--count", "0"}, 0, 0},
+                      RangeCase{{"--from", "1", "--count", "2147483647"}, 1, 3}));
+
+// Names with a comma or quotes are quoted, inner quotes doubled.
+TEST(Csv, HeaderFieldsAreQuoted) {
+  TempDir dir;
+  writeFile(dir / "q.vqr", dump_test::header("q", "01.01.2000 00:00:00", "1s",
+                                             {{1, "f4", 0, 0, "a,b", ""},
+                                              {2, "f4", 0, 0, "say \"hi\"", ""},
+                                              {3, "f4", 0, 0, "plain text", ""}}));
+  auto result = vqrdump(dir, {"q", "--csv"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "time,\"a,b\",\"say \"\"hi\"\"\",plain text\n");
+}
+
+// Every field reads back, in the C locale, to exactly the double that the library reads.
+TEST(Csv, NumbersRoundTrip) {
+  const std::vector<float> values = {0.1f, -1e-30f, 3.3e37f, 123456.789f, 1.0f / 3.0f};
+  TempDir dir;
+  writeFile(dir / "n.vqr", dump_test::header("n", "01.01.2000 00:00:00", "1s",
+                                             {{1, "f4", 0, 5, "v", "", " scale{3}\n"}}));
+  writeFile(dir / "n.1", dump_test::f4(values));
+  auto result = vqrdump(dir, {"n", "--csv"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+
+  ivqr file(dir / "n");
+  std::vector<double> expected(values.size());
+  ASSERT_EQ(file.read(1, 5, expected.data(), 0), 0);
+  std::istringstream lines(result.out);
+  std::string line;
+  std::getline(lines, line);
+  for (double value : expected) {
+    ASSERT_TRUE(std::getline(lines, line));
+    const std::string field = line.substr(line.find(',') + 1);
+    EXPECT_EQ(std::strtod(field.c_str(), nullptr), value) << field;
+  }
+}
+
+// A grid longer than one read block: the rows at the block seams stay in place, and
+// channels with different offsets stay in their columns.
+TEST(Csv, LongFileAcrossBlocks) {
+  const int length = 70000;
+  std::vector<std::uint16_t> first, second;
+  for (int i = 0; i < length; ++i) first.push_back(static_cast<std::uint16_t>(32767 + i % 1000));
+  for (int i = 0; i < length - 1; ++i)
+    second.push_back(static_cast<std::uint16_t>(32767 - i % 500));
+  TempDir dir;
+  writeFile(dir / "long.vqr",
+            dump_test::header("long", "01.01.2000 00:00:00", "1s",
+                              {{1, "u2", 0, length, "a", ""}, {2, "u2", 1, length - 1, "b", ""}}));
+  writeFile(dir / "long.1", dump_test::u2(first));
+  writeFile(dir / "long.2", dump_test::u2(second));
+  auto result = vqrdump(dir, {"long", "--csv"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+
+  std::vector<std::string> lines;
+  std::istringstream in(result.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(length + 1));
+  EXPECT_EQ(lines[1], "01.01.2000 00:00:00.000000,0,");
+  for (int k : {65535, 65536, 65537, length - 1}) {
+    const std::string values =
+        "," + std::to_string(k % 1000) + "," + std::to_string(-((k - 1) % 500));
+    EXPECT_EQ(lines[k + 1].substr(lines[k + 1].find(',')), values) << "index " << k;
+  }
+  EXPECT_EQ(lines[65537 + 1].substr(0, 26), "01.01.2000 18:12:17.000000");
+}
+
+TEST(Csv, UnreadableChannelIsAnError) {
+  TempDir dir;
+  dump_test::writeRecording(dir, "rec");
+  std::remove((dir / "rec.2").c_str());
+  auto result = vqrdump(dir, {"rec", "--csv"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "Data reading error : channel 2\n");
+  EXPECT_EQ(result.out, "time,X,T,3\n");
+}
+
+TEST(Csv, FullStandardOutputIsAnError) {
+  TempDir dir;
+  dump_test::writeRecording(dir, "rec");
+  auto result = testing_support::run(
+      "/bin/sh", {"-c", "exec \"$0\" rec --csv >/dev/full", dump_test::vqrdumpPath()}, dir.path());
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "Error writing standard output\n");
+}
+
+}  // namespace

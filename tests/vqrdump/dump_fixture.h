@@ -1,0 +1,94 @@
+// Data files written byte by byte for the vqrdump tests, and the way to run vqrdump.
+#ifndef VQR_TESTS_VQRDUMP_DUMP_FIXTURE_H
+#define VQR_TESTS_VQRDUMP_DUMP_FIXTURE_H
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace dump_test {
+
+// vqrdump is built next to vqr2sec: BUILD/vqrdump/vqrdump beside BUILD/tool/vqr2sec.
+inline std::string vqrdumpPath() {
+  return (std::filesystem::path(VQR2SEC_PATH).parent_path().parent_path() / "vqrdump" / "vqrdump")
+      .string();
+}
+
+inline testing_support::RunResult vqrdump(const testing_support::TempDir& dir,
+                                          const std::vector<std::string>& args) {
+  return testing_support::run(vqrdumpPath(), args, dir.path());
+}
+
+// Little-endian unsigned 16-bit samples ("u2").
+inline std::string u2(const std::vector<std::uint16_t>& raw) {
+  std::string bytes;
+  for (std::uint16_t v : raw) {
+    bytes += static_cast<char>(v & 0xFF);
+    bytes += static_cast<char>(v >> 8);
+  }
+  return bytes;
+}
+
+// Little-endian 32-bit floats ("f4").
+inline std::string f4(const std::vector<float>& values) {
+  std::string bytes;
+  for (float value : values) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    for (int b = 0; b < 4; ++b) bytes += static_cast<char>((bits >> (8 * b)) & 0xFF);
+  }
+  return bytes;
+}
+
+// The float code's undefined marker.
+inline float undefinedFloat() {
+  const std::uint32_t bits = 0x7F167699u;
+  float value;
+  std::memcpy(&value, &bits, 4);
+  return value;
+}
+
+// One [channel] section; the sample file is BASE.NUMBER.
+struct Channel {
+  int number;
+  std::string code;
+  int offset;
+  int length;
+  std::string name;
+  std::string unit;
+  std::string extra = "";  // further key lines, such as " scale{0.5}\n"
+};
+
+inline std::string header(const std::string& base, const std::string& date,
+                          const std::string& sampling, const std::vector<Channel>& channels) {
+  std::string text =
+      "#vqrTXT0\n[info]\n date{" + date + "}\n sampling{" + sampling + "}\n file{" + base + "}\n";
+  for (const Channel& c : channels) {
+    text += "[channel]\n offset{" + std::to_string(c.offset) + "}\n length{" +
+            std::to_string(c.length) + "}\n channel{" + std::to_string(c.number) + "}\n name{" +
+            c.name + "}\n unit{" + c.unit + "}\n code{" + c.code + "}\n" + c.extra + " file{" +
+            base + "." + std::to_string(c.number) + "}\n";
+  }
+  return text + "[]\n";
+}
+
+// The recording of the examples: 3 samples every 10 s from 1 January 2000. Channel 1
+// ("u2", scale 0.5) stores indices 0 to 2 with an undefined marker at 2; channel 2 ("f4")
+// stores indices 1 and 2; channel 3 stores nothing and has no name or unit.
+inline void writeRecording(const testing_support::TempDir& dir, const std::string& base) {
+  using testing_support::writeFile;
+  writeFile(dir / (base + ".vqr"), header(base, "01.01.2000 00:00:00", "10s",
+                                          {{1, "u2", 0, 3, "X", "nT", " scale{0.5}\n"},
+                                           {2, "f4", 1, 2, "T", "degC"},
+                                           {3, "f4", 0, 0, "", ""}}));
+  writeFile(dir / (base + ".1"), u2({32767 + 25, 32767 + 26, 0xFFFF}));
+  writeFile(dir / (base + ".2"), f4({21.75f, -3.5f}));
+}
+
+}  // namespace dump_test
+
+#endif  // VQR_TESTS_VQRDUMP_DUMP_FIXTURE_H
