@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/test_support.h"
@@ -39,12 +40,22 @@ inline std::string floatSamples(const std::vector<float>& values) {
   return rawSamples(raw, 4);
 }
 
-// One [channel] section of an input header; the key lines are written only when set.
+// One [channel] section of an input header.
 struct InChannel {
-  int number = 1;
-  std::string code = "f4";
-  int offset = 0;
-  int length = 0;
+  InChannel(int number, std::string code, int offset, int length, std::string file,
+            std::string name, std::string unit, std::string extra = "")
+      : number(number),
+        code(std::move(code)),
+        offset(offset),
+        length(length),
+        file(std::move(file)),
+        name(std::move(name)),
+        unit(std::move(unit)),
+        extra(std::move(extra)) {}
+  int number;
+  std::string code;
+  int offset;
+  int length;
   std::string file;  // relative to the header's directory
   std::string name;
   std::string unit;
