@@ -1,0 +1,53 @@
+// Helpers of the data-file writer tests: small data files on disk and their samples.
+#ifndef VQR_TESTS_DATAFILE_VQR_FILES_H
+#define VQR_TESTS_DATAFILE_VQR_FILES_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "datafile/vqr.h"
+
+namespace vqr_files {
+
+// Writes base.vqr and one "f4" channel per number holding values, each at offset 0.
+inline bool makeFile(const std::string& base, const std::vector<int>& numbers,
+                     const std::vector<double>& values) {
+  vqr out;
+  out.create(base);
+  for (int number : numbers) {
+    if (out.add(number, 3, 0) == nullptr) return false;
+    if (out.write(number, static_cast<int>(values.size()), values.data()) != 0) return false;
+  }
+  return out.close(0);
+}
+
+// n values of channel number from grid index pos, or an empty list when the read fails.
+inline std::vector<double> samples(ivqr& file, int number, int n, int pos = 0) {
+  std::vector<double> buffer(static_cast<std::size_t>(n));
+  if (file.read(number, n, buffer.data(), pos) > 0) return {};
+  return buffer;
+}
+
+// The channel numbers of a file in list order.
+inline std::vector<int> numbers(const ivqr& file) {
+  std::vector<int> list;
+  for (int i = 0; i < file.Channels(); ++i) list.push_back(file.Chan(i)->Channel());
+  return list;
+}
+
+// Names in dir that a header replacement left behind ("NAME.vqr.tmp...").
+inline std::vector<std::string> leftovers(const std::string& dir) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".tmp") != std::string::npos) found.push_back(name);
+  }
+  return found;
+}
+
+inline const double undef = UNDEF::Undef;
+
+}  // namespace vqr_files
+
+#endif  // VQR_TESTS_DATAFILE_VQR_FILES_H
