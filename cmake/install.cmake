@@ -45,6 +45,7 @@ if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDE
   set(VQR_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
 else()
   file(RELATIVE_PATH VQR_PC_UP "/root/${VQR_PC_DIR}" "/root")
+  string(REGEX REPLACE "/$" "" VQR_PC_UP "${VQR_PC_UP}")
   set(VQR_PC_PREFIX "\${pcfiledir}/${VQR_PC_UP}")
 endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vqr.pc.in ${PROJECT_BINARY_DIR}/vqr.pc @ONLY)
