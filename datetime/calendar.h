@@ -17,7 +17,7 @@ namespace DT::calendar {
 
 static_assert(sizeof(int) == 4 && sizeof(long long) == 8, "32-bit int, 64-bit long long");
 
-// Largest year for which absDay and relDay cannot overflow an int: 366 x 5000000 < 2^31.
+// Years up to here keep absDay and relDay inside an int: 366 x 5000000 < 2^31.
 // Instants end far earlier, about the year 292277, where the 64-bit count runs out.
 inline constexpr int maxYear = 5000000;
 inline constexpr std::int64_t lastDayNumber = INT64_MAX / usPerDay;  // 106751991
@@ -28,11 +28,12 @@ constexpr int isLeap(int y) {
   return (4 - y % 4) / 4 - (100 - y % 100) / 100 + (400 - y % 400) / 400;  // [0, 1]
 }
 
-// Day number with the leap days of whole years counted as 3b/4 of 366-day years.
+// Counts 366 days a year and takes one back for three years in four, (3b) div 4, and for
+// three centuries in four; (275m) div 9 is the month ramp of a March-based year.
 // day in [1, 31] (or further, linearly), month in [1, 12], year in [0, maxYear].
 constexpr int dayNumber(int d, int m, int y) {
   int const a = (m + 9) / 12;  // [0, 1]: 0 for January and February
-  int const b = y + a;         // [0, maxYear + 1]: the year that holds its next leap day
+  int const b = y + a;         // [0, maxYear + 1]: Februaries of the years 0 to b - 1 are past
   // [-60, 1826212805] over the domain: 1 January of the year 0 is -60
   return 366 * y + d - a - (3 * b) / 4 - (3 * ((b + 99) / 100)) / 4 + (275 * m) / 9 - 91;
 }

@@ -15,7 +15,7 @@ void fieldsOf(std::int64_t minutes, std::int64_t rest, int* fields) {
   fields[6] = static_cast<int>(rest % usPerSecond);  // [0, 999999]
   fields[5] = static_cast<int>(rest / usPerSecond);  // [0, 59]
   fields[4] = static_cast<int>(minutes % 60);        // [0, 59]
-  std::int64_t const hours = minutes / 60;           // [0, 2562047788015]
+  std::int64_t const hours = minutes / 60;           // [0, 2562047788]
   fields[3] = static_cast<int>(hours % 24);          // [0, 23]
   dmyDate(fields, static_cast<int>(hours / 24));     // [0, calendar::lastDayNumber]
 }

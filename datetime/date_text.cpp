@@ -1,6 +1,5 @@
 // The date text form: "dd.mm.yyyy hh:mm:ss[.ffffff]" written, that and "1 jan 2000 0:0:0"
 // read, and the date's stream operators.
-#include <climits>
 #include <cstdint>
 #include <istream>
 #include <ostream>

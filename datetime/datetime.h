@@ -82,9 +82,18 @@ class date {
   date operator+(time const& t) const { return date(us + static_cast<long long>(t)); }
   date operator+(long long const& microseconds) const { return date(us + microseconds); }
   date operator+(int microseconds) const { return date(us + microseconds); }
-  date& operator+=(time const& t) { us += static_cast<long long>(t); return *this; }
-  date& operator+=(long long const& microseconds) { us += microseconds; return *this; }
-  date& operator+=(int microseconds) { us += microseconds; return *this; }
+  date& operator+=(time const& t) {
+    us += static_cast<long long>(t);
+    return *this;
+  }
+  date& operator+=(long long const& microseconds) {
+    us += microseconds;
+    return *this;
+  }
+  date& operator+=(int microseconds) {
+    us += microseconds;
+    return *this;
+  }
   time operator-(date const& other) const { return time(us - other.us); }
 
   bool operator<=(date const& other) const { return us <= other.us; }

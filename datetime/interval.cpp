@@ -1,7 +1,6 @@
 // DT::time: the interval text form ("1d 1h 1m 1.5s"), the clock form and stream operators.
 #include <cstdint>
 #include <istream>
-#include <limits>
 #include <ostream>
 
 #include "datetime/datetime.h"
@@ -28,8 +27,8 @@ constexpr std::int64_t unitSeconds(char unit) {
   }
 }
 
-// Parses the interval text; nullopt-like false when a term is malformed, a number does not
-// fit its 32-bit accumulator or the total does not fit 64 bits.
+// Sums the terms of an interval text into total; false when a term is malformed, a number
+// does not fit its 32-bit accumulator or the total does not fit 64 bits.
 bool parse(std::string const& s, std::int64_t& total) {
   std::size_t const end = s.size();
   std::size_t pos = 0;
