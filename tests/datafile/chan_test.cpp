@@ -307,6 +307,8 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     cat(u2File({1, 2}), {marker2, marker2, marker2, u2Of(9)}),
                     16},
+        RewriteCase{
+            "gap_of_one", 10, {1}, {9}, 12, 0, true, cat(u2File({1}), {marker2, u2Of(9)}), 13},
         RewriteCase{"inside_keeps_length",
                     10,
                     {1, 2, 3, 4, 5},
