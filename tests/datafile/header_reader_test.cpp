@@ -97,6 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"BadInterval", withInfo + " sampling{soon}\n[]\n", 18, 0},
         HeaderCase{"NegativeInterval", withInfo + " sampling{-1s}\n[]\n", 18, 0},
         HeaderCase{"EndInsideValue", withInfo + " site{abc", 18, 0},
+        HeaderCase{"EndInsideDate", withInfo + " date{01.01.2000 00:00:00", 18, 0},
+        HeaderCase{"EndInsideNumber", withInfo + " version{100", 18, 0},
         HeaderCase{"EndInsideName", withInfo + " site", 18, 0},
         HeaderCase{"EndInsideMarker", withInfo + "[chan", 18, 0},
         HeaderCase{"NoEndMarker", withInfo, 18, 0},
