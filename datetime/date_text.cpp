@@ -54,22 +54,22 @@ std::string roundedTextOf(std::int64_t count, int k) {
 
 }  // namespace
 
-int ird(int& pos, char const* text, bool skipSpaceFirst) {
-  if (skipSpaceFirst) skipSpace(pos, text);
+int ird(int& pos, char const* s, bool skipSpaceFirst) {
+  if (skipSpaceFirst) skipSpace(pos, s);
   int const first = pos;
   int value = 0;  // [0, INT_MAX]
   bool fits = true;
-  for (; isDigit(text[pos]); ++pos) {
+  for (; isDigit(s[pos]); ++pos) {
     // A number too long for an int is consumed and reported as no number.
     fits = fits && !__builtin_mul_overflow(value, 10, &value) &&
-           !__builtin_add_overflow(value, text[pos] - '0', &value);
+           !__builtin_add_overflow(value, s[pos] - '0', &value);
   }
   return pos > first && fits ? value : -1;
 }
 
-int frd(int& pos, char const* text) {
+int frd(int& pos, char const* s) {
   std::size_t p = static_cast<std::size_t>(pos) + 1;  // past the '.'
-  int const micro = text::readFraction(text, p, SIZE_MAX);
+  int const micro = text::readFraction(s, p, SIZE_MAX);
   pos = static_cast<int>(p);
   return micro;
 }

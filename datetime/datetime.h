@@ -122,7 +122,10 @@ int lMonth(int month, int year);
 // Text helpers of the date parser and formatter.
 bool setDate(int* fields, char const* text);
 std::string getDate(int const* fields, int k);
+// The run of digits at pos (after white space, if asked) as a number, pos moved past it;
+// -1 when there is no digit or the number does not fit an int.
 int ird(int& pos, char const* text, bool skipSpace);
+// The fraction whose '.' is at pos, in microseconds rounded half up: 0 to 1000000.
 int frd(int& pos, char const* text);
 
 }  // namespace DT

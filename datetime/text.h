@@ -5,6 +5,7 @@
 #ifndef VQR_DATETIME_TEXT_H
 #define VQR_DATETIME_TEXT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
