@@ -52,22 +52,28 @@ inline bool makeInput(const std::string& base, long long samplingUs,
 // bytes moving from one file to the next are noticed.
 inline std::uint64_t checksum(const std::vector<std::string>& paths) {
   std::uint64_t h = 14695981039346656037ull;
-  auto mix = [&h](unsigned char byte) {
-    h ^= byte;
-    h *= 1099511628211ull;
+  auto mix = [&h](const unsigned char* bytes, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
   };
+  std::vector<unsigned char> block(1 << 16);
   for (const std::string& path : paths) {
     // Only a regular file has bytes to compare; anything else counts by its kind alone.
     struct stat st;
     const bool exists = ::lstat(path.c_str(), &st) == 0;
-    if (!exists || !S_ISREG(st.st_mode)) {
-      mix(exists ? static_cast<unsigned char>(1 + (st.st_mode >> 12)) : 0);
-      continue;
+    unsigned char kind = exists ? static_cast<unsigned char>(1 + (st.st_mode >> 12)) : 0;
+    mix(&kind, 1);
+    if (!exists || !S_ISREG(st.st_mode)) continue;
+    std::ifstream in(path, std::ios::binary);
+    std::uint64_t size = 0;
+    while (in.read(reinterpret_cast<char*>(block.data()),
+                   static_cast<std::streamsize>(block.size())) ||
+           in.gcount() > 0) {
+      mix(block.data(), static_cast<std::size_t>(in.gcount()));
+      size += static_cast<std::uint64_t>(in.gcount());
     }
-    const std::string bytes = testing_support::readFile(path);
-    for (char c : bytes) mix(static_cast<unsigned char>(c));
-    for (int shift = 0; shift < 64; shift += 8)
-      mix(static_cast<unsigned char>(bytes.size() >> shift));
+    unsigned char sizeBytes[8];
+    for (int b = 0; b < 8; ++b) sizeBytes[b] = static_cast<unsigned char>(size >> (8 * b));
+    mix(sizeBytes, 8);
   }
   return h;
 }
