@@ -208,8 +208,9 @@ class ForeignLocale : public testing::Test {
 };
 
 TEST_F(ForeignLocale, LeavesNumbersInTheCLocaleAndRestoresTheStream) {
+  TempDir dir;
   vqr out;
-  out.create("rec");
+  out.create(dir / "rec");
   out.Length(1234567);
   chan* channel = out.add(1234, 3, 56789);
   channel->Scale(0.5).Base(1234.5);
