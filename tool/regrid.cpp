@@ -1,7 +1,6 @@
 #include "tool/regrid.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <limits>
 
 #include "datafile/vqr.h"
@@ -10,10 +9,12 @@ bool oneSecondLength(int length, DT::time sampling, int& result) {
   result = 0;
   if (length <= 0) return true;
   const long long step = sampling;
-  long long span = 0;  // (length - 1) * sampling: the last instant's distance from the first
-  if (__builtin_mul_overflow(static_cast<long long>(length - 1), step, &span) || span < 0) {
-    return false;
-  }
+  const long long steps = static_cast<long long>(length) - 1;
+  // The last instant's distance from the first, steps * step, must be a non-negative
+  // count of microseconds that fits 64 bits.
+  if (step < 0 && steps > 0) return false;
+  if (step > 0 && steps > std::numeric_limits<long long>::max() / step) return false;
+  const long long span = steps * step;
   const long long seconds = span / DT::usPerSecond + 1;
   if (seconds > std::numeric_limits<int>::max()) return false;
   result = static_cast<int>(seconds);

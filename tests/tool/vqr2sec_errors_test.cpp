@@ -41,14 +41,6 @@ const std::string usageScreen =
     "  invqr - input vqr (sampling > 1sec)\n"
     "  outvqr - output VQR (1 second)\n";
 
-// Runs the tool through the shell with a limit on its address space (in KiB).
-RunResult runWithMemoryLimit(long kib, const std::vector<std::string>& args) {
-  std::vector<std::string> shellArgs{"-c", "ulimit -v " + std::to_string(kib) + " && exec \"$@\"",
-                                     "sh", VQR2SEC_PATH};
-  shellArgs.insert(shellArgs.end(), args.begin(), args.end());
-  return testing_support::run("/bin/sh", shellArgs);
-}
-
 // A two-channel input sampled at 10 s with two samples per channel, in dir/in.
 void writeSmallInput(const TempDir& dir) {
   writeFile(dir / "in.vqr",
@@ -168,6 +160,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 #ifndef VQR_TEST_ASAN
+// Runs the tool through the shell with a limit on its address space (in KiB).
+RunResult runWithMemoryLimit(long kib, const std::vector<std::string>& args) {
+  std::vector<std::string> shellArgs{"-c", "ulimit -v " + std::to_string(kib) + " && exec \"$@\"",
+                                     "sh", VQR2SEC_PATH};
+  shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+  return testing_support::run("/bin/sh", shellArgs);
+}
+
 // A header that declares two thousand million samples over a 4-byte file is refused
 // before the tool allocates for them: it fails the same way in a 300 MiB address space.
 TEST(ReadingErrorMemory, NoAllocationForUndeclaredSamples) {
