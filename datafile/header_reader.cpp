@@ -178,6 +178,7 @@ int chan::init(std::istream& header, const std::string& dir) {
     return -5;
   }
   file = dir + named;
+  dirSize = dir.size();  // only the part the header named may not climb out
   code = found;
   status = -8;
   return 0;

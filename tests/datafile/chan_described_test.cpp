@@ -92,6 +92,21 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"dot_segment", "./sub/rec.1", "data/sub/rec.1", false}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return info.param.label; });
 
+// The header's own directory may be reached through "..": only the header's file value
+// is held to its directory.
+TEST(HeaderPathOfTheHeader, UpdateAcceptsAHeaderDirectoryReachedThroughParent) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "data");
+  writeFile(dir / "data/rec.1", "\x01\x80");
+  chan_fixture::description d;
+  d.file = "rec.1";
+  d.length = 1;
+  auto c = chan_fixture::described(d, dir / "data/../data/", updateMode);
+  const double v = 5;
+  EXPECT_EQ(c->write(1, &v), 0);
+  EXPECT_EQ(readFile(dir / "data/rec.1"), "\x01\x80\x04\x80");
+}
+
 // A u4 channel of 600 million samples: its file (sparse, 2.4 GB) passes 2^31 bytes.
 class LargeFile : public ::testing::Test {
  protected:
