@@ -4,10 +4,6 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-# The public headers use C++17 (inline variables); say so to every consumer.
-target_compile_features(datetime PUBLIC cxx_std_17)
-target_compile_features(datafile PUBLIC cxx_std_17)
-
 install(TARGETS vqr2sec vqrdump RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS datafile datetime
   EXPORT vqrTargets
