@@ -1,0 +1,74 @@
+// Writes the conversion benchmark's input with the library's writer: four channels of
+// codes u2, u3, u4 and f4 at 10 s sampling, n grid samples, each channel with its own
+// unstored stretches (before its first and after its last stored sample) and an
+// undefined sample now and then.
+//
+//   conversion_make_input BASE N
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "datafile/vqr.h"
+
+namespace {
+
+struct Layout {
+  int code;
+  int from;  // first stored grid index
+  int to;    // one past the last stored grid index
+  double scale;
+  double amplitude;  // within the code's range after scaling
+};
+
+// Values in blocks, so that the generator stays small whatever n is.
+bool writeChannel(vqr& out, int number, const Layout& l) {
+  chan* c = out.add(number, l.code, l.from);
+  if (c == nullptr) return false;
+  c->Name("ch" + std::to_string(number)).Unit("nT").Scale(l.scale);
+  constexpr int block = 1 << 16;
+  std::vector<double> values(block);
+  for (int at = l.from; at < l.to; at += block) {
+    const int k = std::min(block, l.to - at);
+    for (int i = 0; i < k; ++i) {
+      const int g = at + i;
+      values[static_cast<std::size_t>(i)] =
+          g % 997 == 500 ? 1e39 : l.amplitude * std::sin(g * 0.0007 + number) + 0.3 * (g % 7);
+    }
+    if (out.write(number, k, values.data()) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int n = 0;
+  if (argc != 3 || std::from_chars(argv[2], argv[2] + std::strlen(argv[2]), n).ec != std::errc() ||
+      n < 20) {
+    std::fprintf(stderr, "usage: conversion_make_input BASE N (N >= 20)\n");
+    return 2;
+  }
+  const Layout layouts[] = {{0, 0, n, 0.01, 300.0},              // u2, every sample stored
+                            {1, n / 10, n, 0.001, 8000.0},       // u3, unstored at the start
+                            {2, 0, n - n / 10, 1e-6, 2000.0},    // u4, unstored at the end
+                            {3, n / 20, n - n / 20, 1.0, 5e4}};  // f4, unstored at both ends
+  vqr out;
+  out.create(argv[1]);
+  out.Date(DT::date("1 jan 2020 0:0:0")).Sampling(DT::time(10 * DT::usPerSecond)).Length(n);
+  out.Site("bench").Comment("conversion benchmark input");
+  int number = 0;
+  for (const Layout& l : layouts) {
+    if (!writeChannel(out, ++number, l)) {
+      std::fprintf(stderr, "conversion_make_input: writing channel %d failed\n", number);
+      return 1;
+    }
+  }
+  if (!out.close(0)) {
+    std::fprintf(stderr, "conversion_make_input: writing the header failed\n");
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,66 @@
+// The floor of a conversion: writes the bytes of a converted output and does nothing
+// else. BASE.1 .. BASE.N get the given sizes and BASE.vqr the header's size, each file
+// written in large blocks with write(2) from one buffer filled once.
+//
+//   conversion_write_limit BASE HEADER_BYTES BYTES_1 .. BYTES_N
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t blockBytes = std::size_t{1} << 20;
+
+bool parse(const char* text, std::uint64_t& value) {
+  const char* end = text + std::strlen(text);
+  const auto [ptr, ec] = std::from_chars(text, end, value);
+  return ec == std::errc() && ptr == end;
+}
+
+bool writeFile(const std::string& path, std::uint64_t bytes, const std::vector<char>& block) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) return false;
+  bool ok = true;
+  while (ok && bytes > 0) {
+    const std::size_t want = bytes < block.size() ? static_cast<std::size_t>(bytes) : block.size();
+    const ssize_t done = ::write(fd, block.data(), want);
+    if (done < 0 && errno == EINTR) continue;
+    ok = done > 0;
+    if (ok) bytes -= static_cast<std::uint64_t>(done);
+  }
+  return ::close(fd) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::uint64_t header = 0;
+  if (argc < 3 || !parse(argv[2], header)) {
+    std::fprintf(stderr, "usage: conversion_write_limit BASE HEADER_BYTES BYTES_1 .. BYTES_N\n");
+    return 2;
+  }
+  // The undefined marker's bytes, as most of an output holds them.
+  const unsigned char marker[4] = {0x99, 0x76, 0x16, 0x7F};
+  std::vector<char> block(blockBytes);
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(marker[i % 4]);
+  const std::string base = argv[1];
+  for (int i = 3; i < argc; ++i) {
+    std::uint64_t bytes = 0;
+    if (!parse(argv[i], bytes) || !writeFile(base + "." + std::to_string(i - 2), bytes, block)) {
+      std::fprintf(stderr, "conversion_write_limit: cannot write %s.%d\n", base.c_str(), i - 2);
+      return 1;
+    }
+  }
+  if (!writeFile(base + ".vqr", header, block)) {
+    std::fprintf(stderr, "conversion_write_limit: cannot write %s.vqr\n", base.c_str());
+    return 1;
+  }
+  return 0;
+}
