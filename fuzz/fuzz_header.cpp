@@ -1,7 +1,8 @@
 // Fuzzes the header reader with arbitrary bytes as a header file, parsed from memory, then
 // reads every channel whose sample file lies in the scratch directory. The reader must never
-// crash, hang or allocate without bound, and an accepted header must describe itself
-// consistently (the file's length is the largest channel end).
+// crash, hang or allocate without bound. An accepted header must describe itself
+// consistently (the file's length is the largest channel end), and what the writer makes of
+// it must be accepted again and written again to the same text.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +46,33 @@ void checkAccepted(const ivqr& file) {
   if (file.Sampling() == 0) vqr_fuzz::fail("accepted header with a zero sampling interval");
 }
 
+// Parses the bytes after the magic into file, which must be fresh.
+void parse(vqr& file, const char* text, std::size_t size) {
+  std::istringstream header(std::string(text, size));
+  file.vqrfile(vqr_fuzz::scratchDir() + "/rec");
+  file.init(header);
+}
+
+std::string written(const vqr& file) {
+  std::ostringstream out;
+  file.wrs(out, 0);
+  return out.str();
+}
+
+void checkRewritten(const vqr& file) {
+  const std::string first = written(file);
+  if (first.compare(0, 8, ivqr::vqr_type_id[0]) != 0) vqr_fuzz::fail("written without the magic");
+  vqr again;
+  parse(again, first.data() + 8, first.size() - 8);
+  const int status = again.Status();
+  const std::string second = status == 0 ? written(again) : std::string();
+  again.clear_chans();  // closed, so that its destructor writes no header to disk
+  if (status != 0)
+    vqr_fuzz::fail("the writer's header is refused with status " + std::to_string(status) + ":\n" +
+                   first);
+  if (second != first) vqr_fuzz::fail("written twice differently:\n" + first + "\n" + second);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -52,12 +80,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // text magic goes to the header reader, which is what is worth fuzzing.
   const char* magic = ivqr::vqr_type_id[0].c_str();
   if (size < 8 || std::memcmp(data, magic, 8) != 0) return 0;
-  std::istringstream header(std::string(reinterpret_cast<const char*>(data) + 8, size - 8));
 
-  ivqr file;
-  file.vqrfile(vqr_fuzz::scratchDir() + "/rec");
-  file.init(header);
-  if (file.Status() == 0) checkAccepted(file);
+  // A vqr, so that the writer can show what was read; it only reads here (mode 0).
+  vqr file;
+  parse(file, reinterpret_cast<const char*>(data) + 8, size - 8);
+  if (file.Status() == 0) {
+    checkAccepted(file);
+    checkRewritten(file);
+  }
   readChannels(file);
+  file.clear_chans();  // closed, so that its destructor writes no header to disk
   return 0;
 }
