@@ -15,7 +15,7 @@
 // on from a channel.
 class ivqr {
  public:
-  static const char* const ext;            // ".vqr"
+  static const char* const ext;             // ".vqr"
   static const std::string vqr_type_id[2];  // "#vqrTXT0" text header, "#vqrBZ20" compressed
 
   ivqr();

@@ -6,9 +6,9 @@
 // every writer stores a value at or above tUndef as the code's marker.
 class UNDEF {
  public:
-  static constexpr float Undef = 2e38f;      // bits 0x7F167699
-  static constexpr float tUndef = 1.5e38f;   // bits 0x7EE1B1E6: defined only below this
-  static constexpr float maxValid = 1e38f;   // bits 0x7E967699: largest value handed out
+  static constexpr float Undef = 2e38f;     // bits 0x7F167699
+  static constexpr float tUndef = 1.5e38f;  // bits 0x7EE1B1E6: defined only below this
+  static constexpr float maxValid = 1e38f;  // bits 0x7E967699: largest value handed out
 
   static float undef() { return Undef; }
   // False for NaN; there is no lower bound.

@@ -61,8 +61,10 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
   std::string oldCwd;
   if (!workdir.empty()) {
     oldCwd = fs::current_path().string();
@@ -76,8 +78,10 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
   if (rc != 0) return result;
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
-  if (WIFEXITED(wstatus)) result.exitCode = WEXITSTATUS(wstatus);
-  else if (WIFSIGNALED(wstatus)) result.exitCode = 128 + WTERMSIG(wstatus);
+  if (WIFEXITED(wstatus))
+    result.exitCode = WEXITSTATUS(wstatus);
+  else if (WIFSIGNALED(wstatus))
+    result.exitCode = 128 + WTERMSIG(wstatus);
   result.out = readFile(outPath);
   result.err = readFile(errPath);
   return result;
