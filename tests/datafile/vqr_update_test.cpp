@@ -281,6 +281,34 @@ TEST(VqrClose, MissingDirectoryGives17) {
   EXPECT_EQ(out.Status(), 17);
 }
 
+// Header names up to the file system's name limit: the replacement must not need a
+// longer name than the header itself.
+class LongHeaderName : public testing::TestWithParam<int> {};
+
+TEST_P(LongHeaderName, IsWrittenAndReplaced) {
+  TempDir dir;
+  const long nameMax = ::pathconf(dir.path().c_str(), _PC_NAME_MAX);
+  ASSERT_GT(nameMax, 16);
+  // GetParam() characters short of the limit for "NAME.vqr".
+  const std::string base =
+      dir / std::string(static_cast<std::size_t>(nameMax - 4 - GetParam()), 'r');
+  ASSERT_TRUE(makeFile(base, {1}, ten));
+  vqr up;
+  ASSERT_TRUE(up.open(base + ".vqr"));
+  const double value[] = {11};
+  ASSERT_EQ(up.write(1, 1, value), 0);
+  EXPECT_TRUE(up.close(0));
+  EXPECT_EQ(up.Status(), 1);
+  ivqr in(base);
+  ASSERT_EQ(in.Status(), 0);
+  std::vector<double> expected = ten;
+  expected.push_back(11);
+  EXPECT_EQ(samples(in, 1, 11), expected);
+  EXPECT_TRUE(leftovers(dir.path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(VqrClose, LongHeaderName, testing::Values(0, 1, 9, 10, 50));
+
 TEST(VqrClose, HeaderKeepsItsPermissions) {
   TempDir dir;
   const std::string base = dir / "rec";
