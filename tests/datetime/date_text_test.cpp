@@ -34,32 +34,36 @@ TEST_P(DateAccepts, ShowsInstant) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, DateAccepts,
-    testing::Values(AcceptCase{"1 jan 2000 0:0:0", 0, "01.01.2000 00:00:00"},
-                    AcceptCase{"01.01.2000 00:00:00", 0, "01.01.2000 00:00:00"},
-                    AcceptCase{"1 jan2000 0:0:0", 0, "01.01.2000 00:00:00"},
-                    AcceptCase{"1  jan   2000 0:0:0", 0, "01.01.2000 00:00:00"},
-                    AcceptCase{"1 Jan 2000 12:30:15.5", 3, "01.01.2000 12:30:15.500"},
-                    AcceptCase{"1 Jan 2000 12:30:15.5", 6, "01.01.2000 12:30:15.500000"},
-                    AcceptCase{"  3 MAR 1999   23:59:59.9999995  ", 0, "04.03.1999 00:00:00"},
-                    AcceptCase{"1 jun 2023 10:11:12.123456789", 6, "01.06.2023 10:11:12.123457"},
-                    AcceptCase{"31.2.2001 0:0:0", 0, "03.03.2001 00:00:00"},
-                    AcceptCase{"29.2.2001 0:0:0", 0, "01.03.2001 00:00:00"},
-                    AcceptCase{"29.2.2000 0:0:0", 0, "29.02.2000 00:00:00"},
-                    AcceptCase{"1.1.99 0:0:0", 0, "01.01.0099 00:00:00"},
-                    AcceptCase{"1.3.0 0:0:0", 0, "01.03.0000 00:00:00"},
-                    AcceptCase{"1.1.2000 0:0:0.", 6, "01.01.2000 00:00:00.000000"},
-                    AcceptCase{"1.1.2000\t0:0:0", 0, "01.01.2000 00:00:00"},
-                    AcceptCase{"\n\t 1.1.2000 0:0:0\r\n\v\f", 0, "01.01.2000 00:00:00"},
-                    AcceptCase{"1.1.002000 000:00:0000000000", 0, "01.01.2000 00:00:00"},
-                    AcceptCase{std::string("1.1.2000 0:0:0\0 x", 17), 0, "01.01.2000 00:00:00"},
-                    AcceptCase{"15 sEp 1752 1:2:3", 0, "15.09.1752 01:02:03"},
-                    AcceptCase{"31 DEC 12345 23:59:59.25", 2, "31.12.12345 23:59:59.25"},
-                    // The last instant of 32-bit minute counts, and beyond it.
-                    AcceptCase{"24.3.4083 2:07:59.999999", 6, "24.03.4083 02:07:59.999999"},
-                    AcceptCase{"24.3.4083 2:08:00", 0, "24.03.4083 02:08:00"},
-                    AcceptCase{"31.12.9999 23:59:59.999999", 6, "31.12.9999 23:59:59.999999"},
-                    // The last instant of a 64-bit count.
-                    AcceptCase{"10.3.292277 4:0:54.775807", 6, "10.03.292277 04:00:54.775807"}));
+    testing::Values(
+        AcceptCase{"1 jan 2000 0:0:0", 0, "01.01.2000 00:00:00"},
+        AcceptCase{"01.01.2000 00:00:00", 0, "01.01.2000 00:00:00"},
+        AcceptCase{"1 jan2000 0:0:0", 0, "01.01.2000 00:00:00"},
+        AcceptCase{"1  jan   2000 0:0:0", 0, "01.01.2000 00:00:00"},
+        AcceptCase{"1 Jan 2000 12:30:15.5", 3, "01.01.2000 12:30:15.500"},
+        AcceptCase{"1 Jan 2000 12:30:15.5", 6, "01.01.2000 12:30:15.500000"},
+        AcceptCase{"  3 MAR 1999   23:59:59.9999995  ", 0, "04.03.1999 00:00:00"},
+        AcceptCase{"1 jun 2023 10:11:12.123456789", 6, "01.06.2023 10:11:12.123457"},
+        AcceptCase{"31.2.2001 0:0:0", 0, "03.03.2001 00:00:00"},
+        AcceptCase{"29.2.2001 0:0:0", 0, "01.03.2001 00:00:00"},
+        AcceptCase{"29.2.2000 0:0:0", 0, "29.02.2000 00:00:00"},
+        AcceptCase{"1.1.99 0:0:0", 0, "01.01.0099 00:00:00"},
+        AcceptCase{"1.3.0 0:0:0", 0, "01.03.0000 00:00:00"},
+        AcceptCase{"1.1.2000 0:0:0.", 6, "01.01.2000 00:00:00.000000"},
+        AcceptCase{"1.1.2000\t0:0:0", 0, "01.01.2000 00:00:00"},
+        // In the name form any white space may come before the year, as before the hour.
+        AcceptCase{"1 jan\t2000\n0:0:0", 0, "01.01.2000 00:00:00"},
+        AcceptCase{"1 jan\v2000 0:0:0", 0, "01.01.2000 00:00:00"},
+        AcceptCase{"\n\t 1.1.2000 0:0:0\r\n\v\f", 0, "01.01.2000 00:00:00"},
+        AcceptCase{"1.1.002000 000:00:0000000000", 0, "01.01.2000 00:00:00"},
+        AcceptCase{std::string("1.1.2000 0:0:0\0 x", 17), 0, "01.01.2000 00:00:00"},
+        AcceptCase{"15 sEp 1752 1:2:3", 0, "15.09.1752 01:02:03"},
+        AcceptCase{"31 DEC 12345 23:59:59.25", 2, "31.12.12345 23:59:59.25"},
+        // The last instant of 32-bit minute counts, and beyond it.
+        AcceptCase{"24.3.4083 2:07:59.999999", 6, "24.03.4083 02:07:59.999999"},
+        AcceptCase{"24.3.4083 2:08:00", 0, "24.03.4083 02:08:00"},
+        AcceptCase{"31.12.9999 23:59:59.999999", 6, "31.12.9999 23:59:59.999999"},
+        // The last instant of a 64-bit count.
+        AcceptCase{"10.3.292277 4:0:54.775807", 6, "10.03.292277 04:00:54.775807"}));
 
 TEST(DateSet, CountsFromFirstMarchOfYearZero) {
   DT::date d;
@@ -304,16 +308,18 @@ TEST_P(DateExtract, StopsAtBrace) {
   EXPECT_EQ(rest, GetParam().rest);
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, DateExtract,
-                         testing::Values(StreamCase{"1 jan 2000 0:0:0}", kJan2000, "}"},
-                                         StreamCase{"01.01.2000 00:00:00.000000}\n", kJan2000,
-                                                    "}\n"},
-                                         StreamCase{"1.1.2000 0:0:0", kJan2000, ""},
-                                         StreamCase{"\n1.1.2000\t0:0:0 }", kJan2000, "}"},
-                                         StreamCase{"x}", DT::undefined_date, "}"},
-                                         StreamCase{"}", DT::undefined_date, "}"},
-                                         StreamCase{"", DT::undefined_date, ""},
-                                         StreamCase{"1.1.0 0:0:0}", -60 * kDay, "}"}));
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, DateExtract,
+    testing::Values(StreamCase{"1 jan 2000 0:0:0}", kJan2000, "}"},
+                    StreamCase{"01.01.2000 00:00:00.000000}\n", kJan2000, "}\n"},
+                    StreamCase{"1.1.2000 0:0:0", kJan2000, ""},
+                    StreamCase{"\n1.1.2000\t0:0:0 }", kJan2000, "}"},
+                    // Collected up to the brace, read up to the NUL.
+                    StreamCase{std::string("1.1.2000 0:0:0\0x}", 17), kJan2000, "}"},
+                    StreamCase{"x}", DT::undefined_date, "}"},
+                    StreamCase{"}", DT::undefined_date, "}"},
+                    StreamCase{"", DT::undefined_date, ""},
+                    StreamCase{"1.1.0 0:0:0}", -60 * kDay, "}"}));
 
 TEST(DateStream, FailedStreamReadsNothingAndTurnsBad) {
   std::istringstream in("1.1.2000 0:0:0}");
