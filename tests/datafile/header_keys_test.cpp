@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <climits>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -99,6 +101,39 @@ INSTANTIATE_TEST_SUITE_P(
                       DoubleCase{"\t.25\r\n}", true, 0.25}, DoubleCase{"1,5}", false, 0},
                       DoubleCase{"}", false, 0}, DoubleCase{"0.5", false, 0},
                       DoubleCase{"0.5 m}", false, 0}, DoubleCase{"abc}", false, 0}));
+
+// Numbers out of range are refused the way the stream's extraction refuses them, and the
+// target keeps what the extraction stored: the nearest limit on overflow. A double too
+// small to represent is not out of range: it reads as its nearest value.
+struct RangeCase {
+  std::string text;
+  bool good;
+  double stored;
+};
+
+class NumberRange : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(NumberRange, OverflowFailsAndStoresTheLimit) {
+  const RangeCase& c = GetParam();
+  if (c.text.find_first_of(".e") == std::string::npos) {
+    const Read<int> r = readKey<int>(c.text);
+    EXPECT_EQ(r.good, c.good) << c.text;
+    EXPECT_EQ(r.value, static_cast<int>(c.stored)) << c.text;
+  } else {
+    const Read<double> r = readKey<double>(c.text);
+    EXPECT_EQ(r.good, c.good) << c.text;
+    EXPECT_EQ(r.value, c.stored) << c.text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, NumberRange,
+    ::testing::Values(RangeCase{"2147483648}", false, INT_MAX},
+                      RangeCase{"-2147483649}", false, INT_MIN},
+                      RangeCase{"99999999999}", false, INT_MAX}, RangeCase{"12 x}", false, 12},
+                      RangeCase{"1e400}", false, DBL_MAX}, RangeCase{"-1e400}", false, -DBL_MAX},
+                      RangeCase{"1e-400}", true, 0.0}, RangeCase{"4.5e-320}", true, 4.5e-320},
+                      RangeCase{"2.5e x}", false, 0.0}));
 
 TEST(NumberValue, ReadInTheCLocaleWhateverTheStreamsLocale) {
   const Read<double> d = readKey<double>("0.5}", "k", commaLocale());
