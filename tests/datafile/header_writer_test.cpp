@@ -79,8 +79,9 @@ TEST(HeaderWriter, WritesTheRecExampleByteForByte) {
 }
 
 TEST(HeaderWriter, TypeIndexSelectsTheMagic) {
+  TempDir dir;  // the destructor writes the header
   vqr out;
-  out.create("rec");
+  out.create(dir / "rec");
   std::ostringstream text, compressed;
   out.wrs(text, 0);
   out.wrs(compressed, 1);
