@@ -7,8 +7,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <type_traits>
-#include <vector>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 #include "datafile/chan.h"
 #include "datafile/undef.h"
@@ -109,20 +113,96 @@ void encodeInts(const T* values, int n, unsigned char* bytes, const calibration&
   }
 }
 
-template <class T>
-void encodeFloats(const T* values, int n, unsigned char* bytes, const calibration& c) {
-  for (int i = 0; i < n; ++i) {
-    const double x = static_cast<double>(values[i]);
-    const float r = UNDEF::isValid(x) ? storedFloat((x - c.base) / c.gain + c.wBase) : UNDEF::Undef;
-    store<4>(bytes + std::size_t(i) * 4, bitsOf(r));
+// The scaled value of x, (x - base) / gain + wBase. Plain is the calibration of most
+// float channels and of every converted output (gain 1, base 0, wBase 0): x - 0 and
+// x / 1 are x itself, bit for bit, so only the addition of 0 is left, which still turns
+// -0 into +0 as the full form does.
+template <bool Plain>
+inline double scaled(double x, const calibration& c) {
+  if constexpr (Plain)
+    return x + 0.0;
+  else
+    return (x - c.base) / c.gain + c.wBase;
+}
+
+template <bool Plain>
+inline std::uint32_t storedFloatBits(double x, const calibration& c) {
+  return bitsOf(UNDEF::isValid(x) ? storedFloat(scaled<Plain>(x, c)) : UNDEF::Undef);
+}
+
+#if defined(__x86_64__) || defined(_M_X64)
+// Two values to two stored floats, lane by lane what storedFloatBits gives, as a mask
+// (all ones where the value is kept) and the converted values: the packed operations
+// follow the same IEEE rules as the scalar ones, and an ordered comparison is false for
+// NaN. The compiler cannot turn the scalar loop's conditions into such selects itself.
+template <bool Plain>
+inline __m128d keptPair(__m128d x, __m128d& y, const calibration& c) {
+  if constexpr (Plain) {
+    // y equals x in value, and maxValid lies below tUndef: one comparison decides.
+    y = _mm_add_pd(x, _mm_setzero_pd());
+    return _mm_cmple_pd(x, _mm_set1_pd(UNDEF::maxValid));
+  } else {
+    y = _mm_add_pd(_mm_div_pd(_mm_sub_pd(x, _mm_set1_pd(c.base)), _mm_set1_pd(c.gain)),
+                   _mm_set1_pd(c.wBase));
+    return _mm_and_pd(_mm_cmplt_pd(x, _mm_set1_pd(UNDEF::tUndef)),
+                      _mm_cmple_pd(y, _mm_set1_pd(UNDEF::maxValid)));
   }
 }
 
-// A buffer for up to n samples of size bytes, at most chunkBytes long.
-std::vector<unsigned char> chunkFor(int n, int size) {
-  const std::size_t wanted = std::size_t(n) * std::size_t(size);
-  return std::vector<unsigned char>(std::min(wanted, chunkBytes));
+// Stores four samples per step (x86 is little-endian, the stored byte order); returns
+// how many it did.
+template <bool Plain>
+int encodeFloatsPacked(const double* values, int n, unsigned char* bytes, const calibration& c) {
+  const __m128 undefined = _mm_set1_ps(UNDEF::Undef);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128d low, high;
+    const __m128d keepLow = keptPair<Plain>(_mm_loadu_pd(values + i), low, c);
+    const __m128d keepHigh = keptPair<Plain>(_mm_loadu_pd(values + i + 2), high, c);
+    // Each 64-bit mask is all ones or all zeros: its low halves are the 32-bit masks.
+    const __m128 keep =
+        _mm_shuffle_ps(_mm_castpd_ps(keepLow), _mm_castpd_ps(keepHigh), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 converted = _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+    const __m128 stored = _mm_or_ps(_mm_and_ps(keep, converted), _mm_andnot_ps(keep, undefined));
+    _mm_storeu_ps(reinterpret_cast<float*>(bytes + std::size_t(i) * 4), stored);
+  }
+  return i;
 }
+#endif
+
+template <bool Plain, class T>
+void encodeFloats(const T* values, int n, unsigned char* bytes, const calibration& c) {
+  int i = 0;
+#if defined(__x86_64__) || defined(_M_X64)
+  if constexpr (std::is_same_v<T, double>) i = encodeFloatsPacked<Plain>(values, n, bytes, c);
+#endif
+  for (; i < n; ++i)
+    store<4>(bytes + std::size_t(i) * 4, storedFloatBits<Plain>(static_cast<double>(values[i]), c));
+}
+
+template <class T>
+void encodeFloats(const T* values, int n, unsigned char* bytes, const calibration& c) {
+  if (c.gain == 1.0 && c.base == 0.0 && c.wBase == 0.0)
+    encodeFloats<true, T>(values, n, bytes, c);
+  else
+    encodeFloats<false, T>(values, n, bytes, c);
+}
+
+// A buffer for up to n samples of size bytes, at most chunkBytes long. It is left
+// uninitialised: every byte is written, or read into, before it is used, and clearing
+// it on each call would cost a pass over as many bytes as the samples themselves.
+class ByteChunk {
+ public:
+  ByteChunk(int n, int size)
+      : bytes(std::min(std::size_t(n) * std::size_t(size), chunkBytes)),
+        buffer(new unsigned char[bytes]) {}
+  unsigned char* data() { return buffer.get(); }
+  std::size_t size() const { return bytes; }
+
+ private:
+  std::size_t bytes;
+  std::unique_ptr<unsigned char[]> buffer;
+};
 
 }  // namespace
 
@@ -162,7 +242,7 @@ template <class T, class S>
 int chan::Rea(int n, T* buffer) {
   const int size = lSize[code];
   const calibration c{scale * sensitivity, base, wBase[code], rBase[code]};
-  std::vector<unsigned char> bytes = chunkFor(n, size);
+  ByteChunk bytes(n, size);
   const int perChunk = static_cast<int>(bytes.size() / size);
   for (int done = 0; done < n; done += perChunk) {
     const int k = std::min(perChunk, n - done);
@@ -187,7 +267,7 @@ template <class T, class S>
 int chan::Wri(int n, const T* values) {
   const int size = lSize[code];
   const calibration c{scale * sensitivity, base, wBase[code], rBase[code]};
-  std::vector<unsigned char> bytes = chunkFor(n, size);
+  ByteChunk bytes(n, size);
   const int perChunk = static_cast<int>(bytes.size() / size);
   for (int done = 0; done < n && stream; done += perChunk) {
     const int k = std::min(perChunk, n - done);
@@ -215,7 +295,7 @@ int chan::wri(int n) {
   if (n <= 0) return status;
   const int size = lSize[code];
   const std::uint32_t marker = code == 3 ? bitsOf(undef<float>()) : undef<unsigned int>();
-  std::vector<unsigned char> bytes = chunkFor(n, size);
+  ByteChunk bytes(n, size);
   const int perChunk = static_cast<int>(bytes.size() / size);
   for (int i = 0; i < perChunk; ++i) {
     unsigned char* p = bytes.data() + std::size_t(i) * size;
