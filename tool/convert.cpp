@@ -1,8 +1,13 @@
 #include "tool/convert.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <new>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -12,6 +17,44 @@
 #include "tool/usage.h"
 
 namespace {
+
+// Output samples per write. Small enough that the chunk and its stored form stay in a
+// core's cache between writes, large enough that system calls cost little next to the
+// bytes they move (measured by bench/run_conversion.sh); at most regridChunk.
+constexpr std::size_t writeChunk = std::min<std::size_t>(std::size_t{1} << 16, regridChunk);
+
+// The chunk's length: writeChunk, rounded down to a whole number of sampling intervals
+// where the sampling allows it, so that every chunk takes its samples at the same places
+// (see writeOneSecond), and at most the output's length.
+std::size_t chunkLength(DT::time sampling, int outLength) {
+  std::size_t length = writeChunk;
+  const long long step = sampling;
+  if (step > 0) {
+    const long long period = step / std::gcd(step, DT::usPerSecond);  // in seconds
+    if (static_cast<unsigned long long>(period) <= length)
+      length -= length % static_cast<std::size_t>(period);
+  }
+  return std::max<std::size_t>(1, std::min(length, static_cast<std::size_t>(outLength)));
+}
+
+// Buffers from this size on are worth the advice below.
+constexpr std::size_t hugeFrom = std::size_t{4} << 20;
+
+// Sizes buffer to count samples, asking first that its memory be backed by huge pages
+// where the system offers them: the input is held whole, and faulting it in page by page
+// costs more than reading it. The advice changes no contents, and failing it changes
+// nothing but the speed.
+void resizeLarge(std::vector<double>& buffer, std::size_t count) {
+  buffer.reserve(count);
+#ifdef MADV_HUGEPAGE
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data()) & ~(page - 1);
+  const auto end = reinterpret_cast<std::uintptr_t>(buffer.data() + count);
+  if (count * sizeof(double) >= hugeFrom)
+    (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+  buffer.resize(count);
+}
 
 // Each failure writes one line to standard error and ends the run with status 1. An
 // output that was begun is left without its header: every failure after the output is
@@ -57,7 +100,7 @@ int convert(const std::string& inputArg, const std::string& outputName) {
     if (source == nullptr) return fail("Error choosing channel from vqr : " + input.File());
     if (!holdsItsSamples(*source)) return fail("Data reading error");
     std::vector<double>& buffer = samples[static_cast<std::size_t>(i)];
-    buffer.resize(count);
+    resizeLarge(buffer, count);
     // 0 or a warning (-8: the channel stores no samples, all undefined) is success.
     if (count > 0 && source->read<double>(n, buffer.data(), 0) > 0) {
       return fail("Data reading error");
@@ -68,8 +111,7 @@ int convert(const std::string& inputArg, const std::string& outputName) {
 
   const DT::time second(DT::usPerSecond);
   std::cout << "---------------------------------" << std::endl;
-  std::vector<double> chunk(std::max<std::size_t>(
-      1, std::min<std::size_t>(regridChunk, static_cast<std::size_t>(outLength))));
+  std::vector<double> chunk(chunkLength(sampling, outLength));
 
   if (overwritesInput(input, outputName, channels)) {
     return fail("Error creating output vqr : " + outputName);
