@@ -49,9 +49,11 @@ class chan {
   // Empties the sample file and restarts it at grid index offset.
   int errase(int offset);
 
-  // Writes this channel's [channel] section; the sample file's path is written
-  // relative to headerDir (the header's directory) when it lies below it.
-  void wrs(std::ostream& out, const std::string& headerDir = std::string()) const;
+  // Writes this channel's [channel] section with the sample file's name part.
+  void wrs(std::ostream& out) const;
+  // The same, with the sample file's path written relative to headerDir (the header's
+  // directory) when it lies below it, so that subdirectories survive a rewrite.
+  void wrs(std::ostream& out, const std::string& headerDir) const;
 
   // Per-code constants: S is unsigned int for codes 0 to 2, float for code 3.
   template <class S>

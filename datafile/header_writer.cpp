@@ -70,6 +70,8 @@ void vqr::wrs(std::ostream& out, int type) const {
   out << "[]\n";
 }
 
+void chan::wrs(std::ostream& out) const { wrs(out, common_errors::strpath(file)); }
+
 void chan::wrs(std::ostream& out, const std::string& headerDir) const {
   PlainNumbers plain(out);
   out << "[channel]\n";

@@ -184,6 +184,15 @@ INSTANTIATE_TEST_SUITE_P(HeaderWriter, FileForms,
                                          FileForm{"C:rec", "C:", "rec.1"},
                                          FileForm{"a\\b/r}", "a\\b/", "r}}.1"}));
 
+// On its own, a channel section names the sample file by its name part alone.
+TEST(HeaderWriter, ChannelSectionAloneWritesTheNamePart) {
+  chan channel("/data/sub/rec", 1, 3, 0, 2);
+  std::ostringstream out;
+  channel.wrs(out);
+  EXPECT_EQ(valueOf(out.str(), "file"), "rec.1");
+  EXPECT_EQ(out.str(), channelSection(channel, "/data/sub/"));
+}
+
 TEST(HeaderWriter, DirectoryPartOfTheOwnFileIsNotWritten) {
   vqr out;
   out.create("/data/run/rec");
