@@ -3,16 +3,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <exception>
 #include <iostream>
 #include <new>
-#include <numeric>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "datafile/vqr.h"
@@ -21,28 +15,6 @@
 #include "tool/usage.h"
 
 namespace {
-
-// Output samples per write. Small enough that the chunk and its stored form stay in a
-// core's cache between writes, large enough that system calls cost little next to the
-// bytes they move (measured by bench/run_conversion.sh); at most regridChunk.
-constexpr std::size_t writeChunk = std::min<std::size_t>(std::size_t{1} << 16, regridChunk);
-
-// The chunk's length: writeChunk, rounded down to a whole number of sampling intervals
-// where the sampling allows it, so that every chunk takes its samples at the same places
-// (see writeOneSecond), and at most the output's length.
-std::size_t chunkLength(DT::time sampling, int outLength) {
-  std::size_t length = writeChunk;
-  const long long step = sampling;
-  if (step > 0) {
-    const long long period = step / std::gcd(step, DT::usPerSecond);  // in seconds
-    if (static_cast<unsigned long long>(period) <= length)
-      length -= length % static_cast<std::size_t>(period);
-  }
-  return std::max<std::size_t>(1, std::min(length, static_cast<std::size_t>(outLength)));
-}
-
-// Channels read at the same time at most.
-constexpr unsigned maxReaders = 8;
 
 // Buffers from this size on are worth the advice below.
 constexpr std::size_t hugeFrom = std::size_t{4} << 20;
@@ -61,64 +33,6 @@ void resizeLarge(std::vector<double>& buffer, std::size_t count) {
     (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 #endif
   buffer.resize(count);
-}
-
-// What reading one input channel came to.
-struct ChannelRead {
-  enum Result { done, missing, failed };
-  Result result = done;
-  std::exception_ptr error;  // what the read threw instead (not enough memory)
-};
-
-// The checks and the read of input channel i into buffer, n samples from grid index 0.
-ChannelRead readChannel(const ivqr& input, int i, int n, std::vector<double>& buffer) {
-  ChannelRead read;
-  try {
-    chan* source = input.Chan(i);
-    if (source == nullptr) {
-      read.result = ChannelRead::missing;
-    } else if (!holdsItsSamples(*source)) {
-      read.result = ChannelRead::failed;
-    } else {
-      resizeLarge(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
-      // 0 or a warning (-8: the channel stores no samples, all undefined) is success.
-      if (n > 0 && source->read<double>(n, buffer.data(), 0) > 0) read.result = ChannelRead::failed;
-    }
-  } catch (...) {
-    read.error = std::current_exception();
-  }
-  return read;
-}
-
-// Reads every channel into samples, several channels at a time: each has its own record,
-// sample file and buffer, and the input's description is only looked at. Most of a read
-// is the memory for its samples being made ready, which the system does for several
-// threads at once. The results are taken in input order afterwards, so what is reported
-// is what reading one channel after the other would report.
-std::vector<ChannelRead> readChannels(const ivqr& input, int n,
-                                      std::vector<std::vector<double>>& samples) {
-  const int channels = input.Channels();
-  std::vector<ChannelRead> reads(static_cast<std::size_t>(channels));
-  std::atomic<int> next{0};
-  const auto work = [&] {
-    for (int i = next++; i < channels; i = next++) {
-      const auto at = static_cast<std::size_t>(i);
-      reads[at] = readChannel(input, i, n, samples[at]);
-    }
-  };
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const int helpers = std::min(channels, static_cast<int>(std::min(cores, maxReaders))) - 1;
-  std::vector<std::thread> threads;
-  for (int t = 0; t < helpers; ++t) {
-    try {
-      threads.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // fewer threads, the same reads
-    }
-  }
-  work();
-  for (std::thread& thread : threads) thread.join();
-  return reads;
 }
 
 // Each failure writes one line to standard error and ends the run with status 1. An
@@ -159,14 +73,18 @@ int convert(const std::string& inputArg, const std::string& outputName) {
   // The whole input is held at once, one buffer per channel in input order; a channel
   // is addressed by its position, so any channel numbering reads the right samples.
   std::vector<std::vector<double>> samples(static_cast<std::size_t>(channels));
-  const std::vector<ChannelRead> reads = readChannels(input, n, samples);
+  const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
   for (int i = 0; i < channels; ++i) {
-    const ChannelRead& read = reads[static_cast<std::size_t>(i)];
-    if (read.error) std::rethrow_exception(read.error);
-    if (read.result == ChannelRead::missing)
-      return fail("Error choosing channel from vqr : " + input.File());
-    if (read.result == ChannelRead::failed) return fail("Data reading error");
-    std::cout << "Reading channel -> " << input.Chan(i)->Channel() << std::endl;
+    chan* source = input.Chan(i);
+    if (source == nullptr) return fail("Error choosing channel from vqr : " + input.File());
+    if (!holdsItsSamples(*source)) return fail("Data reading error");
+    std::vector<double>& buffer = samples[static_cast<std::size_t>(i)];
+    resizeLarge(buffer, count);
+    // 0 or a warning (-8: the channel stores no samples, all undefined) is success.
+    if (count > 0 && source->read<double>(n, buffer.data(), 0) > 0) {
+      return fail("Data reading error");
+    }
+    std::cout << "Reading channel -> " << source->Channel() << std::endl;
   }
   std::cout << "50% ..........\nDone reading input vqr!\n";
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 
 #include "datafile/vqr.h"
 
@@ -48,6 +49,17 @@ class SecondCursor {
 };
 
 }  // namespace
+
+std::size_t chunkLength(DT::time sampling, int outLength) {
+  std::size_t length = regridChunk;
+  const long long step = sampling;
+  if (step > 0) {
+    const long long period = step / std::gcd(step, DT::usPerSecond);  // in seconds
+    if (static_cast<unsigned long long>(period) <= length)
+      length -= length % static_cast<std::size_t>(period);
+  }
+  return std::max<std::size_t>(1, std::min(length, static_cast<std::size_t>(outLength)));
+}
 
 int writeOneSecond(vqr& output, int number, const std::vector<double>& samples, DT::time sampling,
                    int outLength, std::vector<double>& chunk) {

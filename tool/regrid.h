@@ -9,8 +9,16 @@
 
 class vqr;
 
-// Output samples written per vqr::write: a bounded buffer whatever the output's length.
-inline constexpr std::size_t regridChunk = std::size_t{1} << 20;
+// Output samples written per vqr::write at most: a bounded buffer whatever the output's
+// length. Small enough that the chunk and its stored form stay in a core's cache between
+// writes, large enough that system calls cost little next to the bytes they move
+// (measured by bench/run_conversion.sh).
+inline constexpr std::size_t regridChunk = std::size_t{1} << 16;
+
+// The chunk's length for an output of outLength samples: regridChunk, rounded down to a
+// whole number of sampling intervals where the sampling allows it, so that every chunk
+// takes its samples at the same places (see writeOneSecond), at most outLength, at least 1.
+std::size_t chunkLength(DT::time sampling, int outLength);
 
 // The output's length in one-second samples for an input of length samples at sampling:
 // every whole second from the first input instant up to the last whole second not after
