@@ -3,10 +3,14 @@
 // input sample written at the whole second at or before it, later samples winning).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "datafile/vqr.h"
 #include "support/test_support.h"
 #include "tool/regrid.h"
 #include "vqr2sec_fixture.h"
@@ -111,5 +115,68 @@ INSTANTIATE_TEST_SUITE_P(Samplings, ChunkBorders, ::testing::ValuesIn(borderCase
                            return "S" + std::to_string(info.param.sampling) + "us_L" +
                                   std::to_string(info.param.length);
                          });
+
+// Values whose stored form takes care: NaN, -0, beyond the largest defined value, below
+// float range, not float-representable, subnormal, the undefined value itself.
+const double awkward[] = {std::numeric_limits<double>::quiet_NaN(),
+                          -0.0,
+                          1e38,
+                          1.2e38,
+                          2e38,
+                          3.4e38,
+                          -1e300,
+                          -3.5e38,
+                          0.1,
+                          16777217.0,
+                          1e-45,
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(),
+                          -1.5};
+
+struct AwkwardCase {
+  long long sampling;  // microseconds
+  int length;
+};
+
+class AwkwardValues : public ::testing::TestWithParam<AwkwardCase> {};
+
+// The chunked writer stores many values per call; the plain re-gridding writes the
+// undefined seconds in one call and then each sample by itself. Both must store the
+// same bytes for every value.
+TEST_P(AwkwardValues, SameBytesAsOneRewritePerSample) {
+  const AwkwardCase& c = GetParam();
+  TempDir dir;
+  std::vector<double> samples(static_cast<std::size_t>(c.length));
+  const std::size_t kinds = std::size(awkward);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = awkward[(i * 5 + i / 7) % kinds];
+  int outLength = 0;
+  ASSERT_TRUE(oneSecondLength(c.length, DT::time(c.sampling), outLength));
+  {
+    vqr chunked;
+    chunked.create(dir / "chunked");
+    ASSERT_NE(chunked.add(1, 3, 0), nullptr);
+    std::vector<double> chunk(chunkLength(DT::time(c.sampling), outLength));
+    ASSERT_EQ(writeOneSecond(chunked, 1, samples, DT::time(c.sampling), outLength, chunk), 0);
+    ASSERT_TRUE(chunked.close(0));
+
+    vqr plain;
+    plain.create(dir / "plain");
+    ASSERT_NE(plain.add(1, 3, 0), nullptr);
+    const std::vector<double> fill(static_cast<std::size_t>(outLength), UNDEF::undef());
+    ASSERT_EQ(plain.write(1, outLength, fill.data()), 0);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const int p = static_cast<int>(static_cast<long long>(i) * c.sampling / second);
+      ASSERT_EQ(plain.rewrite(1, 1, &samples[i], p), 0);
+    }
+    ASSERT_TRUE(plain.close(0));
+  }
+  EXPECT_EQ(readFile(dir / "chunked.1"), readFile(dir / "plain.1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Samplings, AwkwardValues,
+                         ::testing::Values(AwkwardCase{second, 65537}, AwkwardCase{300000, 9},
+                                           AwkwardCase{700000, 1000}, AwkwardCase{2500000, 26215},
+                                           AwkwardCase{10 * second, 13108},
+                                           AwkwardCase{1234567, 4}));
 
 }  // namespace
