@@ -364,7 +364,7 @@ TEST(WritingErrorLater, PieceBeyondTheFileSizeLimit) {
   }
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, "Data writing error\n");
-  // The first piece (4 MiB) is complete, the second one is cut at the limit.
+  // The pieces before the limit are complete, the one that crosses it is cut there.
   EXPECT_EQ(fs::file_size(dir / "out.1"), 6u * 1024 * 1024);
   EXPECT_FALSE(fileExists(dir / "out.vqr"));
 }

@@ -255,7 +255,7 @@ TEST(LongOutput, SamplesAcrossChunkBorders) {
   const auto result = runTool({dir / "in", dir / "out"});
 
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  // 12d 3h 16m 16s is 1048576 s, the tool's chunk length.
+  // 12d 3h 16m 16s is 1048576 s, a whole number of the tool's chunks.
   EXPECT_EQ(readFile(dir / "out.vqr"), outputHeader("out", date6, 2097153, {{"X", "V"}}));
   EXPECT_EQ(readFile(dir / "out.1"),
             floatSamples(placed(2097153, {{0, 1}, {1048576, 2}, {2097152, 3}})));
