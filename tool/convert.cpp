@@ -36,8 +36,7 @@ void resizeLarge(std::vector<double>& buffer, std::size_t count) {
 }
 
 // Each failure writes one line to standard error and ends the run with status 1. An
-// output that was begun is left without its header: every failure after the output is
-// created is a failed sample write, whose error status keeps vqr from writing a header.
+// output that was begun is left without its header (see DropChannels in convert).
 int fail(const std::string& message) {
   std::cerr << message << "\n";
   return 1;
@@ -97,6 +96,13 @@ int convert(const std::string& inputArg, const std::string& outputName) {
   }
   vqr output;
   if (!output.create(outputName)) return fail("Error creating output vqr : " + outputName);
+  // Only the close at the end writes the header. On any other way out (a failure, or an
+  // exception such as running out of memory) the channels still open are dropped here,
+  // closing their sample files, so that the destructor finds nothing to write.
+  const struct DropChannels {
+    vqr& file;
+    ~DropChannels() { file.clear_chans(); }
+  } dropChannels{output};
   std::cout << "Output VQR file -> " << outputName << std::endl;
   std::cout << "Sampling: " << second.get() << std::endl;
   std::cout << "--- Start time : " << start.getstr(3) << "\n--- End time: " << end.getstr(3)
