@@ -8,6 +8,8 @@
 #include <string>
 #include <type_traits>
 
+#include "datafile/header_text.h"
+
 namespace {
 
 constexpr int eof = std::char_traits<char>::eof();

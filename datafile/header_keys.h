@@ -7,15 +7,6 @@
 
 #include "datetime/datetime.h"
 
-// Character classes of the header text: those of the C locale, whatever locale is set.
-namespace header_text {
-inline bool isspace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-inline bool isalnum(int c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-inline int tolower(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
-}  // namespace header_text
-
 class basic_val {
  public:
   explicit basic_val(const char* key);
