@@ -40,7 +40,10 @@ const Scratch& scratch() {
 
 // Values that fill every code's range, with an undefined one now and then.
 std::vector<double> values(int code) {
-  const double amplitude = code == 0 ? 30000.0 : code == 1 ? 8e6 : code == 2 ? 2e9 : 1e6;
+  const double amplitude = code == vqr_code::u2   ? 30000.0
+                           : code == vqr_code::u3 ? 8e6
+                           : code == vqr_code::u4 ? 2e9
+                                                  : 1e6;
   std::vector<double> v(samples);
   for (int i = 0; i < samples; ++i)
     v[i] = i % 1000 == 999 ? 1e39 : amplitude * std::sin(i * 0.001) + 0.25;
@@ -50,7 +53,7 @@ std::vector<double> values(int code) {
 void BM_write(benchmark::State& state) {
   const int code = static_cast<int>(state.range(0));
   const std::vector<double> v = values(code);
-  chan c(scratch().base("write"), code, code, 0, 2);
+  chan c(scratch().base("write"), code, code, 0, vqr_mode::create);
   c.Scale(0.5);
   for (auto _ : state) {
     // Overwrites the same stretch: one seek and block writes per call.
@@ -63,9 +66,9 @@ void BM_write(benchmark::State& state) {
 void BM_read(benchmark::State& state) {
   const int code = static_cast<int>(state.range(0));
   const std::vector<double> v = values(code);
-  chan c(scratch().base("read"), code, code, 0, 2);
+  chan c(scratch().base("read"), code, code, 0, vqr_mode::create);
   c.Scale(0.5);
-  if (c.write(samples, v.data()) != 0) state.SkipWithError("setup write failed");
+  if (c.write(samples, v.data()) != vqr_status::ok) state.SkipWithError("setup write failed");
   std::vector<double> buffer(samples);
   for (auto _ : state) {
     if (c.read(samples, buffer.data(), 0) > 0) state.SkipWithError("read failed");
@@ -77,5 +80,5 @@ void BM_read(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_write)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_read)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_write)->DenseRange(vqr_code::u2, vqr_code::f4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_read)->DenseRange(vqr_code::u2, vqr_code::f4)->Unit(benchmark::kMillisecond);

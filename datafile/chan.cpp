@@ -38,7 +38,7 @@ chan::chan(const std::string& path, int number, int code, int offset, int mode) 
   this->code = code;
   file = path + "." + std::to_string(number);
   dirSize = file.size();
-  status = -8;
+  status = vqr_status::notOpened;
 }
 
 chan::chan(const std::string& path, const chan& source, int mode, int number) : mode(mode) {
@@ -55,7 +55,7 @@ chan::chan(const std::string& path, const chan& source, int mode, int number) : 
   channel = number >= 0 ? number : source.channel;
   file = path + "." + std::to_string(channel);
   dirSize = file.size();
-  status = -8;
+  status = vqr_status::notOpened;
 }
 
 // The stream closes itself; buffered samples reach the disk then at the latest.
@@ -64,7 +64,7 @@ chan::~chan() = default;
 void chan::init() {
   file.clear();
   dirSize = 0;
-  code = -1;
+  code = -1;  // unset: no sample code
   offset = 0;
   length = 0;
   scale = 1.0;
@@ -76,7 +76,7 @@ void chan::init() {
   unit.clear();
   rotation = 0.0;
   comment.clear();
-  status = 15;
+  status = vqr_status::reset;
   rpos = 0;
   wpos = 0;
 }
@@ -85,53 +85,54 @@ std::streamoff chan::byteOf(int pos) const {
   return (static_cast<std::streamoff>(pos) - offset) * lSize[code];
 }
 
-bool chan::leavesDir() const { return mode == 1 && hasParentSegment(file, dirSize); }
+bool chan::leavesDir() const { return mode == vqr_mode::update && hasParentSegment(file, dirSize); }
 
 int chan::open() {
-  if (status != -8) return status = 10;
-  if (mode < 0 || mode > 2 || leavesDir()) return status = 9;
+  if (status != vqr_status::notOpened) return status = vqr_status::openedTwice;
+  if (mode < vqr_mode::read || mode > vqr_mode::create || leavesDir())
+    return status = vqr_status::sampleFileUnopened;
   stream.open(file, opm[mode]);
-  if (stream.fail() && mode == 1) {
+  if (stream.fail() && mode == vqr_mode::update) {
     // An update creates the sample files that are missing.
     stream.close();
     stream.clear();
-    mode = 2;
+    mode = vqr_mode::create;
     stream.open(file, opm[mode]);
   }
   if (!stream.good()) {
     stream.clear();
-    return status = 9;
+    return status = vqr_status::sampleFileUnopened;
   }
   rpos = 0;
   wpos = 0;
-  return status = 0;
+  return status = vqr_status::ok;
 }
 
 template <class T>
 int chan::rea(int n, T* buffer) {
-  if (code < 0 || code > 3) return status = 11;
-  if (!stream.seekg(byteOf(rpos))) return status = 12;
-  return code == 3 ? Rea<T, float>(n, buffer) : Rea<T, unsigned int>(n, buffer);
+  if (!vqr_code::stored(code)) return status = vqr_status::noStoredForm;
+  if (!stream.seekg(byteOf(rpos))) return status = vqr_status::readFailed;
+  return code == vqr_code::f4 ? Rea<T, float>(n, buffer) : Rea<T, unsigned int>(n, buffer);
 }
 
 template <class T>
 int chan::wri(int n, const T* values) {
-  if (code < 0 || code > 3) return status = 11;
+  if (!vqr_code::stored(code)) return status = vqr_status::noStoredForm;
   if (stream.seekp(byteOf(wpos))) {
-    if (code == 3)
+    if (code == vqr_code::f4)
       Wri<T, float>(n, values);
     else
       Wri<T, unsigned int>(n, values);
   }
   // Flushed here so that a failing write shows in this call's status.
   stream.flush();
-  return status = stream ? 0 : 14;
+  return status = stream ? vqr_status::ok : vqr_status::writeFailed;
 }
 
 template <class T>
 int chan::read(int n, T* buffer, int pos) {
   if (status > 0) return status;
-  if (status == -8) {
+  if (status == vqr_status::notOpened) {
     // A channel without samples reads as undefined and never opens its file.
     if (length > 0) open();
     rpos = 0;
@@ -165,10 +166,10 @@ int chan::read(int n, T* buffer, int pos) {
 template <class T>
 int chan::write(int n, const T* values) {
   if (status > 0 || n <= 0) return status;
-  if (status == -8) open();
+  if (status == vqr_status::notOpened) open();
   wpos = toGrid(std::int64_t(offset) + length);
   if (status <= 0) wri(n, values);
-  if (status == 0) length = toGrid(std::int64_t(length) + n);
+  if (status == vqr_status::ok) length = toGrid(std::int64_t(length) + n);
   return status;
 }
 
@@ -184,7 +185,7 @@ int chan::rewrite(int n, const double* values, int pos) {
     values += skip;
   }
   if (n > 0) {
-    if (status == -8) {
+    if (status == vqr_status::notOpened) {
       const int saved = wpos;  // opening rewinds wpos
       open();
       wpos = saved;
@@ -205,12 +206,12 @@ int chan::rewrite(int n, const double* values, int pos) {
     if (status <= 0 && std::int64_t(wpos) - offset > length)
       length = toGrid(std::int64_t(wpos) - offset);
   }
-  if (dropped && status == 0) status = -13;
+  if (dropped && status == vqr_status::ok) status = vqr_status::valuesDropped;
   return status;
 }
 
 int chan::errase(int newOffset) {
-  if (mode == 0) return status = 25;
+  if (mode == vqr_mode::read) return status = vqr_status::readOnly;
   offset = newOffset;
   length = 0;
   rpos = 0;
@@ -218,14 +219,14 @@ int chan::errase(int newOffset) {
   stream.close();
   stream.clear();
   // Refused like open(): a header's ".." must not make an update truncate a foreign file.
-  if (leavesDir()) return status = 9;
-  mode = 2;
+  if (leavesDir()) return status = vqr_status::sampleFileUnopened;
+  mode = vqr_mode::create;
   stream.open(file, opm[mode]);
   if (!stream.good()) {
     stream.clear();
-    return status = 9;
+    return status = vqr_status::sampleFileUnopened;
   }
-  return status = 0;
+  return status = vqr_status::ok;
 }
 
 template int chan::read<double>(int, double*, int);

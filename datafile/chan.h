@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "datafile/codes.h"
 #include "datetime/datetime.h"
 
 // A sample file is a headerless run of little-endian samples standing for the grid
@@ -13,16 +14,16 @@
 // Failures are kept in status: above 0 is a sticky error, 0 or below lets work go on.
 class chan {
  public:
-  // Sample codes; code is an index into cod. "txt" has no stored form.
+  // Sample codes; code is an index into cod (vqr_code). "txt" has no stored form.
   static constexpr int codes = 5;
   static const char* const cod[codes];          // "u2", "u3", "u4", "f4", "txt"
   static const int lSize[4];                    // bytes per sample
   static const double wBase[4];                 // added before truncating when writing
   static const double rBase[4];                 // subtracted when reading
   static const unsigned int tValid[3];          // undefined markers of the integer codes
-  static const std::ios_base::openmode opm[3];  // read, update, create
+  static const std::ios_base::openmode opm[3];  // indexed by vqr_mode
 
-  // A new channel named path + "." + number; status -8, no file opened yet.
+  // A new channel named path + "." + number; status notOpened, no file opened yet.
   chan(const std::string& path, int number, int code, int offset, int mode);
   // A copy of source's description without samples; number < 0 keeps source's number.
   chan(const std::string& path, const chan& source, int mode, int number);
@@ -32,9 +33,9 @@ class chan {
   chan(const chan&) = delete;
   chan& operator=(const chan&) = delete;
 
-  // Resets the description to its defaults (status 15); mode and stream untouched.
+  // Resets the description to its defaults (status reset); mode and stream untouched.
   void init();
-  // Reads one [channel] section: 0, a negative key-reader code, or -5 for a bad code.
+  // Reads one [channel] section: a vqr_key result (badCode for a bad code).
   int init(std::istream& header, const std::string& dir);
 
   int open();
@@ -55,7 +56,7 @@ class chan {
   // directory) when it lies below it, so that subdirectories survive a rewrite.
   void wrs(std::ostream& out, const std::string& headerDir) const;
 
-  // Per-code constants: S is unsigned int for codes 0 to 2, float for code 3.
+  // Per-code constants: S is unsigned int for codes u2 to u4, float for code f4.
   template <class S>
   S undef() const;
   template <class S>

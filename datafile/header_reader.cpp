@@ -56,11 +56,10 @@ char ivqr::rds(std::istream& header) {
   return static_cast<char>(header_text::tolower(c));
 }
 
-// Key lines "name{value}" up to the next marker. Result: 0 at the next marker; -1 the
-// data ended in a name; -2 no "{" after the name; -3 unknown name; -4 bad value.
+// Key lines "name{value}" up to the next marker; one of the vqr_key results.
 int ivqr::rdkey(int n, basic_val** keys, std::istream& header) {
-  int r = 0;
-  while (r == 0) {
+  int r = vqr_key::atMarker;
+  while (r == vqr_key::atMarker) {
     skipSpace(header);
     if (header.fail() || header.peek() == '[') return r;
 
@@ -77,17 +76,17 @@ int ivqr::rdkey(int n, basic_val** keys, std::istream& header) {
     c = skipSpaceFrom(header, c);
 
     if (header.fail()) {
-      r = -1;
+      r = vqr_key::endInName;
     } else if (c != '{') {
-      r = -2;
+      r = vqr_key::noBrace;
     } else {
       basic_val* key = nullptr;
       for (int i = 0; i < n && key == nullptr; ++i)
         if (keys[i]->key() == name) key = keys[i];
       if (key == nullptr)
-        r = -3;
+        r = vqr_key::unknownKey;
       else if (!key->set(header, '}'))
-        r = -4;
+        r = vqr_key::badValue;
     }
   }
   return r;
@@ -125,14 +124,14 @@ void ivqr::init(std::istream& header) {
       channel.release();
     } else if (section == ' ') {
       if (common_errors::strfile(file) != named)
-        status = 19;
+        status = vqr_status::fileNameMismatch;
       else if (static_cast<long long>(sampling) == 0)
-        status = 20;
+        status = vqr_status::zeroSampling;
       else {
         length = 0;
         for (const chan* c : chans)
           if (c->Length() > length) length = c->Length();
-        status = 0;
+        status = vqr_status::ok;
       }
       return;
     } else if (section == 0) {
@@ -140,7 +139,7 @@ void ivqr::init(std::istream& header) {
     }
     // Any other marker names a section this reader passes over.
   }
-  status = 18;  // what was read before the fault stays, channels included
+  status = vqr_status::headerInvalid;  // what was read before the fault stays, channels included
 }
 
 int chan::init(std::istream& header, const std::string& dir) {
@@ -165,24 +164,24 @@ int chan::init(std::istream& header, const std::string& dir) {
   constexpr int nKeys = sizeof keys / sizeof keys[0];
 
   const int r = ivqr::rdkey(nKeys, keys, header);
-  status = 21;
-  if (r != 0) return r;
+  status = vqr_status::badChannelKey;
+  if (r != vqr_key::atMarker) return r;
   // The stored stretch must lie on the 32-bit grid: a negative length or an end past
   // INT_MAX is a bad value like any other.
-  if (length < 0 || static_cast<std::int64_t>(offset) + length > INT_MAX) return -4;
+  if (length < 0 || static_cast<std::int64_t>(offset) + length > INT_MAX) return vqr_key::badValue;
 
   int found = -1;
   for (int i = 0; i < codes && found < 0; ++i)
     if (codeText == cod[i]) found = i;
   if (found < 0) {
-    status = 22;
-    return -5;
+    status = vqr_status::badCode;
+    return vqr_key::badCode;
   }
   file = dir + named;
   dirSize = dir.size();  // only the part the header named may not climb out
   code = found;
-  status = -8;
-  return 0;
+  status = vqr_status::notOpened;
+  return vqr_key::atMarker;
 }
 
 chan::chan(std::istream& header, const std::string& dir, int mode)
@@ -194,7 +193,7 @@ chan::chan(std::istream& header, const std::string& dir, int mode)
       base(0.0),
       channel(-1),
       rotation(0.0),
-      status(15),
+      status(vqr_status::reset),
       mode(mode),
       rpos(0),
       wpos(0) {

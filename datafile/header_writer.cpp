@@ -86,7 +86,7 @@ void chan::wrs(std::ostream& out, const std::string& headerDir) const {
   keyLine(out, "rotation", rotation);
   keyLine(out, "delay", delay.get());
   // An unset code is written as a placeholder that no reader accepts.
-  keyLine(out, "code", code >= 0 && code < codes ? cod[code] : "***");
+  keyLine(out, "code", code >= vqr_code::u2 && code < codes ? cod[code] : "***");
   keyLine(out, "comment*", wrstr(comment));
   // The reader puts the header's directory before the "file" value, so writing the
   // rest of the path keeps a sample file in a subdirectory (such as "sub/rec.1")

@@ -23,35 +23,35 @@ constexpr std::size_t magicSize = 8;
 
 }  // namespace
 
-ivqr::ivqr() : status(1), mode(0), length(0), version(100) {}
+ivqr::ivqr() : status(vqr_status::closed), mode(vqr_mode::read), length(0), version(100) {}
 
 ivqr::ivqr(const std::string& name) : ivqr() { open(name); }
 
 ivqr::~ivqr() { close(); }
 
 bool ivqr::open(const std::string& name) {
-  if (status != 1) close();
+  if (status != vqr_status::closed) close();
   vqrfile(name);
-  mode = 0;
+  mode = vqr_mode::read;
   std::ifstream in(file + ext, std::ios::binary);
   if (!in) {
-    status = 3;
+    status = vqr_status::headerUnreadable;
     return false;
   }
   char magic[magicSize];
   in.read(magic, magicSize);
   if (static_cast<std::size_t>(in.gcount()) < magicSize) {
-    status = 4;
+    status = vqr_status::headerShort;
   } else {
     const std::string type(magic, magicSize);
-    if (type == vqr_type_id[1])
-      status = 5;  // a compressed header: recognised, not read
-    else if (type != vqr_type_id[0])
-      status = 6;
+    if (type == vqr_type_id[vqr_header::compressed])
+      status = vqr_status::compressedHeader;  // recognised, not read
+    else if (type != vqr_type_id[vqr_header::text])
+      status = vqr_status::unknownHeader;
     else
       init(in);
   }
-  return status == 0;
+  return status == vqr_status::ok;
 }
 
 void ivqr::close() { clear_chans(); }
@@ -59,11 +59,11 @@ void ivqr::close() { clear_chans(); }
 void ivqr::clear_chans() {
   for (auto i = chans.size(); i-- > 0;) delete chans[i];
   chans.clear();
-  status = 1;
+  status = vqr_status::closed;
 }
 
 void ivqr::init() {
-  status = 15;
+  status = vqr_status::reset;
   length = 0;
   version = 100;
   comment.clear();
@@ -97,7 +97,7 @@ void ivqr::init(const std::string& name, const ivqr& source, bool withChannels) 
       copy.release();
     }
   }
-  status = 0;
+  status = vqr_status::ok;
 }
 
 void ivqr::vqrfile(const std::string& name) {
@@ -135,7 +135,7 @@ int ivqr::read(int number, int n, T* buffer, int pos) {
   if (status > 0) return status;  // errors are sticky until the file is opened again
   const int index = lchan(number);
   if (index < 0)
-    status = 2;
+    status = vqr_status::noChannel;
   else
     status = chans[static_cast<std::size_t>(index)]->read(n, buffer, pos);
   return status;

@@ -11,12 +11,12 @@
 #include "datetime/datetime.h"
 
 // The header file is NAME.vqr; grid index k lies at date + k * sampling.
-// Status: 1 closed, 0 open and well, above 0 a sticky error, below 0 a warning passed
-// on from a channel.
+// Status (vqr_status): closed, ok (open and well), above 0 a sticky error, below 0 a
+// warning passed on from a channel.
 class ivqr {
  public:
   static const char* const ext;             // ".vqr"
-  static const std::string vqr_type_id[2];  // "#vqrTXT0" text header, "#vqrBZ20" compressed
+  static const std::string vqr_type_id[2];  // indexed by vqr_header
 
   ivqr();
   explicit ivqr(const std::string& name);
@@ -24,14 +24,15 @@ class ivqr {
   ivqr(const ivqr&) = delete;  // the channels are owned: a copy would share them
   ivqr& operator=(const ivqr&) = delete;
 
-  // Closes what was open and opens NAME or NAME.vqr; true when the status is 0.
+  // Closes what was open and opens NAME or NAME.vqr; true when the status is ok.
   bool open(const std::string& name);
   void close();
   void clear_chans();
 
-  // Resets the description to its defaults (status 15); mode, file and channels untouched.
+  // Resets the description to its defaults (status reset); mode, file and channels untouched.
   void init();
-  // The header reader: parses everything after the magic; status 0, 18, 19 or 20.
+  // The header reader: parses everything after the magic; status ok, headerInvalid,
+  // fileNameMismatch or zeroSampling.
   void init(std::istream& header);
   // Copies source's description (and, if asked, empty copies of its channels) under name.
   void init(const std::string& name, const ivqr& source, bool withChannels);

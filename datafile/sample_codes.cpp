@@ -237,7 +237,7 @@ template float chan::testValid<float>() const;
 template unsigned int chan::getValid<unsigned int>(const double&) const;
 template float chan::getValid<float>(const double&) const;
 
-// Reads n stored samples from the stream's position; 12 on a short or failed read.
+// Reads n stored samples from the stream's position; readFailed on a short or failed read.
 template <class T, class S>
 int chan::Rea(int n, T* buffer) {
   const int size = lSize[code];
@@ -257,12 +257,12 @@ int chan::Rea(int n, T* buffer) {
       if (size == 3) decodeInts<T, 3>(bytes.data(), got, buffer + done, c, marker);
       if (size == 4) decodeInts<T, 4>(bytes.data(), got, buffer + done, c, marker);
     }
-    if (!stream) return status = 12;
+    if (!stream) return status = vqr_status::readFailed;
   }
-  return status = 0;
+  return status = vqr_status::ok;
 }
 
-// Writes n values at the stream's position; 14 when the stream fails.
+// Writes n values at the stream's position; writeFailed when the stream fails.
 template <class T, class S>
 int chan::Wri(int n, const T* values) {
   const int size = lSize[code];
@@ -281,7 +281,7 @@ int chan::Wri(int n, const T* values) {
     }
     stream.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(k) * size);
   }
-  return status = stream ? 0 : 14;
+  return status = stream ? vqr_status::ok : vqr_status::writeFailed;
 }
 
 template int chan::Rea<double, unsigned int>(int, double*);
@@ -291,10 +291,11 @@ template int chan::Wri<double, float>(int, const double*);
 
 // n undefined markers at wpos.
 int chan::wri(int n) {
-  if (code < 0 || code > 3) return status = 11;
+  if (!vqr_code::stored(code)) return status = vqr_status::noStoredForm;
   if (n <= 0) return status;
   const int size = lSize[code];
-  const std::uint32_t marker = code == 3 ? bitsOf(undef<float>()) : undef<unsigned int>();
+  const std::uint32_t marker =
+      code == vqr_code::f4 ? bitsOf(undef<float>()) : undef<unsigned int>();
   ByteChunk bytes(n, size);
   const int perChunk = static_cast<int>(bytes.size() / size);
   for (int i = 0; i < perChunk; ++i) {
@@ -309,5 +310,5 @@ int chan::wri(int n) {
     stream.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(k) * size);
   }
   stream.flush();
-  return status = stream ? 0 : 14;
+  return status = stream ? vqr_status::ok : vqr_status::writeFailed;
 }

@@ -78,13 +78,13 @@ bool replaceFile(const std::string& path, const std::string& bytes) {
 vqr::vqr() = default;
 
 vqr::~vqr() {
-  close(0);
+  close(vqr_header::text);
   clear_chans();
 }
 
 bool vqr::closeCurrent() {
-  if (status != 1) close(0);
-  if (status == 1) return true;
+  if (status != vqr_status::closed) close(vqr_header::text);
+  if (status == vqr_status::closed) return true;
   // The close failed (or the file was stuck in an error): its channels must not pass
   // on to the next file.
   clear_chans();
@@ -93,71 +93,72 @@ bool vqr::closeCurrent() {
 
 bool vqr::create(const std::string& base) {
   closeCurrent();
-  mode = 2;
+  mode = vqr_mode::create;
   ivqr::init();
   file = base;
-  status = 0;
+  status = vqr_status::ok;
   return true;
 }
 
 bool vqr::create(const std::string& base, const ivqr& source, bool withChannels) {
   const bool closed = closeCurrent();
-  mode = 2;
+  mode = vqr_mode::create;
   if (source.Status() <= 0 && closed)
     init(base, source, withChannels);
   else
-    status = 16;
-  return status == 0;
+    status = vqr_status::badSource;
+  return status == vqr_status::ok;
 }
 
 bool vqr::create(const std::string& base, const std::string& sourceName, bool withChannels) {
   ivqr source;
   if (source.open(sourceName)) create(base, source, withChannels);
-  return status == 0;
+  return status == vqr_status::ok;
 }
 
 bool vqr::open(const std::string& name) {
   closeCurrent();
   vqrfile(name);
-  mode = 1;
+  mode = vqr_mode::update;
   std::ifstream header(file + ext, std::ios_base::in | std::ios_base::binary);
   if (!header) {
-    status = 3;
+    status = vqr_status::headerUnreadable;
     return false;
   }
   std::string magic(8, '\0');
   if (!header.read(&magic[0], 8)) {
-    status = 4;
+    status = vqr_status::headerShort;
     return false;
   }
-  if (magic == vqr_type_id[1])
-    status = 7;
-  else if (magic != vqr_type_id[0])
-    status = 6;
+  if (magic == vqr_type_id[vqr_header::compressed])
+    status = vqr_status::compressedUpdate;
+  else if (magic != vqr_type_id[vqr_header::text])
+    status = vqr_status::unknownHeader;
   else
     init(header);
-  return status == 0;
+  return status == vqr_status::ok;
 }
 
 bool vqr::close(int type) {
-  if (status > 0) return status == 1;
-  if (type == 0) {
+  if (status > 0) return status == vqr_status::closed;
+  if (type == vqr_header::text) {
     std::ostringstream header;
-    wrs(header, 0);
+    wrs(header, vqr_header::text);
     if (header && replaceFile(file + ext, header.str()))
       clear_chans();
     else
-      status = 17;  // the channels stay, their sample files open
+      status = vqr_status::headerWriteFailed;  // the channels stay, their sample files open
   } else {
-    status = type == 1 ? 5 : 6;
+    status =
+        type == vqr_header::compressed ? vqr_status::compressedHeader : vqr_status::unknownHeader;
   }
-  return status == 1;
+  return status == vqr_status::closed;
 }
 
 chan* vqr::add(int number, int code, int offset) {
   if (status > 0) return nullptr;
   if (lchan(number) >= 0) {
-    status = -23;
+    status = vqr_status::duplicateChannel;
     return nullptr;
   }
   chans.push_back(new chan(file, number, code, offset, mode));
@@ -168,7 +169,7 @@ chan* vqr::add(const chan* source, int number) {
   if (status > 0) return nullptr;
   if (number < 0) number = source->Channel();
   if (lchan(number) >= 0) {
-    status = -23;
+    status = vqr_status::duplicateChannel;
     return nullptr;
   }
   chans.push_back(new chan(file, *source, mode, number));
@@ -179,24 +180,24 @@ bool vqr::remove(int number) {
   if (status > 0) return false;
   const int index = lchan(number);
   if (index < 0) {
-    status = -24;
+    status = vqr_status::noChannelToRemove;
   } else {
     delete chans[index];
     chans.erase(chans.begin() + index);
   }
-  return status == 0;
+  return status == vqr_status::ok;
 }
 
 int vqr::write(int number, int n, const double* values) {
   if (status > 0) return status;
   const int index = lchan(number);
-  status = index < 0 ? 2 : chans[index]->write<double>(n, values);
+  status = index < 0 ? vqr_status::noChannel : chans[index]->write<double>(n, values);
   return status;
 }
 
 int vqr::rewrite(int number, int n, const double* values, int pos) {
   if (status > 0) return status;
   const int index = lchan(number);
-  status = index < 0 ? 2 : chans[index]->rewrite(n, values, pos);
+  status = index < 0 ? vqr_status::noChannel : chans[index]->rewrite(n, values, pos);
   return status;
 }

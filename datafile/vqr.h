@@ -26,7 +26,7 @@ class vqr : public ivqr {
   bool create(const std::string& base, const std::string& sourceName, bool withChannels);
   // Opens an existing data file for update.
   bool open(const std::string& name);
-  // Writes the header (type 0: text) and closes; true when the status is 1.
+  // Writes the header (type vqr_header::text) and closes; true when the status is closed.
   bool close(int type);
 
   chan* add(int number, int code, int offset);
@@ -54,12 +54,12 @@ class vqr : public ivqr {
   vqr& Length(int value) { length = value; return *this; }
   // clang-format on
 
-  // The header writer; type indexes vqr_type_id.
+  // The header writer; type is a vqr_header type.
   void wrs(std::ostream& out, int type) const;
 
  private:
-  // Closes the current file with type 0 and drops the channels of a file that could not
-  // be closed; true when the file ended closed (status 1) by the close itself.
+  // Closes the current file with a text header and drops the channels of a file that could not
+  // be closed; true when the file ended closed (status closed) by the close itself.
   bool closeCurrent();
 };
 

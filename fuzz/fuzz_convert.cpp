@@ -86,7 +86,7 @@ void compareSamples(ivqr& input, ivqr& output, int outLength) {
       const long long p = static_cast<long long>(k) * step / DT::usPerSecond;
       expected[static_cast<std::size_t>(p)] = throughF4(in[static_cast<std::size_t>(k)]);
     }
-    if (outLength > 0 && output.read<double>(i + 1, outLength, got.data(), 0) != 0)
+    if (outLength > 0 && output.read<double>(i + 1, outLength, got.data(), 0) != vqr_status::ok)
       vqr_fuzz::fail("output channel " + std::to_string(i + 1) + " cannot be read back");
     for (int p = 0; p < outLength; ++p) {
       const auto q = static_cast<std::size_t>(p);
@@ -101,7 +101,7 @@ void compareSamples(ivqr& input, ivqr& output, int outLength) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 8 || std::memcmp(data, ivqr::vqr_type_id[0].c_str(), 8) != 0) return 0;
+  if (size < 8 || std::memcmp(data, ivqr::vqr_type_id[vqr_header::text].c_str(), 8) != 0) return 0;
   const std::string base = vqr_fuzz::scratchDir() + "/rec";
   {
     std::ofstream header(base + ".vqr", std::ios::binary | std::ios::trunc);
@@ -110,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   ivqr input(base);
-  if (input.Status() != 0) return 0;  // the tool only reports it: nothing more to reach
+  if (input.Status() != vqr_status::ok)
+    return 0;  // the tool only reports it: nothing more to reach
   for (int i = 0; i < input.Channels(); ++i)
     if (!vqr_fuzz::insideScratch(input.Chan(i)->File())) return 0;
   const double length = input.Length();
@@ -133,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (status != 0 && status != 1) vqr_fuzz::fail("exit status " + std::to_string(status));
   if (status == 0) {
     ivqr output(out);
-    if (output.Status() != 0) vqr_fuzz::fail("the output header does not read back");
+    if (output.Status() != vqr_status::ok) vqr_fuzz::fail("the output header does not read back");
     if (output.Channels() != input.Channels() || output.Length() != outLength ||
         static_cast<long long>(output.Sampling()) != DT::usPerSecond)
       vqr_fuzz::fail("the output header has " + std::to_string(output.Channels()) +

@@ -55,19 +55,20 @@ void parse(vqr& file, const char* text, std::size_t size) {
 
 std::string written(const vqr& file) {
   std::ostringstream out;
-  file.wrs(out, 0);
+  file.wrs(out, vqr_header::text);
   return out.str();
 }
 
 void checkRewritten(const vqr& file) {
   const std::string first = written(file);
-  if (first.compare(0, 8, ivqr::vqr_type_id[0]) != 0) vqr_fuzz::fail("written without the magic");
+  if (first.compare(0, 8, ivqr::vqr_type_id[vqr_header::text]) != 0)
+    vqr_fuzz::fail("written without the magic");
   vqr again;
   parse(again, first.data() + 8, first.size() - 8);
   const int status = again.Status();
-  const std::string second = status == 0 ? written(again) : std::string();
+  const std::string second = status == vqr_status::ok ? written(again) : std::string();
   again.clear_chans();  // closed, so that its destructor writes no header to disk
-  if (status != 0)
+  if (status != vqr_status::ok)
     vqr_fuzz::fail("the writer's header is refused with status " + std::to_string(status) + ":\n" +
                    first);
   if (second != first) vqr_fuzz::fail("written twice differently:\n" + first + "\n" + second);
@@ -78,13 +79,13 @@ void checkRewritten(const vqr& file) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The openers only compare the first 8 bytes with the two magics; everything after the
   // text magic goes to the header reader, which is what is worth fuzzing.
-  const char* magic = ivqr::vqr_type_id[0].c_str();
+  const char* magic = ivqr::vqr_type_id[vqr_header::text].c_str();
   if (size < 8 || std::memcmp(data, magic, 8) != 0) return 0;
 
-  // A vqr, so that the writer can show what was read; it only reads here (mode 0).
+  // A vqr, so that the writer can show what was read; it only reads here (mode read).
   vqr file;
   parse(file, reinterpret_cast<const char*>(data) + 8, size - 8);
-  if (file.Status() == 0) {
+  if (file.Status() == vqr_status::ok) {
     checkAccepted(file);
     checkRewritten(file);
   }

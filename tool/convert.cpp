@@ -45,7 +45,7 @@ int fail(const std::string& message) {
 int convert(const std::string& inputArg, const std::string& outputName) {
   ivqr input(inputArg);
   std::cout << "Input VQR file -> " << inputArg << std::endl;
-  if (input.Status() != 0) return fail("Can't read file : " + input.File());
+  if (input.Status() != vqr_status::ok) return fail("Can't read file : " + input.File());
 
   const int channels = input.Channels();
   const int length = input.Length();
@@ -79,7 +79,7 @@ int convert(const std::string& inputArg, const std::string& outputName) {
     if (!holdsItsSamples(*source)) return fail("Data reading error");
     std::vector<double>& buffer = samples[static_cast<std::size_t>(i)];
     resizeLarge(buffer, count);
-    // 0 or a warning (-8: the channel stores no samples, all undefined) is success.
+    // ok or a warning (notOpened: the channel stores no samples, all undefined) is success.
     if (count > 0 && source->read<double>(n, buffer.data(), 0) > 0) {
       return fail("Data reading error");
     }
@@ -113,7 +113,7 @@ int convert(const std::string& inputArg, const std::string& outputName) {
   for (int i = 0; i < channels; ++i) {
     const chan* source = input.Chan(i);
     const int number = i + 1;
-    chan* target = output.add(number, 3, 0);  // code "f4", from grid index 0
+    chan* target = output.add(number, vqr_code::f4, 0);  // from grid index 0
     if (target == nullptr) return fail("Data writing error");
     target->Name(source->Name()).Unit(source->Unit());
     if (writeOneSecond(output, number, samples[static_cast<std::size_t>(i)], sampling, outLength,
@@ -122,7 +122,8 @@ int convert(const std::string& inputArg, const std::string& outputName) {
     }
   }
 
-  if (!output.close(0)) return fail("Error writing output vqr header : " + outputName + ".vqr");
+  if (!output.close(vqr_header::text))
+    return fail("Error writing output vqr header : " + outputName + ".vqr");
   return 0;
 }
 

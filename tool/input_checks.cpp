@@ -24,7 +24,7 @@ bool fileId(const std::string& path, FileId& id) {
 bool holdsItsSamples(const chan& channel) {
   if (channel.Samples() <= 0) return true;  // nothing stored: the file is never opened
   const int code = channel.Code();
-  if (code < 0 || code >= 4) return true;  // no stored form: the read reports it
+  if (!vqr_code::stored(code)) return true;  // no stored form: the read reports it
   struct stat status;
   if (::stat(channel.File().c_str(), &status) != 0) return false;
   if (!S_ISREG(status.st_mode)) return true;  // a device or pipe has no size to compare

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   }
 
   ivqr file(options.file);
-  if (file.Status() != 0) {
+  if (file.Status() != vqr_status::ok) {
     std::cerr << "Can't read file : " << file.File() << '\n';
     return 1;
   }

@@ -37,7 +37,7 @@ bool writeChannel(vqr& out, int number, const Layout& l) {
       values[static_cast<std::size_t>(i)] =
           g % 997 == 500 ? 1e39 : l.amplitude * std::sin(g * 0.0007 + number) + 0.3 * (g % 7);
     }
-    if (out.write(number, k, values.data()) != 0) return false;
+    if (out.write(number, k, values.data()) != vqr_status::ok) return false;
   }
   return true;
 }
@@ -51,10 +51,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: conversion_make_input BASE N (N >= 20)\n");
     return 2;
   }
-  const Layout layouts[] = {{0, 0, n, 0.01, 300.0},              // u2, every sample stored
-                            {1, n / 10, n, 0.001, 8000.0},       // u3, unstored at the start
-                            {2, 0, n - n / 10, 1e-6, 2000.0},    // u4, unstored at the end
-                            {3, n / 20, n - n / 20, 1.0, 5e4}};  // f4, unstored at both ends
+  const Layout layouts[] = {{vqr_code::u2, 0, n, 0.01, 300.0},              // every sample stored
+                            {vqr_code::u3, n / 10, n, 0.001, 8000.0},       // unstored at the start
+                            {vqr_code::u4, 0, n - n / 10, 1e-6, 2000.0},    // unstored at the end
+                            {vqr_code::f4, n / 20, n - n / 20, 1.0, 5e4}};  // unstored at both ends
   vqr out;
   out.create(argv[1]);
   out.Date(DT::date("1 jan 2020 0:0:0")).Sampling(DT::time(10 * DT::usPerSecond)).Length(n);
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (!out.close(0)) {
+  if (!out.close(vqr_header::text)) {
     std::fprintf(stderr, "conversion_make_input: writing the header failed\n");
     return 1;
   }

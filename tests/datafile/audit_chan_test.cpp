@@ -20,8 +20,6 @@ namespace {
 using testing_support::readFile;
 using testing_support::TempDir;
 
-constexpr int f4 = 3, createMode = 2;
-
 TEST(CodeTables, HoldTheFormatsValues) {
   const char* const texts[] = {"u2", "u3", "u4", "f4", "txt"};
   for (int i = 0; i < 5; ++i) EXPECT_STREQ(chan::cod[i], texts[i]) << i;
@@ -65,7 +63,7 @@ void PrintTo(const Calibration& c, std::ostream* os) { *os << c.label; }
 // y = (x - base) / gain + 0, then y rounded to float if it is at most maxValid.
 std::uint32_t storedBits(double x, const Calibration& c) {
   if (!UNDEF::isValid(x)) return bitsOf(UNDEF::Undef);
-  const double y = (x - c.base) / (c.scale * c.sensitivity) + chan::wBase[f4];
+  const double y = (x - c.base) / (c.scale * c.sensitivity) + chan::wBase[vqr_code::f4];
   return y <= UNDEF::maxValid ? bitsOf(static_cast<float>(y)) : bitsOf(UNDEF::Undef);
 }
 
@@ -110,9 +108,9 @@ TEST_P(PackedFloats, StoreWhatTheOneValueRuleGives) {
     std::vector<double> input(lead, 2.5);
     input.insert(input.end(), values.begin(), values.end());
     TempDir dir;
-    chan ch(dir / "rec", 1, f4, 0, createMode);
+    chan ch(dir / "rec", 1, vqr_code::f4, 0, vqr_mode::create);
     ch.Scale(c.scale).Sensitivity(c.sensitivity).Base(c.base);
-    ASSERT_EQ(ch.write(int(input.size()), input.data()), 0);
+    ASSERT_EQ(ch.write(int(input.size()), input.data()), vqr_status::ok);
     const std::string bytes = readFile(dir / "rec.1");
     ASSERT_EQ(bytes.size(), input.size() * 4);
     for (std::size_t i = 0; i < input.size(); ++i) {

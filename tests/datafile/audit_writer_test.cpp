@@ -33,7 +33,7 @@ TEST_P(CopiedChannel, TakesTheArgumentUnlessNegative) {
   TempDir dir;
   vqr other;
   other.create(dir / "src");
-  const chan* source = other.add(4, 3, 0);
+  const chan* source = other.add(4, vqr_code::f4, 0);
   vqr out;
   out.create(dir / "rec");
   chan* copy = out.add(source, GetParam().argument);
@@ -52,9 +52,9 @@ TEST(Vqr, CreateTruncatesAnOldSampleFile) {
   writeFile(dir / "rec.1", std::string(100, 'x'));
   vqr out;
   out.create(dir / "rec");
-  out.add(1, 3, 0);
-  ASSERT_EQ(out.write(1, 1, ten.data()), 0);
-  ASSERT_TRUE(out.close(0));
+  out.add(1, vqr_code::f4, 0);
+  ASSERT_EQ(out.write(1, 1, ten.data()), vqr_status::ok);
+  ASSERT_TRUE(out.close(vqr_header::text));
   EXPECT_EQ(readFile(dir / "rec.1").size(), 4u);
 }
 
@@ -63,12 +63,12 @@ TEST(Vqr, OpenOnAnOpenObjectClosesTheFirstFile) {
   ASSERT_TRUE(vqr_files::makeFile(dir / "old", {2}, ten));
   vqr out;
   out.create(dir / "first");
-  out.add(1, 3, 0);
+  out.add(1, vqr_code::f4, 0);
   out.write(1, 10, ten.data());
   EXPECT_TRUE(out.open(dir / "old.vqr"));
   EXPECT_EQ(numbers(out), std::vector<int>{2});
   ivqr first(dir / "first");
-  ASSERT_EQ(first.Status(), 0);
+  ASSERT_EQ(first.Status(), vqr_status::ok);
   EXPECT_EQ(samples(first, 1, 10), ten);
 }
 
@@ -81,13 +81,13 @@ TEST(VqrUpdate, RepeatedNumberMeansTheLastChannel) {
             "[channel]\n channel{1}\n code{f4}\n file{rec.b}\n[]\n");
   vqr up;
   ASSERT_TRUE(up.open(dir / "rec"));
-  ASSERT_EQ(up.write(1, 10, ten.data()), 0);
+  ASSERT_EQ(up.write(1, 10, ten.data()), vqr_status::ok);
   EXPECT_FALSE(fileExists(dir / "rec.a"));
   EXPECT_EQ(readFile(dir / "rec.b").size(), 40u);
   EXPECT_TRUE(up.remove(1));
   ASSERT_EQ(up.Channels(), 1);
   EXPECT_EQ(up.Chan(0)->File(), dir / "rec.a");
-  EXPECT_TRUE(up.close(0));
+  EXPECT_TRUE(up.close(vqr_header::text));
   EXPECT_NE(readFile(dir / "rec.vqr").find(" file{rec.a}\n[]\n"), std::string::npos);
 }
 

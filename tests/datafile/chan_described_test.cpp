@@ -18,8 +18,6 @@ using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
 
-constexpr int readMode = 0, updateMode = 1, createMode = 2;
-
 // The header lies in DIR/data/; a file value may point next to it, into DIR.
 struct PathCase {
   const char* label;
@@ -41,7 +39,7 @@ class HeaderPath : public ::testing::TestWithParam<PathCase> {
     d.file = GetParam().file;
     d.length = 2;
     auto c = chan_fixture::described(d, dir / "data/", mode);
-    EXPECT_EQ(c->Status(), -8);
+    EXPECT_EQ(c->Status(), vqr_status::notOpened);
     return c;
   }
   TempDir dir;
@@ -49,7 +47,7 @@ class HeaderPath : public ::testing::TestWithParam<PathCase> {
 
 TEST_P(HeaderPath, UpdateRefusesFilesOutsideTheDirectory) {
   const PathCase& p = GetParam();
-  auto c = channel(updateMode);
+  auto c = channel(vqr_mode::update);
   const double v[] = {5, 6};
   EXPECT_EQ(c->write(2, v), p.leaves ? 9 : 0);
   const std::string old = "\x01\x80\x02\x80";
@@ -58,14 +56,14 @@ TEST_P(HeaderPath, UpdateRefusesFilesOutsideTheDirectory) {
 
 TEST_P(HeaderPath, UpdateRefusesToEmptyFilesOutsideTheDirectory) {
   const PathCase& p = GetParam();
-  auto c = channel(updateMode);
+  auto c = channel(vqr_mode::update);
   EXPECT_EQ(c->errase(0), p.leaves ? 9 : 0);
   EXPECT_EQ(c->errase(0), p.leaves ? 9 : 0);  // still refused: the mode has not changed
   EXPECT_EQ(readFile(dir / p.lands), p.leaves ? "\x01\x80\x02\x80" : "");
 }
 
 TEST_P(HeaderPath, ReadingIsAllowedAnywhere) {
-  auto c = channel(readMode);
+  auto c = channel(vqr_mode::read);
   double buffer[2];
   EXPECT_EQ(c->read(2, buffer, 0), 0);
   EXPECT_EQ(buffer[0], 2.0);
@@ -73,7 +71,7 @@ TEST_P(HeaderPath, ReadingIsAllowedAnywhere) {
 }
 
 TEST_P(HeaderPath, CreateModeIsNotRestricted) {
-  auto c = channel(createMode);
+  auto c = channel(vqr_mode::create);
   const double v = 1;
   EXPECT_EQ(c->write(1, &v), 0);
 }
@@ -101,7 +99,7 @@ TEST(HeaderPathOfTheHeader, UpdateAcceptsAHeaderDirectoryReachedThroughParent) {
   chan_fixture::description d;
   d.file = "rec.1";
   d.length = 1;
-  auto c = chan_fixture::described(d, dir / "data/../data/", updateMode);
+  auto c = chan_fixture::described(d, dir / "data/../data/", vqr_mode::update);
   const double v = 5;
   EXPECT_EQ(c->write(1, &v), 0);
   EXPECT_EQ(readFile(dir / "data/rec.1"), "\x01\x80\x04\x80");
@@ -122,8 +120,8 @@ class LargeFile : public ::testing::Test {
     d.offset = 1000;
     d.length = samples;
     d.file = "big.1";
-    c = chan_fixture::described(d, dir.path() + "/", updateMode);
-    ASSERT_EQ(c->Status(), -8);
+    c = chan_fixture::described(d, dir.path() + "/", vqr_mode::update);
+    ASSERT_EQ(c->Status(), vqr_status::notOpened);
   }
   std::string bytesAt(std::int64_t at, int n) {
     std::ifstream in(dir / "big.1", std::ios::binary);

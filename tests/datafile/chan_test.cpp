@@ -22,8 +22,6 @@ using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
 
-constexpr int u2 = 0, u3 = 1, u4 = 2, f4 = 3, txt = 4;
-constexpr int readMode = 0, updateMode = 1, createMode = 2;
 constexpr std::uint32_t marker2 = 0xFFFF;
 
 // u2 with gain 1 stores value + 32767: the raw samples of a file, for comparing.
@@ -49,11 +47,11 @@ class Chan : public ::testing::Test {
 };
 
 TEST_F(Chan, NewChannelIsDescribedButNotOpened) {
-  chan c(dir / "out", 3, f4, 7, createMode);
-  EXPECT_EQ(c.Status(), -8);
+  chan c(dir / "out", 3, vqr_code::f4, 7, vqr_mode::create);
+  EXPECT_EQ(c.Status(), vqr_status::notOpened);
   EXPECT_EQ(c.File(), dir / "out.3");
   EXPECT_EQ(c.Channel(), 3);
-  EXPECT_EQ(c.Code(), f4);
+  EXPECT_EQ(c.Code(), vqr_code::f4);
   EXPECT_EQ(c.Offset(), 7);
   EXPECT_EQ(c.Length(), 7);  // offset + length
   EXPECT_EQ(c.Samples(), 0);
@@ -63,19 +61,19 @@ TEST_F(Chan, NewChannelIsDescribedButNotOpened) {
 }
 
 TEST_F(Chan, DescriptionCopyTakesTheDescriptionButNoSamples) {
-  chan source(base, 4, u3, 10, createMode);
+  chan source(base, 4, vqr_code::u3, 10, vqr_mode::create);
   source.Name("X").Unit("V").Comment("two\nlines").Scale(2).Sensitivity(3).Base(4);
   source.Rotation(5).Delay(DT::time(6));
   const double v[] = {1, 2};
-  ASSERT_EQ(source.write(2, v), 0);
+  ASSERT_EQ(source.write(2, v), vqr_status::ok);
 
   for (int number : {-1, 0, 9}) {
-    chan copy(dir / "copy", source, createMode, number);
+    chan copy(dir / "copy", source, vqr_mode::create, number);
     const int expected = number >= 0 ? number : 4;
     EXPECT_EQ(copy.Channel(), expected);
     EXPECT_EQ(copy.File(), dir / "copy." + std::to_string(expected));
-    EXPECT_EQ(copy.Status(), -8);
-    EXPECT_EQ(copy.Code(), u3);
+    EXPECT_EQ(copy.Status(), vqr_status::notOpened);
+    EXPECT_EQ(copy.Code(), vqr_code::u3);
     EXPECT_EQ(copy.Offset(), 0);
     EXPECT_EQ(copy.Length(), 0);
     EXPECT_EQ(copy.Name(), "X");
@@ -90,10 +88,10 @@ TEST_F(Chan, DescriptionCopyTakesTheDescriptionButNoSamples) {
 }
 
 TEST_F(Chan, InitResetsTheDescription) {
-  chan c(base, 1, u4, 5, createMode);
+  chan c(base, 1, vqr_code::u4, 5, vqr_mode::create);
   c.Name("X").Scale(2);
   c.init();
-  EXPECT_EQ(c.Status(), 15);
+  EXPECT_EQ(c.Status(), vqr_status::reset);
   EXPECT_EQ(c.Channel(), -1);
   EXPECT_EQ(c.Code(), -1);
   EXPECT_EQ(c.Length(), 0);
@@ -103,42 +101,42 @@ TEST_F(Chan, InitResetsTheDescription) {
 }
 
 TEST_F(Chan, OpenOnlyFromTheDescribedState) {
-  chan c(base, 1, u2, 0, createMode);
-  EXPECT_EQ(c.open(), 0);
+  chan c(base, 1, vqr_code::u2, 0, vqr_mode::create);
+  EXPECT_EQ(c.open(), vqr_status::ok);
   EXPECT_TRUE(fileExists(samples));
-  EXPECT_EQ(c.open(), 10);
+  EXPECT_EQ(c.open(), vqr_status::openedTwice);
   const double v = 1;
-  EXPECT_EQ(c.write(1, &v), 10);  // sticky
-  EXPECT_EQ(c.open(), 10);
+  EXPECT_EQ(c.write(1, &v), vqr_status::openedTwice);  // sticky
+  EXPECT_EQ(c.open(), vqr_status::openedTwice);
 }
 
 TEST_F(Chan, OpenInReadModeNeedsTheFile) {
-  chan c(base, 1, u2, 0, readMode);
-  EXPECT_EQ(c.open(), 9);
+  chan c(base, 1, vqr_code::u2, 0, vqr_mode::read);
+  EXPECT_EQ(c.open(), vqr_status::sampleFileUnopened);
   EXPECT_FALSE(fileExists(samples));
 }
 
 TEST_F(Chan, UpdateCreatesAMissingFile) {
-  chan c(base, 1, u2, 0, updateMode);
+  chan c(base, 1, vqr_code::u2, 0, vqr_mode::update);
   const double v[] = {1, 2};
-  EXPECT_EQ(c.write(2, v), 0);
+  EXPECT_EQ(c.write(2, v), vqr_status::ok);
   EXPECT_EQ(rawU2(readFile(samples)), u2File({1, 2}));
 }
 
 TEST_F(Chan, UpdateKeepsTheTailOfALongerFile) {
   writeFile(samples, chan_fixture::stored(u2File({1, 2, 3, 4, 5}), 2));
-  chan c(base, 1, u2, 0, updateMode);
+  chan c(base, 1, vqr_code::u2, 0, vqr_mode::update);
   const double v[] = {8, 9};
-  EXPECT_EQ(c.write(2, v), 0);
+  EXPECT_EQ(c.write(2, v), vqr_status::ok);
   EXPECT_EQ(c.Length(), 2);
   EXPECT_EQ(rawU2(readFile(samples)), u2File({8, 9, 3, 4, 5}));
 }
 
 TEST_F(Chan, CreateTruncatesAnExistingFile) {
   writeFile(samples, chan_fixture::stored(u2File({1, 2, 3, 4, 5}), 2));
-  chan c(base, 1, u2, 0, createMode);
+  chan c(base, 1, vqr_code::u2, 0, vqr_mode::create);
   const double v = 8;
-  EXPECT_EQ(c.write(1, &v), 0);
+  EXPECT_EQ(c.write(1, &v), vqr_status::ok);
   EXPECT_EQ(rawU2(readFile(samples)), u2File({8}));
 }
 
@@ -150,8 +148,8 @@ class StoredStretch : public Chan {
     chan_fixture::description d;
     d.offset = 10;
     d.length = 5;
-    c = chan_fixture::described(d, dir.path() + "/", readMode);
-    ASSERT_EQ(c->Status(), -8);
+    c = chan_fixture::described(d, dir.path() + "/", vqr_mode::read);
+    ASSERT_EQ(c->Status(), vqr_status::notOpened);
   }
   std::vector<double> read(int n, int pos) {
     std::vector<double> buffer(n, -1.0);
@@ -209,31 +207,31 @@ TEST_F(StoredStretch, ReadsOutsideTheStretchStillOpenTheFile) {
 }
 
 TEST_F(Chan, EmptyChannelReadsUndefinedWithoutOpening) {
-  for (int mode : {readMode, createMode}) {
-    chan c(base, 1, u2, 2, mode);
+  for (int mode : {vqr_mode::read, vqr_mode::create}) {
+    chan c(base, 1, vqr_code::u2, 2, mode);
     std::vector<double> buffer(5, -1.0);
-    EXPECT_EQ(c.read(5, buffer.data(), 0), -8);
+    EXPECT_EQ(c.read(5, buffer.data(), 0), vqr_status::notOpened);
     EXPECT_EQ(buffer, std::vector<double>(5, undefined));
     EXPECT_FALSE(fileExists(samples));
   }
 }
 
 TEST_F(Chan, ReadsBackWhatItWrote) {
-  chan c(base, 1, u2, 3, createMode);
+  chan c(base, 1, vqr_code::u2, 3, vqr_mode::create);
   const double v[] = {1, 2, 3};
-  ASSERT_EQ(c.write(3, v), 0);
+  ASSERT_EQ(c.write(3, v), vqr_status::ok);
   std::vector<double> buffer(5);
-  EXPECT_EQ(c.read(5, buffer.data(), 2), 0);
+  EXPECT_EQ(c.read(5, buffer.data(), 2), vqr_status::ok);
   EXPECT_EQ(buffer, (std::vector<double>{undefined, 1, 2, 3, undefined}));
 }
 
 TEST_F(Chan, WriteAppendsAfterTheLastSample) {
-  chan c(base, 1, u2, 5, createMode);
+  chan c(base, 1, vqr_code::u2, 5, vqr_mode::create);
   const double v[] = {1, 2, 3};
-  EXPECT_EQ(c.write(0, v), -8);  // nothing to do: not even opened
+  EXPECT_EQ(c.write(0, v), vqr_status::notOpened);  // nothing to do: not even opened
   EXPECT_FALSE(fileExists(samples));
-  EXPECT_EQ(c.write(2, v), 0);
-  EXPECT_EQ(c.write(3, v), 0);
+  EXPECT_EQ(c.write(2, v), vqr_status::ok);
+  EXPECT_EQ(c.write(3, v), vqr_status::ok);
   EXPECT_EQ(c.Length(), 10);
   EXPECT_EQ(c.Samples(), 5);
   EXPECT_EQ(rawU2(readFile(samples)), u2File({1, 2, 1, 2, 3}));
@@ -264,9 +262,9 @@ std::vector<std::uint32_t> cat(std::vector<std::uint32_t> a, const std::vector<s
 TEST_P(Rewrite, StoresTheValuesInPlace) {
   const RewriteCase& p = GetParam();
   TempDir dir;
-  chan c(dir / "rec", 1, u2, p.offset, createMode);
+  chan c(dir / "rec", 1, vqr_code::u2, p.offset, vqr_mode::create);
   if (!p.before.empty()) {
-    ASSERT_EQ(c.write(int(p.before.size()), p.before.data()), 0);
+    ASSERT_EQ(c.write(int(p.before.size()), p.before.data()), vqr_status::ok);
   }
   EXPECT_EQ(c.rewrite(int(p.values.size()), p.values.data(), p.pos), p.status);
   EXPECT_EQ(c.Status(), p.status);
@@ -278,14 +276,23 @@ TEST_P(Rewrite, StoresTheValuesInPlace) {
 INSTANTIATE_TEST_SUITE_P(
     Positions, Rewrite,
     ::testing::Values(
-        RewriteCase{"all_before_offset_unopened", 10, {}, {1, 2}, 3, -8, false, {}, 10},
-        RewriteCase{"all_before_offset_open", 10, {7}, {1, 2}, 3, -13, true, u2File({7}), 11},
+        RewriteCase{
+            "all_before_offset_unopened", 10, {}, {1, 2}, 3, vqr_status::notOpened, false, {}, 10},
+        RewriteCase{"all_before_offset_open",
+                    10,
+                    {7},
+                    {1, 2},
+                    3,
+                    vqr_status::valuesDropped,
+                    true,
+                    u2File({7}),
+                    11},
         RewriteCase{"drops_values_before_offset",
                     10,
                     {},
                     {1, 2, 3, 4, 5},
                     8,
-                    -13,
+                    vqr_status::valuesDropped,
                     true,
                     u2File({3, 4, 5}),
                     13},
@@ -294,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {9},
                     100,
-                    0,
+                    vqr_status::ok,
                     true,
                     cat(std::vector<std::uint32_t>(100, marker2), u2File({9})),
                     101},
@@ -303,30 +310,45 @@ INSTANTIATE_TEST_SUITE_P(
                     {1, 2},
                     {9},
                     15,
-                    0,
+                    vqr_status::ok,
                     true,
                     cat(u2File({1, 2}), {marker2, marker2, marker2, u2Of(9)}),
                     16},
-        RewriteCase{
-            "gap_of_one", 10, {1}, {9}, 12, 0, true, cat(u2File({1}), {marker2, u2Of(9)}), 13},
+        RewriteCase{"gap_of_one",
+                    10,
+                    {1},
+                    {9},
+                    12,
+                    vqr_status::ok,
+                    true,
+                    cat(u2File({1}), {marker2, u2Of(9)}),
+                    13},
         RewriteCase{"inside_keeps_length",
                     10,
                     {1, 2, 3, 4, 5},
                     {8, 9},
                     11,
-                    0,
+                    vqr_status::ok,
                     true,
                     u2File({1, 8, 9, 4, 5}),
                     15},
-        RewriteCase{"across_the_end", 10, {1, 2, 3}, {8, 9}, 12, 0, true, u2File({1, 2, 8, 9}), 14},
-        RewriteCase{"at_offset", 10, {}, {4, 5}, 10, 0, true, u2File({4, 5}), 12}),
+        RewriteCase{"across_the_end",
+                    10,
+                    {1, 2, 3},
+                    {8, 9},
+                    12,
+                    vqr_status::ok,
+                    true,
+                    u2File({1, 2, 8, 9}),
+                    14},
+        RewriteCase{"at_offset", 10, {}, {4, 5}, 10, vqr_status::ok, true, u2File({4, 5}), 12}),
     [](const ::testing::TestParamInfo<RewriteCase>& info) { return info.param.label; });
 
 TEST_F(Chan, RewriteAfterAWarningClearsIt) {
-  chan c(base, 1, u2, 10, createMode);
+  chan c(base, 1, vqr_code::u2, 10, vqr_mode::create);
   const double v[] = {1, 2, 3};
-  ASSERT_EQ(c.rewrite(3, v, 9), -13);
-  EXPECT_EQ(c.rewrite(1, v, 12), 0);
+  ASSERT_EQ(c.rewrite(3, v, 9), vqr_status::valuesDropped);
+  EXPECT_EQ(c.rewrite(1, v, 12), vqr_status::ok);
   EXPECT_EQ(rawU2(readFile(samples)), u2File({2, 3, 1}));
 }
 
@@ -335,28 +357,28 @@ class NoStoredForm : public ::testing::TestWithParam<int> {};
 
 TEST_P(NoStoredForm, FailsEverySampleAccess) {
   TempDir dir;
-  chan c(dir / "rec", 1, GetParam(), 0, createMode);
+  chan c(dir / "rec", 1, GetParam(), 0, vqr_mode::create);
   const double v[] = {1, 2};
-  EXPECT_EQ(c.write(2, v), 11);
+  EXPECT_EQ(c.write(2, v), vqr_status::noStoredForm);
   EXPECT_TRUE(fileExists(dir / "rec.1"));
   EXPECT_EQ(c.Length(), 0);
   double buffer[2] = {-1, -1};
-  EXPECT_EQ(c.read(2, buffer, 0), 11);
-  EXPECT_EQ(c.rewrite(2, v, 0), 11);
-  EXPECT_EQ(c.Status(), 11);
+  EXPECT_EQ(c.read(2, buffer, 0), vqr_status::noStoredForm);
+  EXPECT_EQ(c.rewrite(2, v, 0), vqr_status::noStoredForm);
+  EXPECT_EQ(c.Status(), vqr_status::noStoredForm);
 }
 
 TEST_P(NoStoredForm, RewriteFailsAndKeepsTheLength) {
   TempDir dir;
-  chan c(dir / "rec", 1, GetParam(), 0, createMode);
+  chan c(dir / "rec", 1, GetParam(), 0, vqr_mode::create);
   const double v[] = {1, 2};
-  EXPECT_EQ(c.rewrite(2, v, 5), 11);
+  EXPECT_EQ(c.rewrite(2, v, 5), vqr_status::noStoredForm);
   EXPECT_TRUE(fileExists(dir / "rec.1"));
   EXPECT_EQ(readFile(dir / "rec.1"), "");
   EXPECT_EQ(c.Length(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, NoStoredForm, ::testing::Values(txt, -1, 5));
+INSTANTIATE_TEST_SUITE_P(Codes, NoStoredForm, ::testing::Values(vqr_code::txt, -1, 5));
 
 TEST_F(Chan, TextChannelReadsFailOnlyInsideTheStretch) {
   writeFile(samples, "abcd");
@@ -364,8 +386,8 @@ TEST_F(Chan, TextChannelReadsFailOnlyInsideTheStretch) {
   d.code = "txt";
   d.offset = 4;
   d.length = 2;
-  auto c = chan_fixture::described(d, dir.path() + "/", readMode);
-  ASSERT_EQ(c->Status(), -8);
+  auto c = chan_fixture::described(d, dir.path() + "/", vqr_mode::read);
+  ASSERT_EQ(c->Status(), vqr_status::notOpened);
   double buffer[4];
   EXPECT_EQ(c->read(4, buffer, 0), 0);  // opened, stretch not reached
   EXPECT_EQ(c->read(2, buffer, 4), 11);
@@ -390,7 +412,7 @@ TEST_P(FailingWrite, FailsKeepsTheLengthAndStaysFailed) {
   const bool append = std::get<1>(GetParam());
   TempDir dir;
   p.setup(dir);
-  chan c(dir / p.base, 1, u2, 3, p.mode);
+  chan c(dir / p.base, 1, vqr_code::u2, 3, p.mode);
   // Large enough to pass any stream buffer, and small ones alike.
   for (int n : {1, 100000}) {
     std::vector<double> v(n, 1.0);
@@ -410,20 +432,21 @@ INSTANTIATE_TEST_SUITE_P(
             WriteFailure{
                 "directory_in_the_way", "rec",
                 [](const TempDir& d) { ASSERT_EQ(::mkdir((d / "rec.1").c_str(), 0755), 0); },
-                createMode, 9},
+                vqr_mode::create, vqr_status::sampleFileUnopened},
             WriteFailure{
                 "directory_in_the_way_update", "rec",
                 [](const TempDir& d) { ASSERT_EQ(::mkdir((d / "rec.1").c_str(), 0755), 0); },
-                updateMode, 9},
-            WriteFailure{"missing_directory", "missing/rec", [](const TempDir&) {}, createMode, 9},
+                vqr_mode::update, vqr_status::sampleFileUnopened},
+            WriteFailure{"missing_directory", "missing/rec", [](const TempDir&) {},
+                         vqr_mode::create, vqr_status::sampleFileUnopened},
             WriteFailure{"device_full", "rec",
                          [](const TempDir& d) {
                            ASSERT_EQ(::symlink("/dev/full", (d / "rec.1").c_str()), 0);
                          },
-                         createMode, 14},
+                         vqr_mode::create, vqr_status::writeFailed},
             WriteFailure{"opened_for_reading", "rec",
                          [](const TempDir& d) { writeFile(d / "rec.1", std::string(20, 'x')); },
-                         readMode, 14}),
+                         vqr_mode::read, vqr_status::writeFailed}),
         ::testing::Bool()),
     [](const ::testing::TestParamInfo<std::tuple<WriteFailure, bool>>& info) {
       return std::string(std::get<0>(info.param).label) +
@@ -435,40 +458,40 @@ TEST_F(Chan, EraseInReadModeChangesNothing) {
   chan_fixture::description d;
   d.offset = 4;
   d.length = 2;
-  auto c = chan_fixture::described(d, dir.path() + "/", readMode);
+  auto c = chan_fixture::described(d, dir.path() + "/", vqr_mode::read);
   EXPECT_EQ(c->errase(0), 25);
   EXPECT_EQ(c->Length(), 6);
   EXPECT_EQ(rawU2(readFile(samples)), u2File({1, 2}));
 }
 
 TEST_F(Chan, EraseEmptiesTheFileAndClearsAnError) {
-  for (int mode : {updateMode, createMode}) {
-    chan c(base, 1, u2, 4, mode);
+  for (int mode : {vqr_mode::update, vqr_mode::create}) {
+    chan c(base, 1, vqr_code::u2, 4, mode);
     const double v[] = {1, 2};
-    ASSERT_EQ(c.write(2, v), 0);
-    ASSERT_EQ(c.open(), 10);
-    EXPECT_EQ(c.errase(20), 0);
+    ASSERT_EQ(c.write(2, v), vqr_status::ok);
+    ASSERT_EQ(c.open(), vqr_status::openedTwice);
+    EXPECT_EQ(c.errase(20), vqr_status::ok);
     EXPECT_EQ(c.Length(), 20);
     EXPECT_EQ(readFile(samples), "");
-    EXPECT_EQ(c.write(1, v), 0);
+    EXPECT_EQ(c.write(1, v), vqr_status::ok);
     EXPECT_EQ(c.Length(), 21);
     EXPECT_EQ(rawU2(readFile(samples)), u2File({1}));
   }
 }
 
 TEST_F(Chan, EraseCreatesTheFileEvenIfNeverOpened) {
-  chan c(base, 1, u2, 4, updateMode);
+  chan c(base, 1, vqr_code::u2, 4, vqr_mode::update);
   writeFile(samples, "old samples");
-  EXPECT_EQ(c.errase(0), 0);
+  EXPECT_EQ(c.errase(0), vqr_status::ok);
   EXPECT_EQ(readFile(samples), "");
 }
 
 TEST_F(Chan, EraseFailsWhenTheFileCannotBeCreated) {
   ASSERT_EQ(::mkdir(samples.c_str(), 0755), 0);
-  chan c(base, 1, u2, 4, createMode);
-  EXPECT_EQ(c.errase(0), 9);
+  chan c(base, 1, vqr_code::u2, 4, vqr_mode::create);
+  EXPECT_EQ(c.errase(0), vqr_status::sampleFileUnopened);
   const double v = 1;
-  EXPECT_EQ(c.write(1, &v), 9);
+  EXPECT_EQ(c.write(1, &v), vqr_status::sampleFileUnopened);
 }
 
 // Large blocks cross the conversion buffers: every sample must land where it belongs.
@@ -480,13 +503,13 @@ TEST_P(BlockIO, LargeBlocksRoundTrip) {
   std::vector<double> v(n);
   for (int i = 0; i < n; ++i) v[i] = i % 7 == 3 ? undefined : (i % 20001) - 10000;
   TempDir dir;
-  chan c(dir / "rec", 1, code, 100, createMode);
-  ASSERT_EQ(c.write(n / 3, v.data()), 0);
-  ASSERT_EQ(c.write(n - n / 3, v.data() + n / 3), 0);
+  chan c(dir / "rec", 1, code, 100, vqr_mode::create);
+  ASSERT_EQ(c.write(n / 3, v.data()), vqr_status::ok);
+  ASSERT_EQ(c.write(n - n / 3, v.data() + n / 3), vqr_status::ok);
   EXPECT_EQ(readFile(dir / "rec.1").size(), std::size_t(n) * chan::lSize[code]);
 
   std::vector<double> back(n + 200, -1.0);
-  ASSERT_EQ(c.read(n + 200, back.data(), 0), 0);
+  ASSERT_EQ(c.read(n + 200, back.data(), 0), vqr_status::ok);
   EXPECT_EQ(std::vector<double>(back.begin(), back.begin() + 100),
             std::vector<double>(100, undefined));
   EXPECT_EQ(std::vector<double>(back.begin() + 100, back.begin() + 100 + n), v);
@@ -495,17 +518,18 @@ TEST_P(BlockIO, LargeBlocksRoundTrip) {
 
   // Rewriting a block inside the stretch, then reading it in pieces.
   std::vector<double> w(100000, 42.0);
-  ASSERT_EQ(c.rewrite(int(w.size()), w.data(), 150000), 0);
+  ASSERT_EQ(c.rewrite(int(w.size()), w.data(), 150000), vqr_status::ok);
   std::vector<double> piece(50000);
-  ASSERT_EQ(c.read(50000, piece.data(), 150000), 0);
+  ASSERT_EQ(c.read(50000, piece.data(), 150000), vqr_status::ok);
   EXPECT_EQ(piece, std::vector<double>(50000, 42.0));
-  ASSERT_EQ(c.read(50000, piece.data(), -1), 0);
+  ASSERT_EQ(c.read(50000, piece.data(), -1), vqr_status::ok);
   EXPECT_EQ(piece, std::vector<double>(50000, 42.0));
-  ASSERT_EQ(c.read(1, piece.data(), -1), 0);
+  ASSERT_EQ(c.read(1, piece.data(), -1), vqr_status::ok);
   EXPECT_EQ(piece[0], v[250000 - 100]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, BlockIO, ::testing::Values(u2, u3, u4, f4),
+INSTANTIATE_TEST_SUITE_P(Codes, BlockIO,
+                         ::testing::Values(vqr_code::u2, vqr_code::u3, vqr_code::u4, vqr_code::f4),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return std::string(chan::cod[info.param]);
                          });

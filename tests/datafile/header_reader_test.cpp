@@ -53,87 +53,116 @@ const std::string u2 = "[channel]\n channel{1}\n code{u2}\n";
 INSTANTIATE_TEST_SUITE_P(
     Accepted, HeaderText,
     ::testing::Values(
-        HeaderCase{"Minimal", withInfo + "[]\n", 0, 0}, HeaderCase{"AsWritten", written, 0, 1},
-        HeaderCase{"CrLf", crlf(written), 0, 1},
+        HeaderCase{"Minimal", withInfo + "[]\n", vqr_status::ok, 0},
+        HeaderCase{"AsWritten", written, vqr_status::ok, 1},
+        HeaderCase{"CrLf", crlf(written), vqr_status::ok, 1},
         HeaderCase{"AnyKeyOrder",
                    magic + "\n[channel]\n file{rec.1}\n code{f4}\n channel{1}\n[info]\n"
                            " sampling{1s}\n file{rec}\n version{100}\n[]\n",
-                   0, 1},
+                   vqr_status::ok, 1},
         HeaderCase{"MarkerNames",
                    magic + "\n[INFO]\n file{rec}\n[ Channel 12 ]\n code{u2}\n[c]\n code{u3}\n"
                            "[ information ]\n site{x}\n[ ]\n",
-                   0, 2},
+                   vqr_status::ok, 2},
         HeaderCase{"MultiLineAsterisk", withInfo + " comment*{first line\n  second line\n}\n[]\n",
-                   0, 0},
+                   vqr_status::ok, 0},
         HeaderCase{"RepeatedKeysAndSections",
-                   withInfo + " site{a}\n site{b}\n[info]\n site{c}\n" + u2 + u2 + "[]\n", 0, 2},
-        HeaderCase{"TextAfterEnd", withInfo + "[]\n{{ not a header }\n\xff\xfe", 0, 0},
-        HeaderCase{"NoNewlineAfterMagic", magic + "[info]file{rec}[]", 0, 0},
-        HeaderCase{"SpaceBeforeBrace", magic + "\n[info]\n file \n\t{rec}\n[]", 0, 0},
-        HeaderCase{"UnknownSectionThenMarker", magic + "\n[data]\n[info] file{rec}\n[]\n", 0, 0},
-        HeaderCase{"ChannelsKeyNotChecked", withInfo + " channels{99}\n" + u2 + u2 + "[]\n", 0, 2},
+                   withInfo + " site{a}\n site{b}\n[info]\n site{c}\n" + u2 + u2 + "[]\n",
+                   vqr_status::ok, 2},
+        HeaderCase{"TextAfterEnd", withInfo + "[]\n{{ not a header }\n\xff\xfe", vqr_status::ok, 0},
+        HeaderCase{"NoNewlineAfterMagic", magic + "[info]file{rec}[]", vqr_status::ok, 0},
+        HeaderCase{"SpaceBeforeBrace", magic + "\n[info]\n file \n\t{rec}\n[]", vqr_status::ok, 0},
+        HeaderCase{"UnknownSectionThenMarker", magic + "\n[data]\n[info] file{rec}\n[]\n",
+                   vqr_status::ok, 0},
+        HeaderCase{"ChannelsKeyNotChecked", withInfo + " channels{99}\n" + u2 + u2 + "[]\n",
+                   vqr_status::ok, 2},
         HeaderCase{"EveryCode",
                    withInfo + "[channel] code{u2}\n[channel] code{u3}\n[channel] code{u4}\n"
                               "[channel] code{f4}\n[channel] code{txt}\n[]\n",
-                   0, 5},
-        HeaderCase{"ChannelWithoutFile", withInfo + u2 + "[]\n", 0, 1},
-        HeaderCase{"LargestEnd", withInfo + u2 + " offset{2147483600}\n length{47}\n[]\n", 0, 1}),
+                   vqr_status::ok, 5},
+        HeaderCase{"ChannelWithoutFile", withInfo + u2 + "[]\n", vqr_status::ok, 1},
+        HeaderCase{"LargestEnd", withInfo + u2 + " offset{2147483600}\n length{47}\n[]\n",
+                   vqr_status::ok, 1}),
     [](const ::testing::TestParamInfo<HeaderCase>& i) { return i.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Refused, HeaderText,
     ::testing::Values(
-        HeaderCase{"UnknownKey", withInfo + " colour{red}\n[]\n", 18, 0},
-        HeaderCase{"WrongCase", withInfo + " Version{100}\n[]\n", 18, 0},
-        HeaderCase{"CommentWithoutAsterisk", withInfo + " comment{x}\n[]\n", 18, 0},
-        HeaderCase{"SpaceBeforeAsterisk", withInfo + " comment *{x}\n[]\n", 18, 0},
-        HeaderCase{"AsteriskOnOtherKey", withInfo + " site*{x}\n[]\n", 18, 0},
-        HeaderCase{"NoOpeningBrace", magic + "\n[info]\n file rec}\n[]\n", 18, 0},
-        HeaderCase{"TextAfterNumber", withInfo + " length{12 x}\n[]\n", 18, 0},
-        HeaderCase{"EmptyNumber", withInfo + " length{}\n[]\n", 18, 0},
-        HeaderCase{"NumberOverflow", withInfo + " version{2147483648}\n[]\n", 18, 0},
-        HeaderCase{"BadDate", withInfo + " date{32.01.2000 00:00:00}\n[]\n", 18, 0},
-        HeaderCase{"EmptyDate", withInfo + " date{}\n[]\n", 18, 0},
-        HeaderCase{"BadInterval", withInfo + " sampling{soon}\n[]\n", 18, 0},
-        HeaderCase{"NegativeInterval", withInfo + " sampling{-1s}\n[]\n", 18, 0},
-        HeaderCase{"EndInsideValue", withInfo + " site{abc", 18, 0},
-        HeaderCase{"EndInsideDate", withInfo + " date{01.01.2000 00:00:00", 18, 0},
-        HeaderCase{"EndInsideNumber", withInfo + " version{100", 18, 0},
-        HeaderCase{"EndInsideName", withInfo + " site", 18, 0},
-        HeaderCase{"EndInsideMarker", withInfo + "[chan", 18, 0},
-        HeaderCase{"NoEndMarker", withInfo, 18, 0},
-        HeaderCase{"BraceIsLastByte", magic + "\n[info]\n file{rec}", 18, 0},
-        HeaderCase{"KeyAfterUnknownMarker", magic + "\n[data]\n x{1}\n[info] file{rec}\n[]\n", 18,
+        HeaderCase{"UnknownKey", withInfo + " colour{red}\n[]\n", vqr_status::headerInvalid, 0},
+        HeaderCase{"WrongCase", withInfo + " Version{100}\n[]\n", vqr_status::headerInvalid, 0},
+        HeaderCase{"CommentWithoutAsterisk", withInfo + " comment{x}\n[]\n",
+                   vqr_status::headerInvalid, 0},
+        HeaderCase{"SpaceBeforeAsterisk", withInfo + " comment *{x}\n[]\n",
+                   vqr_status::headerInvalid, 0},
+        HeaderCase{"AsteriskOnOtherKey", withInfo + " site*{x}\n[]\n", vqr_status::headerInvalid,
                    0},
-        HeaderCase{"CommentLine", withInfo + "# a note\n[]\n", 18, 0},
-        HeaderCase{"TextBeforeFirstMarker", magic + "\nhello\n[info] file{rec}\n[]\n", 18, 0},
-        HeaderCase{"NoMarkerAtAll", magic + "\n", 18, 0},
-        HeaderCase{"ChannelWithoutCode", withInfo + "[channel]\n channel{1}\n[]\n", 18, 0},
-        HeaderCase{"UnknownCode", withInfo + "[channel]\n code{f8}\n[]\n", 18, 0},
-        HeaderCase{"PlaceholderCode", withInfo + "[channel]\n code{***}\n[]\n", 18, 0},
-        HeaderCase{"CodeInOtherCase", withInfo + "[channel]\n code{U2}\n[]\n", 18, 0},
-        HeaderCase{"BadChannelKey", withInfo + u2 + " scale{x}\n[]\n", 18, 0},
-        HeaderCase{"InfoKeyInChannel", withInfo + u2 + " site{x}\n[]\n", 18, 0},
-        HeaderCase{"NegativeLength", withInfo + u2 + " length{-1}\n[]\n", 18, 0},
-        HeaderCase{"EndPastGrid", withInfo + u2 + " offset{2147483600}\n length{48}\n[]\n", 18, 0},
-        HeaderCase{"HugeLength", withInfo + u2 + " offset{1}\n length{2147483647}\n[]\n", 18, 0},
+        HeaderCase{"NoOpeningBrace", magic + "\n[info]\n file rec}\n[]\n",
+                   vqr_status::headerInvalid, 0},
+        HeaderCase{"TextAfterNumber", withInfo + " length{12 x}\n[]\n", vqr_status::headerInvalid,
+                   0},
+        HeaderCase{"EmptyNumber", withInfo + " length{}\n[]\n", vqr_status::headerInvalid, 0},
+        HeaderCase{"NumberOverflow", withInfo + " version{2147483648}\n[]\n",
+                   vqr_status::headerInvalid, 0},
+        HeaderCase{"BadDate", withInfo + " date{32.01.2000 00:00:00}\n[]\n",
+                   vqr_status::headerInvalid, 0},
+        HeaderCase{"EmptyDate", withInfo + " date{}\n[]\n", vqr_status::headerInvalid, 0},
+        HeaderCase{"BadInterval", withInfo + " sampling{soon}\n[]\n", vqr_status::headerInvalid, 0},
+        HeaderCase{"NegativeInterval", withInfo + " sampling{-1s}\n[]\n", vqr_status::headerInvalid,
+                   0},
+        HeaderCase{"EndInsideValue", withInfo + " site{abc", vqr_status::headerInvalid, 0},
+        HeaderCase{"EndInsideDate", withInfo + " date{01.01.2000 00:00:00",
+                   vqr_status::headerInvalid, 0},
+        HeaderCase{"EndInsideNumber", withInfo + " version{100", vqr_status::headerInvalid, 0},
+        HeaderCase{"EndInsideName", withInfo + " site", vqr_status::headerInvalid, 0},
+        HeaderCase{"EndInsideMarker", withInfo + "[chan", vqr_status::headerInvalid, 0},
+        HeaderCase{"NoEndMarker", withInfo, vqr_status::headerInvalid, 0},
+        HeaderCase{"BraceIsLastByte", magic + "\n[info]\n file{rec}", vqr_status::headerInvalid, 0},
+        HeaderCase{"KeyAfterUnknownMarker", magic + "\n[data]\n x{1}\n[info] file{rec}\n[]\n",
+                   vqr_status::headerInvalid, 0},
+        HeaderCase{"CommentLine", withInfo + "# a note\n[]\n", vqr_status::headerInvalid, 0},
+        HeaderCase{"TextBeforeFirstMarker", magic + "\nhello\n[info] file{rec}\n[]\n",
+                   vqr_status::headerInvalid, 0},
+        HeaderCase{"NoMarkerAtAll", magic + "\n", vqr_status::headerInvalid, 0},
+        HeaderCase{"ChannelWithoutCode", withInfo + "[channel]\n channel{1}\n[]\n",
+                   vqr_status::headerInvalid, 0},
+        HeaderCase{"UnknownCode", withInfo + "[channel]\n code{f8}\n[]\n",
+                   vqr_status::headerInvalid, 0},
+        HeaderCase{"PlaceholderCode", withInfo + "[channel]\n code{***}\n[]\n",
+                   vqr_status::headerInvalid, 0},
+        HeaderCase{"CodeInOtherCase", withInfo + "[channel]\n code{U2}\n[]\n",
+                   vqr_status::headerInvalid, 0},
+        HeaderCase{"BadChannelKey", withInfo + u2 + " scale{x}\n[]\n", vqr_status::headerInvalid,
+                   0},
+        HeaderCase{"InfoKeyInChannel", withInfo + u2 + " site{x}\n[]\n", vqr_status::headerInvalid,
+                   0},
+        HeaderCase{"NegativeLength", withInfo + u2 + " length{-1}\n[]\n", vqr_status::headerInvalid,
+                   0},
+        HeaderCase{"EndPastGrid", withInfo + u2 + " offset{2147483600}\n length{48}\n[]\n",
+                   vqr_status::headerInvalid, 0},
+        HeaderCase{"HugeLength", withInfo + u2 + " offset{1}\n length{2147483647}\n[]\n",
+                   vqr_status::headerInvalid, 0},
         // Channels read before the fault stay in the list.
-        HeaderCase{"KeepsEarlierChannels", withInfo + u2 + u2 + "[channel]\n code{zz}\n[]\n", 18,
-                   2},
-        HeaderCase{"ChannelThenEnd", withInfo + u2 + " name{x}", 18, 1}),
+        HeaderCase{"KeepsEarlierChannels", withInfo + u2 + u2 + "[channel]\n code{zz}\n[]\n",
+                   vqr_status::headerInvalid, 2},
+        HeaderCase{"ChannelThenEnd", withInfo + u2 + " name{x}", vqr_status::headerInvalid, 1}),
     [](const ::testing::TestParamInfo<HeaderCase>& i) { return i.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     FileAndSampling, HeaderText,
     ::testing::Values(
-        HeaderCase{"OtherFileName", magic + "\n[info]\n file{other}\n[]\n", 19, 0},
-        HeaderCase{"FileNameCase", magic + "\n[info]\n file{Rec}\n[]\n", 19, 0},
-        HeaderCase{"FileWithDirectory", magic + "\n[info]\n file{x/rec}\n[]\n", 19, 0},
-        HeaderCase{"NoFileKey", magic + "\n[info]\n version{100}\n[]\n", 19, 0},
-        HeaderCase{"EndRightAfterMagic", magic + "[]", 19, 0},
-        HeaderCase{"ZeroSampling", withInfo + " sampling{0s}\n[]\n", 20, 0},
+        HeaderCase{"OtherFileName", magic + "\n[info]\n file{other}\n[]\n",
+                   vqr_status::fileNameMismatch, 0},
+        HeaderCase{"FileNameCase", magic + "\n[info]\n file{Rec}\n[]\n",
+                   vqr_status::fileNameMismatch, 0},
+        HeaderCase{"FileWithDirectory", magic + "\n[info]\n file{x/rec}\n[]\n",
+                   vqr_status::fileNameMismatch, 0},
+        HeaderCase{"NoFileKey", magic + "\n[info]\n version{100}\n[]\n",
+                   vqr_status::fileNameMismatch, 0},
+        HeaderCase{"EndRightAfterMagic", magic + "[]", vqr_status::fileNameMismatch, 0},
+        HeaderCase{"ZeroSampling", withInfo + " sampling{0s}\n[]\n", vqr_status::zeroSampling, 0},
         // The file test comes first.
-        HeaderCase{"ZeroSamplingOtherFile", magic + "\n[info]\n sampling{0s}\n[]\n", 19, 0}),
+        HeaderCase{"ZeroSamplingOtherFile", magic + "\n[info]\n sampling{0s}\n[]\n",
+                   vqr_status::fileNameMismatch, 0}),
     [](const ::testing::TestParamInfo<HeaderCase>& i) { return i.param.name; });
 
 // Parses a header from memory as if it had been opened under the name path.
@@ -156,7 +185,7 @@ TEST(HeaderFields, ValuesAfterAGoodRead) {
            " code{u3}\n file{rec.3}\n comment*{ }}x }\n"
            "[channel]\n code{f4}\n offset{0}\n length{3}\n file{sub/rec.4}\n[]\n");
   const ivqr& f = p.file;
-  ASSERT_EQ(f.Status(), 0);
+  ASSERT_EQ(f.Status(), vqr_status::ok);
   EXPECT_EQ(f.Version(), 7);
   EXPECT_EQ(f.Date().getstr(6), "02.03.2001 04:05:06.500000");
   EXPECT_EQ(static_cast<long long>(f.Sampling()), 10000000LL);
@@ -169,7 +198,7 @@ TEST(HeaderFields, ValuesAfterAGoodRead) {
   ASSERT_EQ(f.Channels(), 2);
 
   const chan& c = *f.Chan(0);
-  EXPECT_EQ(c.Status(), -8);
+  EXPECT_EQ(c.Status(), vqr_status::notOpened);
   EXPECT_EQ(c.Channel(), 3);
   EXPECT_EQ(c.Name(), "a}b}");
   EXPECT_EQ(c.Unit(), "m/s");
@@ -193,7 +222,7 @@ TEST(HeaderFields, ValuesAfterAGoodRead) {
 TEST(HeaderFields, DefaultsOfMissingKeys) {
   Parsed p("rec", "[info] file{rec}\n[channel] code{u2}\n[]");
   const ivqr& f = p.file;
-  ASSERT_EQ(f.Status(), 0);
+  ASSERT_EQ(f.Status(), vqr_status::ok);
   EXPECT_EQ(f.Version(), 100);
   EXPECT_EQ(f.Date(), DT::date(std::string("1 jan 2000 0:0:0")));
   EXPECT_EQ(static_cast<long long>(f.Sampling()), 1000000LL);
@@ -217,7 +246,7 @@ TEST(HeaderFields, FailureKeepsWhatWasRead) {
   Parsed p("rec",
            "[info] site{A} version{7}\n[channel] channel{1} code{u2}\n"
            "[channel] channel{2} code{zz}\n[info] site{B}\n[]");
-  EXPECT_EQ(p.file.Status(), 18);
+  EXPECT_EQ(p.file.Status(), vqr_status::headerInvalid);
   EXPECT_EQ(p.file.Site(), "A");
   EXPECT_EQ(p.file.Version(), 7);
   ASSERT_EQ(p.file.Channels(), 1);
@@ -226,7 +255,7 @@ TEST(HeaderFields, FailureKeepsWhatWasRead) {
 
 TEST(HeaderFields, EarlierValuesAreReplaced) {
   Parsed p("rec", "[info] site{a} version{1} version{2}\n[info] site{b}\n[info] file{rec}[]");
-  ASSERT_EQ(p.file.Status(), 0);
+  ASSERT_EQ(p.file.Status(), vqr_status::ok);
   EXPECT_EQ(p.file.Site(), "b");
   EXPECT_EQ(p.file.Version(), 2);
 }
@@ -235,7 +264,7 @@ TEST(HeaderFields, ReadingResetsTheDescription) {
   Parsed p("rec", "[info] file{rec} site{a} version{3}[]");
   std::istringstream again("[info] file{rec}[]");
   p.file.init(again);
-  EXPECT_EQ(p.file.Status(), 0);
+  EXPECT_EQ(p.file.Status(), vqr_status::ok);
   EXPECT_EQ(p.file.Site(), "");
   EXPECT_EQ(p.file.Version(), 100);
 }
@@ -263,7 +292,7 @@ TEST(HeaderFields, NumbersReadInTheCLocaleUnderAnotherGlobalLocale) {
                                  " version{1234}\n[channel] code{u2} scale{0.5} base{-1.5e2}"
                                  " offset{1000} length{2500}\n[]\n");
   ivqr f(dir / "rec");
-  ASSERT_EQ(f.Status(), 0);
+  ASSERT_EQ(f.Status(), vqr_status::ok);
   EXPECT_EQ(f.Version(), 1234);
   EXPECT_EQ(f.Length(), 3500);
   EXPECT_EQ(f.Chan(0)->Scale(), 0.5);
@@ -277,7 +306,7 @@ TEST(HeaderFields, SampleFilesBelowTheHeadersDirectory) {
                 "[channel] code{u2} file{rec.1}\n[channel] code{u2} file{sub/rec.2}\n"
                 "[channel] code{u2}\n[]\n");
   ivqr f(dir / "rec");
-  ASSERT_EQ(f.Status(), 0);
+  ASSERT_EQ(f.Status(), vqr_status::ok);
   ASSERT_EQ(f.Channels(), 3);
   EXPECT_EQ(f.Chan(0)->File(), dir / "rec.1");
   EXPECT_EQ(f.Chan(1)->File(), dir / "sub/rec.2");
@@ -337,16 +366,18 @@ TEST_P(KeyLines, GiveTheirResultCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyLines,
-    ::testing::Values(KeyLinesCase{"number{1} text{a} note*{b}\n[next]", 0},
-                      KeyLinesCase{"  \n[", 0}, KeyLinesCase{"[", 0},
-                      KeyLinesCase{"text{a}", 0},  // closing brace last: the peek meets the end
-                      KeyLinesCase{"number{1}", -1}, KeyLinesCase{"", -1},
-                      KeyLinesCase{"number", -1}, KeyLinesCase{"number  ", -1},
-                      KeyLinesCase{"note*", -1}, KeyLinesCase{"number 1}", -2},
-                      KeyLinesCase{"number[", -2}, KeyLinesCase{"# x\n[", -2},
-                      KeyLinesCase{"nu-mber{1}", -2}, KeyLinesCase{"Number{1}", -3},
-                      KeyLinesCase{"note{x}", -3}, KeyLinesCase{"text*{x}", -3},
-                      KeyLinesCase{"{x}", -3}, KeyLinesCase{"number{x}", -4},
-                      KeyLinesCase{"number{1} text{abc", -4}));
+    ::testing::Values(
+        KeyLinesCase{"number{1} text{a} note*{b}\n[next]", vqr_key::atMarker},
+        KeyLinesCase{"  \n[", vqr_key::atMarker}, KeyLinesCase{"[", vqr_key::atMarker},
+        KeyLinesCase{"text{a}", vqr_key::atMarker},  // closing brace last: the peek meets the end
+        KeyLinesCase{"number{1}", vqr_key::endInName}, KeyLinesCase{"", vqr_key::endInName},
+        KeyLinesCase{"number", vqr_key::endInName}, KeyLinesCase{"number  ", vqr_key::endInName},
+        KeyLinesCase{"note*", vqr_key::endInName}, KeyLinesCase{"number 1}", vqr_key::noBrace},
+        KeyLinesCase{"number[", vqr_key::noBrace}, KeyLinesCase{"# x\n[", vqr_key::noBrace},
+        KeyLinesCase{"nu-mber{1}", vqr_key::noBrace},
+        KeyLinesCase{"Number{1}", vqr_key::unknownKey},
+        KeyLinesCase{"note{x}", vqr_key::unknownKey}, KeyLinesCase{"text*{x}", vqr_key::unknownKey},
+        KeyLinesCase{"{x}", vqr_key::unknownKey}, KeyLinesCase{"number{x}", vqr_key::badValue},
+        KeyLinesCase{"number{1} text{abc", vqr_key::badValue}));
 
 }  // namespace

@@ -66,13 +66,13 @@ TEST(HeaderWriter, WritesTheRecExampleByteForByte) {
   {
     vqr out;
     ASSERT_TRUE(out.create(dir / "rec"));
-    chan* x = out.add(1, 3, 0);
+    chan* x = out.add(1, vqr_code::f4, 0);
     ASSERT_NE(x, nullptr);
     x->Name("X").Unit("V");
     const std::vector<double> zeros(3600, 0.0);
-    ASSERT_EQ(out.write(1, 3600, zeros.data()), 0);
+    ASSERT_EQ(out.write(1, 3600, zeros.data()), vqr_status::ok);
     out.Length(3600);
-    ASSERT_TRUE(out.close(0));
+    ASSERT_TRUE(out.close(vqr_header::text));
   }
   EXPECT_EQ(readFile(dir / "rec.vqr"), recHeader);
   EXPECT_EQ(readFile(dir / "rec.1").size(), 3600u * 4);
@@ -100,7 +100,7 @@ struct DoubleForm {
 class DoubleForms : public testing::TestWithParam<DoubleForm> {};
 
 TEST_P(DoubleForms, HaveSixSignificantDigitsInGeneralNotation) {
-  chan channel("rec", 1, 3, 0, 2);
+  chan channel("rec", 1, vqr_code::f4, 0, vqr_mode::create);
   channel.Scale(GetParam().value).Sensitivity(GetParam().value).Base(GetParam().value);
   channel.Rotation(GetParam().value);
   const std::string section = channelSection(channel);
@@ -124,7 +124,7 @@ struct StringForm {
 class StringForms : public testing::TestWithParam<StringForm> {};
 
 TEST_P(StringForms, DoubleEveryClosingBraceAndNothingElse) {
-  chan channel("rec", 1, 3, 0, 2);
+  chan channel("rec", 1, vqr_code::f4, 0, vqr_mode::create);
   channel.Name(GetParam().value).Unit(GetParam().value).Comment(GetParam().value);
   const std::string section = channelSection(channel);
   const std::string expected = GetParam().text;
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(HeaderWriter, StringForms,
                                          StringForm{"a  b\tc", "a  b\tc"}));
 
 TEST(HeaderWriter, ChannelSectionKeysInOrder) {
-  chan channel("/data/rec", 7, 0, 12, 2);
+  chan channel("/data/rec", 7, vqr_code::u2, 12, vqr_mode::create);
   channel.Name("Z").Unit("nT").Scale(2).Sensitivity(0.25).Base(-1).Rotation(90);
   channel.Delay(DT::time(1500000)).Comment("c");
   EXPECT_EQ(channelSection(channel, "/data/"),
@@ -152,7 +152,7 @@ TEST(HeaderWriter, ChannelSectionKeysInOrder) {
 class CodeForms : public testing::TestWithParam<std::pair<int, const char*>> {};
 
 TEST_P(CodeForms, NameTheCodeOrAPlaceholder) {
-  chan channel("rec", 1, GetParam().first, 0, 2);
+  chan channel("rec", 1, GetParam().first, 0, vqr_mode::create);
   EXPECT_EQ(valueOf(channelSection(channel), "code"), GetParam().second);
 }
 
@@ -171,7 +171,7 @@ struct FileForm {
 class FileForms : public testing::TestWithParam<FileForm> {};
 
 TEST_P(FileForms, AreRelativeToTheHeaderDirectory) {
-  chan channel(GetParam().path, 1, 3, 0, 2);
+  chan channel(GetParam().path, 1, vqr_code::f4, 0, vqr_mode::create);
   EXPECT_EQ(valueOf(channelSection(channel, GetParam().headerDir), "file"), GetParam().text);
 }
 
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(HeaderWriter, FileForms,
 
 // On its own, a channel section names the sample file by its name part alone.
 TEST(HeaderWriter, ChannelSectionAloneWritesTheNamePart) {
-  chan channel("/data/sub/rec", 1, 3, 0, 2);
+  chan channel("/data/sub/rec", 1, vqr_code::f4, 0, vqr_mode::create);
   std::ostringstream out;
   channel.wrs(out);
   EXPECT_EQ(valueOf(out.str(), "file"), "rec.1");
@@ -222,7 +222,7 @@ TEST_F(ForeignLocale, LeavesNumbersInTheCLocaleAndRestoresTheStream) {
   vqr out;
   out.create(dir / "rec");
   out.Length(1234567);
-  chan* channel = out.add(1234, 3, 56789);
+  chan* channel = out.add(1234, vqr_code::f4, 56789);
   channel->Scale(0.5).Base(1234.5);
   std::ostringstream plain;
   out.wrs(plain, 0);

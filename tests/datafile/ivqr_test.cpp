@@ -31,7 +31,7 @@ std::string channel(int number, int offset, int length, const std::string& code 
 
 TEST(Ivqr, StartsClosed) {
   ivqr f;
-  EXPECT_EQ(f.Status(), 1);
+  EXPECT_EQ(f.Status(), vqr_status::closed);
   EXPECT_EQ(f.Channels(), 0);
   EXPECT_EQ(f.File(), "");
   EXPECT_FALSE(f.Date().good());
@@ -68,7 +68,7 @@ TEST_P(OpenByName, OpensTheLowerCaseHeader) {
   writeFile(dir / "rec.vqr", header("rec"));
   ivqr f;
   EXPECT_TRUE(f.open(dir / GetParam()));
-  EXPECT_EQ(f.Status(), 0);
+  EXPECT_EQ(f.Status(), vqr_status::ok);
   EXPECT_EQ(f.File(), dir / "rec");
 }
 
@@ -111,15 +111,19 @@ TEST_P(OpenFailure, GivesItsStatusAndNoChannels) {
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, OpenFailure,
-    ::testing::Values(OpenCase{"Missing", "", 3}, OpenCase{"Empty", "", 4},
-                      OpenCase{"FiveBytes", "#vqrT", 4}, OpenCase{"SevenBytes", "#vqrTXT", 4},
-                      OpenCase{"Compressed", "#vqrBZ20\n[info]\n file{rec}\n[]\n", 5},
-                      OpenCase{"CompressedOnly", "#vqrBZ20", 5},
-                      OpenCase{"OtherMagic", "#vqrTXT1\n[info]\n file{rec}\n[]\n", 6},
-                      OpenCase{"LowerCaseMagic", "#vqrtxt0[]", 6},
-                      OpenCase{"ByteOrderMark", "\xEF\xBB\xBF#vqrTXT0\n[info]\n file{rec}\n[]\n",
-                               6},
-                      OpenCase{"BlankBeforeMagic", " #vqrTXT0\n[info]\n file{rec}\n[]\n", 6}),
+    ::testing::Values(
+        OpenCase{"Missing", "", vqr_status::headerUnreadable},
+        OpenCase{"Empty", "", vqr_status::headerShort},
+        OpenCase{"FiveBytes", "#vqrT", vqr_status::headerShort},
+        OpenCase{"SevenBytes", "#vqrTXT", vqr_status::headerShort},
+        OpenCase{"Compressed", "#vqrBZ20\n[info]\n file{rec}\n[]\n", vqr_status::compressedHeader},
+        OpenCase{"CompressedOnly", "#vqrBZ20", vqr_status::compressedHeader},
+        OpenCase{"OtherMagic", "#vqrTXT1\n[info]\n file{rec}\n[]\n", vqr_status::unknownHeader},
+        OpenCase{"LowerCaseMagic", "#vqrtxt0[]", vqr_status::unknownHeader},
+        OpenCase{"ByteOrderMark", "\xEF\xBB\xBF#vqrTXT0\n[info]\n file{rec}\n[]\n",
+                 vqr_status::unknownHeader},
+        OpenCase{"BlankBeforeMagic", " #vqrTXT0\n[info]\n file{rec}\n[]\n",
+                 vqr_status::unknownHeader}),
     [](const ::testing::TestParamInfo<OpenCase>& i) { return i.param.name; });
 
 TEST(Ivqr, OpeningAgainFreesTheChannels) {
@@ -132,11 +136,11 @@ TEST(Ivqr, OpeningAgainFreesTheChannels) {
   ASSERT_EQ(f.Channels(), 1);
   EXPECT_EQ(f.Chan(0)->Channel(), 5);
   EXPECT_FALSE(f.open(dir / "none"));
-  EXPECT_EQ(f.Status(), 3);
+  EXPECT_EQ(f.Status(), vqr_status::headerUnreadable);
   EXPECT_EQ(f.Channels(), 0);
   writeFile(dir / "short.vqr", "#vqr");
   EXPECT_FALSE(f.open(dir / "short"));
-  EXPECT_EQ(f.Status(), 4);
+  EXPECT_EQ(f.Status(), vqr_status::headerShort);
   EXPECT_EQ(f.File(), dir / "short");
 }
 
@@ -144,10 +148,10 @@ TEST(Ivqr, CloseTwice) {
   TempDir dir;
   writeFile(dir / "rec.vqr", header("rec", channel(1, 0, 0)));
   ivqr f(dir / "rec");
-  ASSERT_EQ(f.Status(), 0);
+  ASSERT_EQ(f.Status(), vqr_status::ok);
   f.close();
   f.close();
-  EXPECT_EQ(f.Status(), 1);
+  EXPECT_EQ(f.Status(), vqr_status::closed);
   EXPECT_EQ(f.Channels(), 0);
   EXPECT_EQ(f.Chan(0), nullptr);
 }
@@ -166,7 +170,7 @@ TEST_P(LastInstant, IsLengthMinusOneSamplingsAfterTheStart) {
   TempDir dir;
   writeFile(dir / "rec.vqr", header("rec", c.channels, c.sampling));
   ivqr f(dir / "rec");
-  ASSERT_EQ(f.Status(), 0);
+  ASSERT_EQ(f.Status(), vqr_status::ok);
   EXPECT_EQ(static_cast<long long>(f.EDate() - f.Date()), c.fromStart);
 }
 
@@ -208,14 +212,14 @@ struct U2File {
 TEST(IvqrRead, SamplesOfAChannel) {
   U2File data;
   ivqr f(data.dir / "rec");
-  ASSERT_EQ(f.Status(), 0);
+  ASSERT_EQ(f.Status(), vqr_status::ok);
   std::vector<double> buffer(7, -5.0);
-  EXPECT_EQ(f.read(1, 7, buffer.data(), 0), 0);
+  EXPECT_EQ(f.read(1, 7, buffer.data(), 0), vqr_status::ok);
   EXPECT_EQ(buffer, (std::vector<double>{U, U, 0.0, 1.0, U, U, U}));
   // A negative position continues where the last read ended.
-  EXPECT_EQ(f.read(1, 3, buffer.data(), 0), 0);
+  EXPECT_EQ(f.read(1, 3, buffer.data(), 0), vqr_status::ok);
   std::vector<double> more(2, -5.0);
-  EXPECT_EQ(f.read(1, 2, more.data(), -1), 0);
+  EXPECT_EQ(f.read(1, 2, more.data(), -1), vqr_status::ok);
   EXPECT_EQ(more, (std::vector<double>{1.0, U}));
 }
 
@@ -223,9 +227,10 @@ TEST(IvqrRead, EmptyChannelReadsUndefinedAndWarns) {
   U2File data;
   ivqr f(data.dir / "rec");
   std::vector<double> buffer(3, -5.0);
-  EXPECT_EQ(f.read(2, 3, buffer.data(), 0), -8);  // nothing stored, nothing opened
+  EXPECT_EQ(f.read(2, 3, buffer.data(), 0),
+            vqr_status::notOpened);  // nothing stored, nothing opened
   EXPECT_EQ(buffer, (std::vector<double>{U, U, U}));
-  EXPECT_EQ(f.read(1, 1, buffer.data(), 2), 0);  // a warning blocks nothing
+  EXPECT_EQ(f.read(1, 1, buffer.data(), 2), vqr_status::ok);  // a warning blocks nothing
   EXPECT_EQ(buffer[0], 0.0);
 }
 
@@ -233,13 +238,13 @@ TEST(IvqrRead, UnknownChannelBlocksLaterReads) {
   U2File data;
   ivqr f(data.dir / "rec");
   std::vector<double> buffer(3, -5.0);
-  EXPECT_EQ(f.read(9, 3, buffer.data(), 0), 2);
-  EXPECT_EQ(f.Status(), 2);
-  EXPECT_EQ(f.read(1, 3, buffer.data(), 0), 2);
+  EXPECT_EQ(f.read(9, 3, buffer.data(), 0), vqr_status::noChannel);
+  EXPECT_EQ(f.Status(), vqr_status::noChannel);
+  EXPECT_EQ(f.read(1, 3, buffer.data(), 0), vqr_status::noChannel);
   EXPECT_EQ(buffer, (std::vector<double>(3, -5.0)));
   // Opening again clears the error.
   EXPECT_TRUE(f.open(data.dir / "rec"));
-  EXPECT_EQ(f.read(1, 3, buffer.data(), 2), 0);
+  EXPECT_EQ(f.read(1, 3, buffer.data(), 2), vqr_status::ok);
 }
 
 TEST(IvqrRead, ChannelErrorBlocksLaterReads) {
@@ -247,21 +252,21 @@ TEST(IvqrRead, ChannelErrorBlocksLaterReads) {
   writeFile(data.dir / "rec.1", "\xFF");  // shorter than the header says
   ivqr f(data.dir / "rec");
   std::vector<double> buffer(3, -5.0);
-  EXPECT_EQ(f.read(1, 3, buffer.data(), 2), 12);
-  EXPECT_EQ(f.read(2, 3, buffer.data(), 0), 12);
+  EXPECT_EQ(f.read(1, 3, buffer.data(), 2), vqr_status::readFailed);
+  EXPECT_EQ(f.read(2, 3, buffer.data(), 0), vqr_status::readFailed);
 }
 
 TEST(IvqrRead, NothingWhileTheHeaderIsBad) {
   TempDir dir;
   writeFile(dir / "rec.vqr", header("rec", channel(1, 0, 0) + "[channel]\n code{f8}\n"));
   ivqr f(dir / "rec");
-  ASSERT_EQ(f.Status(), 18);
+  ASSERT_EQ(f.Status(), vqr_status::headerInvalid);
   ASSERT_EQ(f.Channels(), 1);
   std::vector<double> buffer(2, -5.0);
-  EXPECT_EQ(f.read(1, 2, buffer.data(), 0), 18);
+  EXPECT_EQ(f.read(1, 2, buffer.data(), 0), vqr_status::headerInvalid);
   EXPECT_EQ(buffer, (std::vector<double>(2, -5.0)));
   ivqr closed;
-  EXPECT_EQ(closed.read(1, 2, buffer.data(), 0), 1);
+  EXPECT_EQ(closed.read(1, 2, buffer.data(), 0), vqr_status::closed);
 }
 
 TEST(IvqrCopy, TakesTheDescriptionAndEmptyChannels) {
@@ -270,11 +275,11 @@ TEST(IvqrCopy, TakesTheDescriptionAndEmptyChannels) {
             header("rec", " site{S}\n comment*{ c }\n version{7}\n" + channel(3, 5, 10) +
                               "[channel] channel{8} code{f4} name{N} unit{V} scale{2}\n"));
   ivqr source(dir / "rec");
-  ASSERT_EQ(source.Status(), 0);
+  ASSERT_EQ(source.Status(), vqr_status::ok);
 
   ivqr copy;
   copy.init(dir / "new", source, true);
-  EXPECT_EQ(copy.Status(), 0);
+  EXPECT_EQ(copy.Status(), vqr_status::ok);
   EXPECT_EQ(copy.File(), dir / "new");
   EXPECT_EQ(copy.Length(), 15);
   EXPECT_EQ(copy.Version(), 7);
@@ -294,7 +299,7 @@ TEST(IvqrCopy, TakesTheDescriptionAndEmptyChannels) {
 
   ivqr bare;
   bare.init(dir / "bare", source, false);
-  EXPECT_EQ(bare.Status(), 0);
+  EXPECT_EQ(bare.Status(), vqr_status::ok);
   EXPECT_EQ(bare.Channels(), 0);
   EXPECT_EQ(bare.Site(), "S");
 }

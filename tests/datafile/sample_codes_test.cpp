@@ -56,15 +56,15 @@ TEST(Undef, GetValidPassesValuesUpToMaxValid) {
 
 TEST(SampleCodes, PerCodeMarkersAndBounds) {
   const unsigned int markers[] = {0xFFFFu, 0xFFFFFFu, 0xFFFFFFFFu};
-  for (int code = 0; code < 3; ++code) {
-    const chan c("rec", 1, code, 0, 2);
+  for (int code = vqr_code::u2; code <= vqr_code::u4; ++code) {
+    const chan c("rec", 1, code, 0, vqr_mode::create);
     EXPECT_EQ(c.undef<unsigned int>(), markers[code]) << code;
     EXPECT_EQ(c.testValid<unsigned int>(), markers[code]) << code;
     EXPECT_EQ(c.getValid<unsigned int>(markers[code] - 0.5), markers[code] - 1) << code;
     EXPECT_EQ(c.getValid<unsigned int>(markers[code]), markers[code]) << code;
     EXPECT_EQ(c.getValid<unsigned int>(-0.5), markers[code]) << code;
   }
-  const chan f("rec", 1, 3, 0, 2);
+  const chan f("rec", 1, vqr_code::f4, 0, vqr_mode::create);
   EXPECT_EQ(f.undef<float>(), UNDEF::Undef);
   EXPECT_EQ(f.testValid<float>(), UNDEF::tUndef);
   EXPECT_EQ(f.getValid<float>(UNDEF::maxValid), UNDEF::maxValid);
@@ -89,13 +89,13 @@ class StoredSample : public ::testing::TestWithParam<StoredCase> {};
 TEST_P(StoredSample, WritesTheseBytesAndReadsThisValue) {
   const StoredCase& p = GetParam();
   TempDir dir;
-  chan c(dir / "rec", 1, p.code, 0, 2);
+  chan c(dir / "rec", 1, p.code, 0, vqr_mode::create);
   c.Scale(p.scale).Sensitivity(p.sensitivity).Base(p.base);
-  ASSERT_EQ(c.write(1, &p.value), 0);
+  ASSERT_EQ(c.write(1, &p.value), vqr_status::ok);
   EXPECT_EQ(testing_support::bytesOf(testing_support::readFile(dir / "rec.1")),
             testing_support::bytesOf(p.bytes));
   double back = 0.0;
-  ASSERT_EQ(c.read(1, &back, 0), 0);
+  ASSERT_EQ(c.read(1, &back, 0), vqr_status::ok);
   EXPECT_EQ(back, p.readBack);
 }
 
@@ -106,44 +106,51 @@ INSTANTIATE_TEST_SUITE_P(
     Codes, StoredSample,
     ::testing::Values(
         // u2: stored = round half up of (x - base) / gain, plus 32767.
-        StoredCase{"u2_zero", 0, 1, 1, 0, 0.0, std::string("\xFF\x7F"), 0.0},
-        StoredCase{"u2_half_up", 0, 1, 1, 0, 1.5, std::string("\x01\x80"), 2.0},
-        StoredCase{"u2_negative_half_up", 0, 1, 1, 0, -1.5, std::string("\xFE\x7F"), -1.0},
-        StoredCase{"u2_lowest", 0, 1, 1, 0, -32767.5, std::string("\x00\x00", 2), -32767.0},
-        StoredCase{"u2_highest", 0, 1, 1, 0, 32767.4, std::string("\xFE\xFF"), 32767.0},
-        StoredCase{"u2_above_range", 0, 1, 1, 0, 32767.5, ff2, undefined},
-        StoredCase{"u2_below_range", 0, 1, 1, 0, -32768.0, ff2, undefined},
-        StoredCase{"u2_undefined", 0, 1, 1, 0, undefined, ff2, undefined},
-        StoredCase{"u2_nan", 0, 1, 1, 0, nan, ff2, undefined},
-        StoredCase{"u2_minus_infinity", 0, 1, 1, 0, -inf, ff2, undefined},
-        StoredCase{"u2_calibrated", 0, 0.01, 1, 100, 101.234, std::string("\x7A\x80"),
+        StoredCase{"u2_zero", vqr_code::u2, 1, 1, 0, 0.0, std::string("\xFF\x7F"), 0.0},
+        StoredCase{"u2_half_up", vqr_code::u2, 1, 1, 0, 1.5, std::string("\x01\x80"), 2.0},
+        StoredCase{"u2_negative_half_up", vqr_code::u2, 1, 1, 0, -1.5, std::string("\xFE\x7F"),
+                   -1.0},
+        StoredCase{"u2_lowest", vqr_code::u2, 1, 1, 0, -32767.5, std::string("\x00\x00", 2),
+                   -32767.0},
+        StoredCase{"u2_highest", vqr_code::u2, 1, 1, 0, 32767.4, std::string("\xFE\xFF"), 32767.0},
+        StoredCase{"u2_above_range", vqr_code::u2, 1, 1, 0, 32767.5, ff2, undefined},
+        StoredCase{"u2_below_range", vqr_code::u2, 1, 1, 0, -32768.0, ff2, undefined},
+        StoredCase{"u2_undefined", vqr_code::u2, 1, 1, 0, undefined, ff2, undefined},
+        StoredCase{"u2_nan", vqr_code::u2, 1, 1, 0, nan, ff2, undefined},
+        StoredCase{"u2_minus_infinity", vqr_code::u2, 1, 1, 0, -inf, ff2, undefined},
+        StoredCase{"u2_calibrated", vqr_code::u2, 0.01, 1, 100, 101.234, std::string("\x7A\x80"),
                    (32890.0 - 32767.0) * 0.01 + 100.0},
-        StoredCase{"u2_zero_gain", 0, 0, 1, 0, 1.0, ff2, undefined},
+        StoredCase{"u2_zero_gain", vqr_code::u2, 0, 1, 0, 1.0, ff2, undefined},
         // u3 and u4: the same around 8388607 and 2147483647, low bytes first.
-        StoredCase{"u3_zero", 1, 1, 1, 0, 0.0, std::string("\xFF\xFF\x7F"), 0.0},
-        StoredCase{"u3_highest", 1, 1, 1, 0, 8388607.4, std::string("\xFE\xFF\xFF"), 8388607.0},
-        StoredCase{"u3_lowest", 1, 1, 1, 0, -8388607.5, std::string(3, '\0'), -8388607.0},
-        StoredCase{"u3_above_range", 1, 1, 1, 0, 8388607.5, ff3, undefined},
-        StoredCase{"u3_sensitivity", 1, 1, 0.001, -5, 0.0, std::string("\x87\x13\x80"),
+        StoredCase{"u3_zero", vqr_code::u3, 1, 1, 0, 0.0, std::string("\xFF\xFF\x7F"), 0.0},
+        StoredCase{"u3_highest", vqr_code::u3, 1, 1, 0, 8388607.4, std::string("\xFE\xFF\xFF"),
+                   8388607.0},
+        StoredCase{"u3_lowest", vqr_code::u3, 1, 1, 0, -8388607.5, std::string(3, '\0'),
+                   -8388607.0},
+        StoredCase{"u3_above_range", vqr_code::u3, 1, 1, 0, 8388607.5, ff3, undefined},
+        StoredCase{"u3_sensitivity", vqr_code::u3, 1, 0.001, -5, 0.0, std::string("\x87\x13\x80"),
                    (8393607.0 - 8388607.0) * 0.001 - 5.0},
-        StoredCase{"u4_zero", 2, 1, 1, 0, 0.0, std::string("\xFF\xFF\xFF\x7F"), 0.0},
-        StoredCase{"u4_highest", 2, 1, 1, 0, 2147483647.4, std::string("\xFE\xFF\xFF\xFF"),
-                   2147483647.0},
-        StoredCase{"u4_lowest", 2, 1, 1, 0, -2147483647.5, std::string(4, '\0'), -2147483647.0},
-        StoredCase{"u4_above_range", 2, 1, 1, 0, 2147483647.5, ff4, undefined},
-        StoredCase{"u4_below_range", 2, 1, 1, 0, -2147483648.0, ff4, undefined},
+        StoredCase{"u4_zero", vqr_code::u4, 1, 1, 0, 0.0, std::string("\xFF\xFF\xFF\x7F"), 0.0},
+        StoredCase{"u4_highest", vqr_code::u4, 1, 1, 0, 2147483647.4,
+                   std::string("\xFE\xFF\xFF\xFF"), 2147483647.0},
+        StoredCase{"u4_lowest", vqr_code::u4, 1, 1, 0, -2147483647.5, std::string(4, '\0'),
+                   -2147483647.0},
+        StoredCase{"u4_above_range", vqr_code::u4, 1, 1, 0, 2147483647.5, ff4, undefined},
+        StoredCase{"u4_below_range", vqr_code::u4, 1, 1, 0, -2147483648.0, ff4, undefined},
         // f4: the scaled value as a float; the marker from UNDEF.
-        StoredCase{"f4_calibrated", 3, 2, 1, 1, 1.25, floatBytes(0.125f), 1.25},
-        StoredCase{"f4_max_valid", 3, 1, 1, 0, UNDEF::maxValid, floatBytes(UNDEF::maxValid),
-                   UNDEF::maxValid},
-        StoredCase{"f4_above_max_valid", 3, 1, 1, 0, 1.2e38, undefBytes, undefined},
-        StoredCase{"f4_above_threshold", 3, 2, 1, 1, 3e38, undefBytes, undefined},
-        StoredCase{"f4_undefined", 3, 2, 1, 1, undefined, undefBytes, undefined},
-        StoredCase{"f4_nan", 3, 1, 1, 0, nan, undefBytes, undefined},
-        StoredCase{"f4_no_lower_bound", 3, 1, 1, 0, -1e38, floatBytes(-1e38f), double(-1e38f)},
+        StoredCase{"f4_calibrated", vqr_code::f4, 2, 1, 1, 1.25, floatBytes(0.125f), 1.25},
+        StoredCase{"f4_max_valid", vqr_code::f4, 1, 1, 0, UNDEF::maxValid,
+                   floatBytes(UNDEF::maxValid), UNDEF::maxValid},
+        StoredCase{"f4_above_max_valid", vqr_code::f4, 1, 1, 0, 1.2e38, undefBytes, undefined},
+        StoredCase{"f4_above_threshold", vqr_code::f4, 2, 1, 1, 3e38, undefBytes, undefined},
+        StoredCase{"f4_undefined", vqr_code::f4, 2, 1, 1, undefined, undefBytes, undefined},
+        StoredCase{"f4_nan", vqr_code::f4, 1, 1, 0, nan, undefBytes, undefined},
+        StoredCase{"f4_no_lower_bound", vqr_code::f4, 1, 1, 0, -1e38, floatBytes(-1e38f),
+                   double(-1e38f)},
         // A zero gain divides into infinities: plus is undefined, minus is stored.
-        StoredCase{"f4_zero_gain_plus", 3, 0, 1, 0, 1.0, undefBytes, undefined},
-        StoredCase{"f4_zero_gain_minus", 3, 0, 1, 0, -1.0, floatBytes(-INFINITY), undefined}),
+        StoredCase{"f4_zero_gain_plus", vqr_code::f4, 0, 1, 0, 1.0, undefBytes, undefined},
+        StoredCase{"f4_zero_gain_minus", vqr_code::f4, 0, 1, 0, -1.0, floatBytes(-INFINITY),
+                   undefined}),
     [](const ::testing::TestParamInfo<StoredCase>& info) { return info.param.label; });
 
 // Stored samples that no write produces, and the values they read as.
@@ -168,7 +175,7 @@ TEST_P(ReadSample, ReadsAs) {
   d.length = 1;
   d.scale = p.scale;
   auto c = chan_fixture::described(d, dir.path() + "/", 0);
-  ASSERT_EQ(c->Status(), -8);
+  ASSERT_EQ(c->Status(), vqr_status::notOpened);
   double value = 0.0;
   ASSERT_EQ(c->read(1, &value, 0), 0);
   EXPECT_EQ(value, p.value);

@@ -16,10 +16,10 @@ inline bool makeFile(const std::string& base, const std::vector<int>& numbers,
   vqr out;
   out.create(base);
   for (int number : numbers) {
-    if (out.add(number, 3, 0) == nullptr) return false;
+    if (out.add(number, vqr_code::f4, 0) == nullptr) return false;
     if (out.write(number, static_cast<int>(values.size()), values.data()) != 0) return false;
   }
-  return out.close(0);
+  return out.close(vqr_header::text);
 }
 
 // n values of channel number from grid index pos, or an empty list when the read fails.

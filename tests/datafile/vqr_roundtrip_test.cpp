@@ -65,15 +65,15 @@ TEST_P(HeaderRoundTrip, FieldsAndSamplesReadBack) {
     channel->Scale(c.scale).Sensitivity(c.sensitivity).Base(c.base).Rotation(c.rotation);
     channel->Delay(DT::time(c.delay)).Comment(c.comment);
     if (n > 0) {
-      ASSERT_EQ(out.write(7, n, c.values.data()), 0);
+      ASSERT_EQ(out.write(7, n, c.values.data()), vqr_status::ok);
     }
     // A second, empty channel copied from the first.
     ASSERT_NE(out.add(channel, 8), nullptr);
-    ASSERT_TRUE(out.close(0));
+    ASSERT_TRUE(out.close(vqr_header::text));
   }
 
   ivqr in(base);
-  ASSERT_EQ(in.Status(), 0) << readFile(base + ".vqr");
+  ASSERT_EQ(in.Status(), vqr_status::ok) << readFile(base + ".vqr");
   EXPECT_EQ(in.Version(), 100);
   EXPECT_EQ(in.Date(), start);
   EXPECT_EQ(static_cast<long long>(in.Sampling()), c.sampling);
@@ -114,51 +114,52 @@ const std::vector<double> someValues = {0, 1.5, -2, undef, 1000};
 
 INSTANTIATE_TEST_SUITE_P(
     Writer, HeaderRoundTrip,
-    testing::Values(
-        RoundTrip{"u2", 0, 0, 0.5, 1, 0, 0, 0, 1000000, "01.01.2000 00:00:00", "X", "", someValues},
-        RoundTrip{"u3WithOffset", 1, 17, 1, 0.25, 10, 90, 1500000, 60000000,
-                  "29.02.2024 23:59:59.999999", "name with blanks", "one line", someValues},
-        RoundTrip{"u4",
-                  2,
-                  3,
-                  2,
-                  2,
-                  -1,
-                  0.123456789,
-                  90061000000,
-                  1,
-                  "01.03.0000 00:00:00",
-                  "a}b}",
-                  "two\n  lines \n",
-                  {-1, 3, -4001, undef, 7}},
-        RoundTrip{"f4", 3, 100000, 2, 1, 1, 1234567.0, 1, 86400000000, "31.12.9999 23:59:59.500000",
-                  "}", " } }} {\n\tx ", someValues},
-        RoundTrip{"f4NoSamples",
-                  3,
-                  5,
-                  1,
-                  1,
-                  0,
-                  1e-5,
-                  3600000000,
-                  2500000,
-                  "15.10.1582 12:00:00",
-                  "{}",
-                  "}",
-                  {}},
-        RoundTrip{"txt",
-                  4,
-                  0,
-                  1,
-                  1,
-                  0,
-                  -0.5,
-                  123456,
-                  7000000,
-                  "01.01.1970 00:00:00",
-                  "text channel",
-                  "\n",
-                  {}}),
+    testing::Values(RoundTrip{"u2", vqr_code::u2, 0, 0.5, 1, 0, 0, 0, 1000000,
+                              "01.01.2000 00:00:00", "X", "", someValues},
+                    RoundTrip{"u3WithOffset", vqr_code::u3, 17, 1, 0.25, 10, 90, 1500000, 60000000,
+                              "29.02.2024 23:59:59.999999", "name with blanks", "one line",
+                              someValues},
+                    RoundTrip{"u4",
+                              vqr_code::u4,
+                              3,
+                              2,
+                              2,
+                              -1,
+                              0.123456789,
+                              90061000000,
+                              1,
+                              "01.03.0000 00:00:00",
+                              "a}b}",
+                              "two\n  lines \n",
+                              {-1, 3, -4001, undef, 7}},
+                    RoundTrip{"f4", vqr_code::f4, 100000, 2, 1, 1, 1234567.0, 1, 86400000000,
+                              "31.12.9999 23:59:59.500000", "}", " } }} {\n\tx ", someValues},
+                    RoundTrip{"f4NoSamples",
+                              vqr_code::f4,
+                              5,
+                              1,
+                              1,
+                              0,
+                              1e-5,
+                              3600000000,
+                              2500000,
+                              "15.10.1582 12:00:00",
+                              "{}",
+                              "}",
+                              {}},
+                    RoundTrip{"txt",
+                              vqr_code::txt,
+                              0,
+                              1,
+                              1,
+                              0,
+                              -0.5,
+                              123456,
+                              7000000,
+                              "01.01.1970 00:00:00",
+                              "text channel",
+                              "\n",
+                              {}}),
     [](const testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.label); });
 
 // What the writer writes for content that no valid header holds is refused on reading.
@@ -175,29 +176,31 @@ TEST_P(InvalidContent, IsRefusedWhenReadBack) {
   {
     vqr out;
     out.create(dir / "rec");
-    out.add(1, 3, 0);
+    out.add(1, vqr_code::f4, 0);
     GetParam().spoil(out);
-    ASSERT_TRUE(out.close(0));
+    ASSERT_TRUE(out.close(vqr_header::text));
   }
   EXPECT_EQ(ivqr(dir / "rec").Status(), GetParam().status) << readFile(dir / "rec.vqr");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Writer, InvalidContent,
-    testing::Values(Refused{"UndefinedDate", 18, [](vqr& v) { v.Date(DT::date()); }},
-                    Refused{"NegativeSampling", 18, [](vqr& v) { v.Sampling(DT::time(-1)); }},
-                    Refused{"ZeroSampling", 20, [](vqr& v) { v.Sampling(DT::time(0)); }},
-                    Refused{"NegativeDelay", 18,
-                            [](vqr& v) { v.Chan(0)->Delay(DT::time(-1000000)); }},
-                    Refused{"UnsetCode", 18, [](vqr& v) { v.add(2, -1, 0); }}),
+    testing::Values(
+        Refused{"UndefinedDate", vqr_status::headerInvalid, [](vqr& v) { v.Date(DT::date()); }},
+        Refused{"NegativeSampling", vqr_status::headerInvalid,
+                [](vqr& v) { v.Sampling(DT::time(-1)); }},
+        Refused{"ZeroSampling", vqr_status::zeroSampling, [](vqr& v) { v.Sampling(DT::time(0)); }},
+        Refused{"NegativeDelay", vqr_status::headerInvalid,
+                [](vqr& v) { v.Chan(0)->Delay(DT::time(-1000000)); }},
+        Refused{"UnsetCode", vqr_status::headerInvalid, [](vqr& v) { v.add(2, -1, 0); }}),
     [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.label); });
 
 TEST(Writer, HeaderMovedToAnotherNameFailsTheFileTest) {
   TempDir dir;
   ASSERT_TRUE(vqr_files::makeFile(dir / "rec", {1}, {1, 2}));
   writeFile(dir / "moved.vqr", readFile(dir / "rec.vqr"));
-  EXPECT_EQ(ivqr(dir / "rec").Status(), 0);
-  EXPECT_EQ(ivqr(dir / "moved").Status(), 19);
+  EXPECT_EQ(ivqr(dir / "rec").Status(), vqr_status::ok);
+  EXPECT_EQ(ivqr(dir / "moved").Status(), vqr_status::fileNameMismatch);
 }
 
 }  // namespace

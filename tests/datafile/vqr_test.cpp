@@ -21,20 +21,20 @@ const std::vector<double> ten = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
 TEST(Vqr, DefaultObjectIsClosedAndRefusesWork) {
   vqr out;
-  EXPECT_EQ(out.Status(), 1);
+  EXPECT_EQ(out.Status(), vqr_status::closed);
   EXPECT_EQ(out.Channels(), 0);
-  EXPECT_EQ(out.add(1, 3, 0), nullptr);
+  EXPECT_EQ(out.add(1, vqr_code::f4, 0), nullptr);
   EXPECT_FALSE(out.remove(1));
-  EXPECT_EQ(out.write(1, 10, ten.data()), 1);
-  EXPECT_EQ(out.rewrite(1, 10, ten.data(), 0), 1);
-  EXPECT_TRUE(out.close(0));
-  EXPECT_EQ(out.Status(), 1);
+  EXPECT_EQ(out.write(1, 10, ten.data()), vqr_status::closed);
+  EXPECT_EQ(out.rewrite(1, 10, ten.data(), 0), vqr_status::closed);
+  EXPECT_TRUE(out.close(vqr_header::text));
+  EXPECT_EQ(out.Status(), vqr_status::closed);
 }
 
 TEST(Vqr, CreateSetsTheDefaultsAndKeepsTheBaseName) {
   vqr out;
   EXPECT_TRUE(out.create("data/run.vqr"));
-  EXPECT_EQ(out.Status(), 0);
+  EXPECT_EQ(out.Status(), vqr_status::ok);
   EXPECT_EQ(out.File(), "data/run.vqr");  // no extension is removed
   EXPECT_EQ(out.Version(), 100);
   EXPECT_EQ(out.Length(), 0);
@@ -49,19 +49,19 @@ TEST(Vqr, TwoChannelsGiveAHeaderAndTwoSampleFiles) {
   const std::string base = dir / "run";
   vqr out;
   ASSERT_TRUE(out.create(base));
-  ASSERT_NE(out.add(1, 3, 0), nullptr);
-  ASSERT_NE(out.add(2, 3, 0), nullptr);
-  EXPECT_EQ(out.write(1, 10, ten.data()), 0);
-  EXPECT_EQ(out.write(2, 10, ten.data()), 0);
+  ASSERT_NE(out.add(1, vqr_code::f4, 0), nullptr);
+  ASSERT_NE(out.add(2, vqr_code::f4, 0), nullptr);
+  EXPECT_EQ(out.write(1, 10, ten.data()), vqr_status::ok);
+  EXPECT_EQ(out.write(2, 10, ten.data()), vqr_status::ok);
   // Samples just written read back through the same object.
   EXPECT_EQ(samples(out, 2, 10), ten);
-  ASSERT_TRUE(out.close(0));
+  ASSERT_TRUE(out.close(vqr_header::text));
   EXPECT_EQ(out.Channels(), 0);
   EXPECT_EQ(readFile(base + ".1").size(), 40u);
   EXPECT_EQ(readFile(base + ".2").size(), 40u);
 
   ivqr in(base);
-  ASSERT_EQ(in.Status(), 0);
+  ASSERT_EQ(in.Status(), vqr_status::ok);
   EXPECT_EQ(numbers(in), (std::vector<int>{1, 2}));
   EXPECT_EQ(in.Chan(1)->Offset(), 0);
   EXPECT_EQ(in.Chan(1)->Samples(), 10);
@@ -74,18 +74,18 @@ TEST(Vqr, EmptyFileHasNoChannelSection) {
   TempDir dir;
   vqr out;
   out.create(dir / "empty");
-  ASSERT_TRUE(out.close(0));
+  ASSERT_TRUE(out.close(vqr_header::text));
   const std::string header = readFile(dir / "empty.vqr");
   EXPECT_EQ(header.find("[channel]"), std::string::npos);
   EXPECT_NE(header.find(" file{empty}\n[]\n"), std::string::npos);
-  EXPECT_TRUE(ivqr(dir / "empty").Status() == 0);
+  EXPECT_TRUE(ivqr(dir / "empty").Status() == vqr_status::ok);
 }
 
 TEST(Vqr, CreateOnAnOpenObjectClosesTheFirstFile) {
   TempDir dir;
   vqr out;
   out.create(dir / "first");
-  out.add(1, 3, 0);
+  out.add(1, vqr_code::f4, 0);
   out.write(1, 10, ten.data());
   EXPECT_TRUE(out.create(dir / "second"));
   EXPECT_EQ(out.Channels(), 0);
@@ -93,7 +93,7 @@ TEST(Vqr, CreateOnAnOpenObjectClosesTheFirstFile) {
   EXPECT_FALSE(fileExists(dir / "second.vqr"));
   ivqr first(dir / "first");
   EXPECT_EQ(samples(first, 1, 10), ten);
-  EXPECT_TRUE(out.close(0));
+  EXPECT_TRUE(out.close(vqr_header::text));
   EXPECT_TRUE(fileExists(dir / "second.vqr"));
 }
 
@@ -102,11 +102,11 @@ TEST(Vqr, DestructorWritesTheHeader) {
   {
     vqr out;
     out.create(dir / "rec");
-    out.add(4, 0, 0);
+    out.add(4, vqr_code::u2, 0);
     out.write(4, 10, ten.data());
   }
   ivqr in(dir / "rec");
-  ASSERT_EQ(in.Status(), 0);
+  ASSERT_EQ(in.Status(), vqr_status::ok);
   EXPECT_EQ(samples(in, 4, 10), ten);
 }
 
@@ -115,7 +115,7 @@ TEST(Vqr, SettersChainAndWorkWithoutAFile) {
   const DT::date start("15.06.2021 12:00:00");
   out.Comment("c").Site("s").Latitude("1 N").Longitude("2 E").Height("3 m");
   out.Date(start).Sampling(DT::time(0)).Length(-5);
-  EXPECT_EQ(out.Status(), 1);
+  EXPECT_EQ(out.Status(), vqr_status::closed);
   EXPECT_EQ(out.Comment(), "c");
   EXPECT_EQ(out.Site(), "s");
   EXPECT_EQ(out.Latitude(), "1 N");
@@ -130,16 +130,16 @@ TEST(Vqr, AddRefusesADuplicateNumberButTheFileStillCloses) {
   TempDir dir;
   vqr out;
   out.create(dir / "rec");
-  chan* first = out.add(1, 3, 0);
+  chan* first = out.add(1, vqr_code::f4, 0);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->Status(), -8);
+  EXPECT_EQ(first->Status(), vqr_status::notOpened);
   EXPECT_EQ(first->File(), dir / "rec.1");
-  EXPECT_EQ(out.add(1, 0, 5), nullptr);
-  EXPECT_EQ(out.Status(), -23);
+  EXPECT_EQ(out.add(1, vqr_code::u2, 5), nullptr);
+  EXPECT_EQ(out.Status(), vqr_status::duplicateChannel);
   EXPECT_EQ(out.add(first, -1), nullptr);  // the source's own number
-  EXPECT_EQ(out.Status(), -23);
+  EXPECT_EQ(out.Status(), vqr_status::duplicateChannel);
   EXPECT_EQ(out.Channels(), 1);
-  EXPECT_TRUE(out.close(0));
+  EXPECT_TRUE(out.close(vqr_header::text));
   EXPECT_EQ(numbers(ivqr(dir / "rec")), std::vector<int>{1});
 }
 
@@ -147,7 +147,7 @@ TEST(Vqr, AddCopiesADescriptionWithoutSamples) {
   TempDir dir;
   vqr out;
   out.create(dir / "rec");
-  chan* source = out.add(1, 1, 7);
+  chan* source = out.add(1, vqr_code::u3, 7);
   source->Name("Z").Unit("nT").Scale(2).Sensitivity(3).Base(4).Rotation(5);
   source->Delay(DT::time(6)).Comment("c");
   out.write(1, 10, ten.data());
@@ -173,19 +173,19 @@ TEST(Vqr, RemoveDropsTheChannelButNotItsSampleFile) {
   vqr out;
   out.create(dir / "rec");
   for (int number : {1, 2, 3}) {
-    out.add(number, 3, 0);
+    out.add(number, vqr_code::f4, 0);
     out.write(number, 10, ten.data());
   }
   EXPECT_TRUE(out.remove(2));
   EXPECT_EQ(numbers(out), (std::vector<int>{1, 3}));
   EXPECT_EQ(out.Chan(1)->Channel(), 3);
   EXPECT_FALSE(out.remove(7));
-  EXPECT_EQ(out.Status(), -24);
+  EXPECT_EQ(out.Status(), vqr_status::noChannelToRemove);
   // A later remove succeeds but does not clear the warning.
   EXPECT_FALSE(out.remove(1));
-  EXPECT_EQ(out.Status(), -24);
+  EXPECT_EQ(out.Status(), vqr_status::noChannelToRemove);
   EXPECT_EQ(numbers(out), std::vector<int>{3});
-  EXPECT_TRUE(out.close(0));
+  EXPECT_TRUE(out.close(vqr_header::text));
   EXPECT_EQ(readFile(dir / "rec.2").size(), 40u);
   EXPECT_EQ(numbers(ivqr(dir / "rec")), std::vector<int>{3});
 }
@@ -212,25 +212,24 @@ TEST_P(StickyError, BlocksEverythingAndWritesNoHeader) {
         c.rewrite ? out.rewrite(c.number, 10, ten.data(), 0) : out.write(c.number, 10, ten.data());
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(out.Status(), c.status);
-    EXPECT_EQ(out.add(2, 3, 0), nullptr);
+    EXPECT_EQ(out.add(2, vqr_code::f4, 0), nullptr);
     EXPECT_FALSE(out.remove(1));
     EXPECT_EQ(out.write(1, 10, ten.data()), c.status);
     EXPECT_EQ(out.rewrite(1, 10, ten.data(), 0), c.status);
-    EXPECT_FALSE(out.close(0));
+    EXPECT_FALSE(out.close(vqr_header::text));
     EXPECT_EQ(out.Status(), c.status);
     EXPECT_EQ(out.Channels(), 1);
   }
   EXPECT_FALSE(fileExists(dir / "rec.vqr"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Vqr, StickyError,
-                         testing::Values(StickyCase{"WriteUnknown", 3, 9, false, 2},
-                                         StickyCase{"RewriteUnknown", 3, 9, true, 2},
-                                         StickyCase{"WriteTxt", 4, 1, false, 11},
-                                         StickyCase{"RewriteUnsetCode", -1, 1, true, 11}),
-                         [](const testing::TestParamInfo<StickyCase>& info) {
-                           return std::string(info.param.label);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Vqr, StickyError,
+    testing::Values(StickyCase{"WriteUnknown", vqr_code::f4, 9, false, vqr_status::noChannel},
+                    StickyCase{"RewriteUnknown", vqr_code::f4, 9, true, vqr_status::noChannel},
+                    StickyCase{"WriteTxt", vqr_code::txt, 1, false, vqr_status::noStoredForm},
+                    StickyCase{"RewriteUnsetCode", -1, 1, true, vqr_status::noStoredForm}),
+    [](const testing::TestParamInfo<StickyCase>& info) { return std::string(info.param.label); });
 
 class CloseType : public testing::TestWithParam<std::pair<int, int>> {};
 
@@ -239,20 +238,22 @@ TEST_P(CloseType, OtherThanTextWritesNothingAndKeepsTheChannels) {
   {
     vqr out;
     out.create(dir / "rec");
-    out.add(1, 3, 0);
+    out.add(1, vqr_code::f4, 0);
     out.write(1, 10, ten.data());
     EXPECT_FALSE(out.close(GetParam().first));
     EXPECT_EQ(out.Status(), GetParam().second);
     EXPECT_EQ(out.Channels(), 1);
-    EXPECT_FALSE(out.close(0));  // sticky: the destructor writes nothing either
+    EXPECT_FALSE(out.close(vqr_header::text));  // sticky: the destructor writes nothing either
   }
   EXPECT_FALSE(fileExists(dir / "rec.vqr"));
   EXPECT_EQ(readFile(dir / "rec.1").size(), 40u);  // the samples stay
 }
 
 INSTANTIATE_TEST_SUITE_P(Vqr, CloseType,
-                         testing::Values(std::make_pair(1, 5), std::make_pair(2, 6),
-                                         std::make_pair(-1, 6)));
+                         testing::Values(std::make_pair(vqr_header::compressed,
+                                                        vqr_status::compressedHeader),
+                                         std::make_pair(2, vqr_status::unknownHeader),
+                                         std::make_pair(-1, vqr_status::unknownHeader)));
 
 // A new file on an object whose close failed starts without the old file's channels.
 TEST(Vqr, NewFileAfterAFailedCloseDropsTheOldChannels) {
@@ -262,9 +263,9 @@ TEST(Vqr, NewFileAfterAFailedCloseDropsTheOldChannels) {
     SCOPED_TRACE(way);
     vqr out;
     out.create(dir / "rec");
-    out.add(1, 3, 0);
+    out.add(1, vqr_code::f4, 0);
     out.write(1, 10, ten.data());
-    ASSERT_FALSE(out.close(1));
+    ASSERT_FALSE(out.close(vqr_header::compressed));
     ASSERT_EQ(out.Channels(), 1);
     if (way == 0) {
       EXPECT_TRUE(out.create(dir / "new"));
@@ -275,7 +276,7 @@ TEST(Vqr, NewFileAfterAFailedCloseDropsTheOldChannels) {
     } else {
       ivqr source(dir / "other");
       EXPECT_FALSE(out.create(dir / "new", source, true));  // still 16: not closed
-      EXPECT_EQ(out.Status(), 16);
+      EXPECT_EQ(out.Status(), vqr_status::badSource);
       EXPECT_EQ(out.Channels(), 0);
     }
   }
@@ -288,16 +289,16 @@ class CreateFromSource : public testing::TestWithParam<bool> {
     out.create(dir / "src");
     out.Comment("two\nlines").Site("site").Latitude("1").Longitude("2").Height("3");
     out.Date(DT::date("02.03.2004 05:06:07.080910")).Sampling(DT::time(2500000)).Length(99);
-    out.add(3, 0, 4)->Name("A").Unit("V").Scale(2);
-    out.add(1, 3, 0)->Name("B");
+    out.add(3, vqr_code::u2, 4)->Name("A").Unit("V").Scale(2);
+    out.add(1, vqr_code::f4, 0)->Name("B");
     out.write(3, 10, ten.data());
     out.write(1, 10, ten.data());
-    ASSERT_TRUE(out.close(0));
+    ASSERT_TRUE(out.close(vqr_header::text));
     sourceSamples = readFile(dir / "src.3");
   }
 
   void expectCopy(vqr& copy) {
-    ASSERT_EQ(copy.Status(), 0);
+    ASSERT_EQ(copy.Status(), vqr_status::ok);
     EXPECT_EQ(copy.File(), dir / "copy");
     EXPECT_EQ(copy.Comment(), "two\nlines");
     EXPECT_EQ(copy.Site(), "site");
@@ -320,8 +321,8 @@ class CreateFromSource : public testing::TestWithParam<bool> {
     EXPECT_EQ(a->Code(), 0);
     EXPECT_EQ(a->Offset(), 0);
     EXPECT_EQ(a->Samples(), 0);
-    EXPECT_EQ(copy.write(1, 10, ten.data()), 0);
-    EXPECT_TRUE(copy.close(0));
+    EXPECT_EQ(copy.write(1, 10, ten.data()), vqr_status::ok);
+    EXPECT_TRUE(copy.close(vqr_header::text));
     ivqr in(dir / "copy");
     EXPECT_EQ(samples(in, 1, 10), ten);
     EXPECT_EQ(readFile(dir / "copy.1").size(), 40u);
@@ -351,12 +352,12 @@ TEST(Vqr, CreateFromAFailedOrClosedSourceGives16) {
   TempDir dir;
   ivqr closed;
   ivqr missing(dir / "missing");
-  ASSERT_EQ(missing.Status(), 3);
+  ASSERT_EQ(missing.Status(), vqr_status::headerUnreadable);
   for (const ivqr* source : {&closed, &missing}) {
     vqr out;
     EXPECT_FALSE(out.create(dir / "copy", *source, true));
-    EXPECT_EQ(out.Status(), 16);
-    EXPECT_FALSE(out.close(0));
+    EXPECT_EQ(out.Status(), vqr_status::badSource);
+    EXPECT_FALSE(out.close(vqr_header::text));
   }
   EXPECT_FALSE(fileExists(dir / "copy.vqr"));
 
@@ -365,7 +366,7 @@ TEST(Vqr, CreateFromAFailedOrClosedSourceGives16) {
   vqr out;
   out.create(dir / "copy", closed, false);
   EXPECT_FALSE(out.create(dir / "copy", ivqr(dir / "src"), false));
-  EXPECT_EQ(out.Status(), 16);
+  EXPECT_EQ(out.Status(), vqr_status::badSource);
   EXPECT_TRUE(out.create(dir / "copy"));
 }
 
@@ -373,9 +374,9 @@ TEST(Vqr, CreateFromAMissingFileNameChangesNothing) {
   TempDir dir;
   vqr out;
   EXPECT_FALSE(out.create(dir / "copy", dir / "missing", true));
-  EXPECT_EQ(out.Status(), 1);
+  EXPECT_EQ(out.Status(), vqr_status::closed);
   out.create(dir / "rec");
-  out.add(1, 3, 0);
+  out.add(1, vqr_code::f4, 0);
   EXPECT_TRUE(out.create(dir / "copy", dir / "missing", true));  // still the open file
   EXPECT_EQ(out.File(), dir / "rec");
   EXPECT_EQ(out.Channels(), 1);

@@ -49,11 +49,11 @@ TEST_P(OpenForUpdate, GivesTheHeaderStatus) {
   if (c.header != nullptr) writeFile(dir / "rec.vqr", c.header);
   {
     vqr up;
-    EXPECT_EQ(up.open(dir / "rec.vqr"), c.status == 0);
+    EXPECT_EQ(up.open(dir / "rec.vqr"), c.status == vqr_status::ok);
     EXPECT_EQ(up.Status(), c.status);
     EXPECT_EQ(up.File(), dir / "rec");
   }
-  if (c.status == 0) return;
+  if (c.status == vqr_status::ok) return;
   // A file that could not be opened keeps its header, or still has none.
   if (c.header == nullptr) {
     EXPECT_FALSE(fileExists(dir / "rec.vqr"));
@@ -64,14 +64,16 @@ TEST_P(OpenForUpdate, GivesTheHeaderStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Vqr, OpenForUpdate,
-    testing::Values(OpenCase{"Good", "#vqrTXT0\n[info]\n file{rec}\n[]\n", 0},
-                    OpenCase{"Missing", nullptr, 3}, OpenCase{"Short", "#vqr", 4},
-                    OpenCase{"Compressed", "#vqrBZ20\n[info]\n file{rec}\n[]\n", 7},
-                    OpenCase{"Foreign", "#vqrTXT1\n[info]\n file{rec}\n[]\n", 6},
-                    OpenCase{"BadText", "#vqrTXT0\n[info]\n bogus{1}\n[]\n", 18},
-                    OpenCase{"OtherName", "#vqrTXT0\n[info]\n file{other}\n[]\n", 19},
-                    OpenCase{"ZeroSampling", "#vqrTXT0\n[info]\n sampling{0s}\n file{rec}\n[]\n",
-                             20}),
+    testing::Values(
+        OpenCase{"Good", "#vqrTXT0\n[info]\n file{rec}\n[]\n", vqr_status::ok},
+        OpenCase{"Missing", nullptr, vqr_status::headerUnreadable},
+        OpenCase{"Short", "#vqr", vqr_status::headerShort},
+        OpenCase{"Compressed", "#vqrBZ20\n[info]\n file{rec}\n[]\n", vqr_status::compressedUpdate},
+        OpenCase{"Foreign", "#vqrTXT1\n[info]\n file{rec}\n[]\n", vqr_status::unknownHeader},
+        OpenCase{"BadText", "#vqrTXT0\n[info]\n bogus{1}\n[]\n", vqr_status::headerInvalid},
+        OpenCase{"OtherName", "#vqrTXT0\n[info]\n file{other}\n[]\n", vqr_status::fileNameMismatch},
+        OpenCase{"ZeroSampling", "#vqrTXT0\n[info]\n sampling{0s}\n file{rec}\n[]\n",
+                 vqr_status::zeroSampling}),
     [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.label); });
 
 TEST(VqrUpdate, AppendsAndRewritesAfterTheStoredSamples) {
@@ -81,11 +83,11 @@ TEST(VqrUpdate, AppendsAndRewritesAfterTheStoredSamples) {
     vqr out;
     out.create(base);
     out.Comment("old").Site("here");
-    out.add(1, 3, 2);
-    out.add(2, 0, 0);
-    ASSERT_EQ(out.write(1, 5, ten.data()), 0);
-    ASSERT_EQ(out.write(2, 3, ten.data()), 0);
-    ASSERT_TRUE(out.close(0));
+    out.add(1, vqr_code::f4, 2);
+    out.add(2, vqr_code::u2, 0);
+    ASSERT_EQ(out.write(1, 5, ten.data()), vqr_status::ok);
+    ASSERT_EQ(out.write(2, 3, ten.data()), vqr_status::ok);
+    ASSERT_TRUE(out.close(vqr_header::text));
   }
   ASSERT_TRUE(edit(base + ".vqr", " version{100}", " version{123}"));
 
@@ -97,16 +99,16 @@ TEST(VqrUpdate, AppendsAndRewritesAfterTheStoredSamples) {
   ASSERT_EQ(up.Channels(), 2);
   EXPECT_EQ(up.Chan(0)->File(), base + ".1");
   const double more[] = {6, 7}, nine[] = {9}, eights[] = {8, 8};
-  EXPECT_EQ(up.write(1, 2, more), 0);
-  EXPECT_EQ(up.rewrite(1, 1, nine, 3), 0);
-  EXPECT_EQ(up.rewrite(2, 2, eights, 5), 0);  // leaves a gap at 3 and 4
-  ASSERT_NE(up.add(3, 3, 0), nullptr);
-  EXPECT_EQ(up.write(3, 1, nine), 0);
+  EXPECT_EQ(up.write(1, 2, more), vqr_status::ok);
+  EXPECT_EQ(up.rewrite(1, 1, nine, 3), vqr_status::ok);
+  EXPECT_EQ(up.rewrite(2, 2, eights, 5), vqr_status::ok);  // leaves a gap at 3 and 4
+  ASSERT_NE(up.add(3, vqr_code::f4, 0), nullptr);
+  EXPECT_EQ(up.write(3, 1, nine), vqr_status::ok);
   up.Comment("new").Length(9);
-  ASSERT_TRUE(up.close(0));
+  ASSERT_TRUE(up.close(vqr_header::text));
 
   ivqr in(base);
-  ASSERT_EQ(in.Status(), 0);
+  ASSERT_EQ(in.Status(), vqr_status::ok);
   EXPECT_EQ(in.Version(), 123);
   EXPECT_EQ(in.Comment(), "new");
   EXPECT_EQ(in.Site(), "here");
@@ -126,8 +128,8 @@ TEST(VqrUpdate, LongerSampleFileKeepsItsTail) {
   vqr up;
   ASSERT_TRUE(up.open(base));
   const double more[] = {-1, -2};
-  EXPECT_EQ(up.write(1, 2, more), 0);
-  ASSERT_TRUE(up.close(0));
+  EXPECT_EQ(up.write(1, 2, more), vqr_status::ok);
+  ASSERT_TRUE(up.close(vqr_header::text));
 
   const std::string after = readFile(base + ".1");
   ASSERT_EQ(after.size(), before.size());
@@ -150,8 +152,8 @@ TEST(VqrUpdate, SampleFileInASubdirectoryStaysThere) {
   ASSERT_TRUE(up.open(dir / "rec"));
   EXPECT_EQ(up.Chan(0)->File(), dir / "sub/rec.1");
   const double more[] = {4, 5};
-  EXPECT_EQ(up.write(1, 2, more), 0);
-  ASSERT_TRUE(up.close(0));
+  EXPECT_EQ(up.write(1, 2, more), vqr_status::ok);
+  ASSERT_TRUE(up.close(vqr_header::text));
 
   EXPECT_NE(readFile(dir / "rec.vqr").find(" file{sub/rec.1}\n"), std::string::npos);
   EXPECT_FALSE(fileExists(dir / "rec.1"));
@@ -159,7 +161,7 @@ TEST(VqrUpdate, SampleFileInASubdirectoryStaysThere) {
   EXPECT_EQ(samples(in, 1, 5), (std::vector<double>{1, 2, 3, 4, 5}));
   // And it survives a second update unchanged.
   ASSERT_TRUE(up.open(dir / "rec"));
-  ASSERT_TRUE(up.close(0));
+  ASSERT_TRUE(up.close(vqr_header::text));
   EXPECT_EQ(samples(in, 1, 5), (std::vector<double>{1, 2, 3, 4, 5}));
   EXPECT_EQ(ivqr(dir / "rec").Chan(0)->File(), dir / "sub/rec.1");
 }
@@ -190,8 +192,8 @@ TEST_P(UpdateOutsideTheDirectory, IsRefused) {
     vqr up;
     ASSERT_TRUE(up.open(dir / "sub/rec"));
     const double value[] = {4};
-    EXPECT_EQ(up.write(1, 1, value), 9);
-    EXPECT_FALSE(up.close(0));
+    EXPECT_EQ(up.write(1, 1, value), vqr_status::sampleFileUnopened);
+    EXPECT_FALSE(up.close(vqr_header::text));
   }
   EXPECT_EQ(readFile(dir / "sub/rec.vqr"), header);
   EXPECT_EQ(fileExists(dir / "up.1"), c.exists);
@@ -230,15 +232,15 @@ TEST_P(SizeLimitedClose, KeepsThePreviousHeader) {
     vqr out;
     const double value[] = {11};
     int code = 0;
-    if (update ? !out.open(base) : !(out.create(base) && out.add(1, 3, 0)))
+    if (update ? !out.open(base) : !(out.create(base) && out.add(1, vqr_code::f4, 0)))
       code = 1;
-    else if (out.write(1, 1, value) != 0)
+    else if (out.write(1, 1, value) != vqr_status::ok)
       code = 2;
-    else if (out.close(0))
+    else if (out.close(vqr_header::text))
       code = 3;
-    else if (out.Status() != 17 || out.Channels() != 1)
+    else if (out.Status() != vqr_status::headerWriteFailed || out.Channels() != 1)
       code = 4;
-    else if (out.close(0) || out.Status() != 17)
+    else if (out.close(vqr_header::text) || out.Status() != vqr_status::headerWriteFailed)
       code = 5;
     ::_exit(code);
   }
@@ -258,10 +260,10 @@ TEST(VqrClose, DirectoryWhereTheHeaderMustGoGives17) {
   ASSERT_EQ(::mkdir((dir / "rec.vqr").c_str(), 0755), 0);
   vqr out;
   out.create(dir / "rec");
-  out.add(1, 3, 0);
-  ASSERT_EQ(out.write(1, 10, ten.data()), 0);
-  EXPECT_FALSE(out.close(0));
-  EXPECT_EQ(out.Status(), 17);
+  out.add(1, vqr_code::f4, 0);
+  ASSERT_EQ(out.write(1, 10, ten.data()), vqr_status::ok);
+  EXPECT_FALSE(out.close(vqr_header::text));
+  EXPECT_EQ(out.Status(), vqr_status::headerWriteFailed);
   EXPECT_EQ(out.Channels(), 1);
   EXPECT_EQ(samples(out, 1, 1), std::vector<double>{});  // sticky: nothing is read
   struct stat st;
@@ -277,8 +279,8 @@ TEST(VqrClose, MissingDirectoryGives17) {
   TempDir dir;
   vqr out;
   out.create(dir / "no/such/rec");
-  EXPECT_FALSE(out.close(0));
-  EXPECT_EQ(out.Status(), 17);
+  EXPECT_FALSE(out.close(vqr_header::text));
+  EXPECT_EQ(out.Status(), vqr_status::headerWriteFailed);
 }
 
 // Header names up to the file system's name limit: the replacement must not need a
@@ -296,11 +298,11 @@ TEST_P(LongHeaderName, IsWrittenAndReplaced) {
   vqr up;
   ASSERT_TRUE(up.open(base + ".vqr"));
   const double value[] = {11};
-  ASSERT_EQ(up.write(1, 1, value), 0);
-  EXPECT_TRUE(up.close(0));
-  EXPECT_EQ(up.Status(), 1);
+  ASSERT_EQ(up.write(1, 1, value), vqr_status::ok);
+  EXPECT_TRUE(up.close(vqr_header::text));
+  EXPECT_EQ(up.Status(), vqr_status::closed);
   ivqr in(base);
-  ASSERT_EQ(in.Status(), 0);
+  ASSERT_EQ(in.Status(), vqr_status::ok);
   std::vector<double> expected = ten;
   expected.push_back(11);
   EXPECT_EQ(samples(in, 1, 11), expected);
@@ -323,7 +325,7 @@ TEST(VqrClose, HeaderKeepsItsPermissions) {
   ASSERT_EQ(::chmod((base + ".vqr").c_str(), 0604), 0);
   vqr up;
   ASSERT_TRUE(up.open(base));
-  ASSERT_TRUE(up.close(0));
+  ASSERT_TRUE(up.close(vqr_header::text));
   ASSERT_EQ(::stat((base + ".vqr").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0604u);
 }

@@ -45,7 +45,7 @@ inline bool makeInput(const std::string& base, long long samplingUs,
     longest = std::max(longest, n);
   }
   file.Length(longest);
-  return file.close(0);
+  return file.close(vqr_header::text);
 }
 
 // FNV-1a over the bytes of the files, in order, with each file's size mixed in so that

@@ -47,7 +47,7 @@ class KillConversion : public ::testing::Test {
   // Empty when the output header at base is complete and holds exactly the conversion.
   std::string checkOutput(const std::string& base) {
     ivqr out(base);
-    if (out.Status() != 0) return "header status " + std::to_string(out.Status());
+    if (out.Status() != vqr_status::ok) return "header status " + std::to_string(out.Status());
     if (out.Channels() != 2 || out.Length() != outputLength ||
         static_cast<long long>(out.Sampling()) != DT::usPerSecond)
       return "header describes " + std::to_string(out.Channels()) + " channels of " +

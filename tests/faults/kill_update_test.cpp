@@ -35,7 +35,7 @@ double valueAt(int m) { return m; }
     const int length = file.Chan(0)->Samples();
     for (int k = 0; k < appended; ++k) values[k] = valueAt(length + k);
     if (file.write(1, appended, values.data()) != 0) ::_exit(4);
-    if (!file.close(0)) ::_exit(5);
+    if (!file.close(vqr_header::text)) ::_exit(5);
   }
 }
 
@@ -46,7 +46,7 @@ std::string check(const std::string& base, int& length) {
       text.compare(text.size() - 3, 3, "[]\n") != 0)
     return "the header is not whole: " + std::to_string(text.size()) + " bytes";
   ivqr file(base);
-  if (file.Status() != 0 || file.Channels() != 1)
+  if (file.Status() != vqr_status::ok || file.Channels() != 1)
     return "status " + std::to_string(file.Status()) + ", " + std::to_string(file.Channels()) +
            " channels";
   length = file.Chan(0)->Samples();

@@ -154,21 +154,21 @@ TEST_P(AwkwardValues, SameBytesAsOneRewritePerSample) {
   {
     vqr chunked;
     chunked.create(dir / "chunked");
-    ASSERT_NE(chunked.add(1, 3, 0), nullptr);
+    ASSERT_NE(chunked.add(1, vqr_code::f4, 0), nullptr);
     std::vector<double> chunk(chunkLength(DT::time(c.sampling), outLength));
     ASSERT_EQ(writeOneSecond(chunked, 1, samples, DT::time(c.sampling), outLength, chunk), 0);
-    ASSERT_TRUE(chunked.close(0));
+    ASSERT_TRUE(chunked.close(vqr_header::text));
 
     vqr plain;
     plain.create(dir / "plain");
-    ASSERT_NE(plain.add(1, 3, 0), nullptr);
+    ASSERT_NE(plain.add(1, vqr_code::f4, 0), nullptr);
     const std::vector<double> fill(static_cast<std::size_t>(outLength), UNDEF::undef());
-    ASSERT_EQ(plain.write(1, outLength, fill.data()), 0);
+    ASSERT_EQ(plain.write(1, outLength, fill.data()), vqr_status::ok);
     for (std::size_t i = 0; i < samples.size(); ++i) {
       const int p = static_cast<int>(static_cast<long long>(i) * c.sampling / second);
-      ASSERT_EQ(plain.rewrite(1, 1, &samples[i], p), 0);
+      ASSERT_EQ(plain.rewrite(1, 1, &samples[i], p), vqr_status::ok);
     }
-    ASSERT_TRUE(plain.close(0));
+    ASSERT_TRUE(plain.close(vqr_header::text));
   }
   EXPECT_EQ(readFile(dir / "chunked.1"), readFile(dir / "plain.1"));
 }

@@ -39,7 +39,7 @@ void expectValues(const std::vector<double>& read, const std::vector<double>& ex
 
 TEST(Example, ReadsBack) {
   ivqr input(example + ".vqr");
-  ASSERT_EQ(input.Status(), 0);
+  ASSERT_EQ(input.Status(), vqr_status::ok);
   EXPECT_EQ(input.Date().getstr(0), "21.11.2023 06:00:00");
   EXPECT_EQ(input.Sampling().get(), "10s");
   EXPECT_EQ(input.Length(), 8);
@@ -66,7 +66,7 @@ TEST(Example, ConvertsToOneSecond) {
   EXPECT_NE(result.out.find("--- End time: 21.11.2023 06:01:10.000\n"), std::string::npos);
 
   ivqr output(dir / "rec1s");
-  ASSERT_EQ(output.Status(), 0);
+  ASSERT_EQ(output.Status(), vqr_status::ok);
   EXPECT_EQ(output.Sampling().get(), "1s");
   EXPECT_EQ(output.Length(), 71);
   ASSERT_EQ(output.Channels(), 3);

@@ -80,9 +80,9 @@ TEST_P(WriteOneSecond, SameBytesAsThePlainModel) {
   {
     vqr output;
     output.create(dir / "out");
-    ASSERT_NE(output.add(1, 3, 0), nullptr);
+    ASSERT_NE(output.add(1, vqr_code::f4, 0), nullptr);
     EXPECT_EQ(writeOneSecond(output, 1, samples, DT::time(c.sampling), outLength, chunk), 0);
-    EXPECT_TRUE(output.close(0));
+    EXPECT_TRUE(output.close(vqr_header::text));
   }
   EXPECT_EQ(testing_support::readFile(dir / "out.1"),
             floatSamples(model(c.input, c.sampling, outLength)));
@@ -105,9 +105,9 @@ TEST(WriteOneSecondEmpty, NoSamplesNoWrite) {
   std::vector<double> chunk(4);
   vqr output;
   output.create(dir / "out");
-  ASSERT_NE(output.add(1, 3, 0), nullptr);
+  ASSERT_NE(output.add(1, vqr_code::f4, 0), nullptr);
   EXPECT_EQ(writeOneSecond(output, 1, {}, DT::time(10 * second), 0, chunk), 0);
-  EXPECT_TRUE(output.close(0));
+  EXPECT_TRUE(output.close(vqr_header::text));
   EXPECT_FALSE(testing_support::fileExists(dir / "out.1"));
 }
 
@@ -116,7 +116,7 @@ TEST(WriteOneSecondFailure, GivesTheWriteResult) {
   std::vector<double> chunk(4);
   vqr output;
   output.create(dir / "missing/out");
-  ASSERT_NE(output.add(1, 3, 0), nullptr);
+  ASSERT_NE(output.add(1, vqr_code::f4, 0), nullptr);
   EXPECT_GT(writeOneSecond(output, 1, {1.0, 2.0}, DT::time(10 * second), 11, chunk), 0);
 }
 

@@ -92,7 +92,7 @@ TEST(Csv, NumbersRoundTrip) {
 
   ivqr file(dir / "n");
   std::vector<double> expected(values.size());
-  ASSERT_EQ(file.read(1, 5, expected.data(), 0), 0);
+  ASSERT_EQ(file.read(1, 5, expected.data(), 0), vqr_status::ok);
   std::istringstream lines(result.out);
   std::string line;
   std::getline(lines, line);
