@@ -1,4 +1,10 @@
-// One channel of a data file: its description and its sample file.
+// One channel of a data file: its description and its sample file. Channels belong to
+// their ivqr or vqr, which hands them out through Chan and add:
+//
+//   const chan* c = in.Chan(0);
+//   std::cout << c->Channel() << ' ' << c->Name() << ' ' << chan::cod[c->Code()] << '\n';
+//   std::vector<double> values(c->Length());
+//   in.Chan(0)->read<double>(c->Length(), values.data(), 0);  // by grid index
 #ifndef VQR_DATAFILE_CHAN_H
 #define VQR_DATAFILE_CHAN_H
 

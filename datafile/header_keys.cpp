@@ -8,7 +8,7 @@
 #include <string>
 #include <type_traits>
 
-#include "datafile/header_text.h"
+#include "datafile/internal/header_text.h"
 
 namespace {
 

@@ -1,4 +1,10 @@
 // Key objects of the header reader: each binds one key name to the variable its value feeds.
+//
+//   int length = 0;
+//   val<int> kLength(length, "length", -1);
+//   basic_val* keys[] = {&kLength};
+//   std::istringstream in(" length{42}\n[]");
+//   ivqr::rdkey(1, keys, in);  // vqr_key::atMarker, length is 42
 #ifndef VQR_DATAFILE_HEADER_KEYS_H
 #define VQR_DATAFILE_HEADER_KEYS_H
 

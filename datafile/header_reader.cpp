@@ -11,7 +11,7 @@
 
 #include "datafile/chan.h"
 #include "datafile/header_keys.h"
-#include "datafile/header_text.h"
+#include "datafile/internal/header_text.h"
 #include "datafile/ivqr.h"
 #include "datafile/paths.h"
 

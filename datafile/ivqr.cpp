@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "datafile/header_keys.h"
-#include "datafile/header_text.h"
+#include "datafile/internal/header_text.h"
 
 const char* const ivqr::ext = ".vqr";
 const std::string ivqr::vqr_type_id[2] = {"#vqrTXT0", "#vqrBZ20"};

@@ -1,4 +1,8 @@
 // A data file opened for reading: its header's description and its channels.
+//
+//   ivqr in("rec");
+//   if (in.Status() == vqr_status::ok)
+//     for (int i = 0; i < in.Channels(); ++i) std::cout << in.Chan(i)->Name() << '\n';
 #ifndef VQR_DATAFILE_IVQR_H
 #define VQR_DATAFILE_IVQR_H
 

@@ -1,4 +1,7 @@
 // File-name part and directory part of a path, as the header's "file" keys use them.
+//
+//   common_errors::strpath("/data/rec.vqr") + common_errors::strfile("/data/rec.vqr")
+//   // "/data/" + "rec.vqr"
 #ifndef VQR_DATAFILE_PATHS_H
 #define VQR_DATAFILE_PATHS_H
 

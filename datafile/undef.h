@@ -1,4 +1,7 @@
 // The undefined-sample value and its tests.
+//
+//   if (UNDEF::isValid(value)) sum += value;  // skips the undefined samples a read gives
+//   values[k] = UNDEF::undef();               // writes an undefined sample
 #ifndef VQR_DATAFILE_UNDEF_H
 #define VQR_DATAFILE_UNDEF_H
 

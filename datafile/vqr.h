@@ -1,4 +1,25 @@
 // The data-file library: VQR data files opened for reading (ivqr) and for writing (vqr).
+// A data file is a header NAME.vqr and one sample file per channel; its samples lie on
+// one time grid, index k at Date() + k * Sampling(). Failures are status values
+// (datafile/codes.h), never exceptions.
+//
+// Reading a channel:
+//
+//   ivqr in("rec");                       // rec.vqr, or "rec.vqr" itself
+//   if (in.Status() != vqr_status::ok) return;
+//   std::vector<double> values(in.Length());
+//   in.read(in.Chan(0)->Channel(), in.Length(), values.data(), 0);
+//   // undefined samples read as UNDEF::Undef: test them with UNDEF::isValid
+//
+// Creating a file and writing it:
+//
+//   vqr out;
+//   out.create("out");                    // out.vqr, samples in out.1, out.2, ...
+//   out.Date(DT::date("1 jan 2020 0:0:0")).Sampling(DT::time(DT::usPerSecond)).Length(3);
+//   out.add(1, vqr_code::f4, 0)->Name("X").Unit("V");
+//   const double samples[] = {1.5, 2.5, 3.5};
+//   out.write(1, 3, samples);
+//   if (!out.close(vqr_header::text)) { /* the header was not written */ }
 #ifndef VQR_DATAFILE_VQR_H
 #define VQR_DATAFILE_VQR_H
 

@@ -1,6 +1,6 @@
 // The free calendar functions of DT: day numbers, their inverse, days of the year and
 // month lengths.
-#include "datetime/calendar.h"
+#include "datetime/internal/calendar.h"
 
 #include <cstdint>
 

@@ -4,8 +4,8 @@
 // hold (up to about the year 292277) converts both ways.
 #include <cstdint>
 
-#include "datetime/calendar.h"
-#include "datetime/date_fields.h"
+#include "datetime/internal/calendar.h"
+#include "datetime/internal/date_fields.h"
 #include "datetime/datetime.h"
 
 namespace DT {

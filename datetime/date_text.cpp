@@ -4,9 +4,9 @@
 #include <istream>
 #include <ostream>
 
-#include "datetime/date_fields.h"
+#include "datetime/internal/date_fields.h"
 #include "datetime/datetime.h"
-#include "datetime/text.h"
+#include "datetime/internal/text.h"
 
 namespace DT {
 namespace {

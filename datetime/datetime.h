@@ -1,5 +1,11 @@
 // Date and time library: instants and intervals as signed 64-bit microsecond counts.
 //
+//   DT::date start("1 jan 2020 0:0:0");
+//   DT::time step;
+//   step.set("1m 30s");                       // 90000000 microseconds
+//   DT::date later = start + step;
+//   std::cout << later.getstr(3) << '\n';      // "01.01.2020 00:01:30.000"
+//
 // DT::time is an interval, DT::date an instant counted from 1 March of the year 0,
 // 00:00:00, on the proleptic Gregorian calendar (no time zone, no leap seconds).
 // Texts are read and written in the C locale whatever locale the process runs in.

@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "datetime/datetime.h"
-#include "datetime/text.h"
+#include "datetime/internal/text.h"
 
 namespace DT {
 namespace {

@@ -1,4 +1,4 @@
-#include "datetime/text.h"
+#include "datetime/internal/text.h"
 
 #include <charconv>
 #include <istream>

@@ -2,8 +2,8 @@
 //
 // Both text forms are C-locale forms: the tests below never consult a locale, and numbers
 // are written without grouping or locale digits whatever the process or stream locale is.
-#ifndef VQR_DATETIME_TEXT_H
-#define VQR_DATETIME_TEXT_H
+#ifndef VQR_DATETIME_INTERNAL_TEXT_H
+#define VQR_DATETIME_INTERNAL_TEXT_H
 
 #include <cstddef>
 #include <cstdint>
@@ -35,4 +35,4 @@ void refuse(std::istream& in);
 
 }  // namespace DT::text
 
-#endif  // VQR_DATETIME_TEXT_H
+#endif  // VQR_DATETIME_INTERNAL_TEXT_H

@@ -5,8 +5,8 @@
 // rule (March to July and August to December are two blocks of 153 days). Divisions
 // truncate toward zero; inside the stated domains every dividend is non-negative, so they
 // equal floor division.
-#ifndef VQR_DATETIME_CALENDAR_H
-#define VQR_DATETIME_CALENDAR_H
+#ifndef VQR_DATETIME_INTERNAL_CALENDAR_H
+#define VQR_DATETIME_INTERNAL_CALENDAR_H
 
 #include <climits>
 #include <cstdint>
@@ -56,4 +56,4 @@ constexpr void monthDay(int q, int& day, int& month) {
 
 }  // namespace DT::calendar
 
-#endif  // VQR_DATETIME_CALENDAR_H
+#endif  // VQR_DATETIME_INTERNAL_CALENDAR_H

@@ -1,6 +1,6 @@
 // Conversions between a date array and a microsecond count, shared by the date's members.
-#ifndef VQR_DATETIME_DATE_FIELDS_H
-#define VQR_DATETIME_DATE_FIELDS_H
+#ifndef VQR_DATETIME_INTERNAL_DATE_FIELDS_H
+#define VQR_DATETIME_INTERNAL_DATE_FIELDS_H
 
 #include <cstdint>
 
@@ -16,4 +16,4 @@ bool countOf(int const* fields, std::int64_t& count);
 
 }  // namespace DT::detail
 
-#endif  // VQR_DATETIME_DATE_FIELDS_H
+#endif  // VQR_DATETIME_INTERNAL_DATE_FIELDS_H
