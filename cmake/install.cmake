@@ -16,6 +16,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/datetime/datetime.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/datetime)
 install(FILES
   ${PROJECT_SOURCE_DIR}/datafile/chan.h
+  ${PROJECT_SOURCE_DIR}/datafile/grid.h
   ${PROJECT_SOURCE_DIR}/datafile/codes.h
   ${PROJECT_SOURCE_DIR}/datafile/header_keys.h
   ${PROJECT_SOURCE_DIR}/datafile/ivqr.h

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 
+#include "datafile/grid.h"
 #include "datafile/header_keys.h"
 #include "datafile/internal/header_text.h"
 
@@ -108,14 +109,10 @@ void ivqr::vqrfile(const std::string& name) {
   file = hasExt ? name.substr(0, n - 4) : name;
 }
 
-// date + (length - 1) * sampling. The sum wraps in 64 bits instead of overflowing, so
-// that absurd lengths or intervals give a (meaningless) instant rather than undefined
-// behaviour.
 DT::date ivqr::EDate() const {
-  const auto steps = static_cast<std::uint64_t>(static_cast<std::int64_t>(length) - 1);
-  const auto step = static_cast<std::uint64_t>(static_cast<long long>(sampling));
-  const auto start = static_cast<std::uint64_t>(date.count());
-  return DT::date(static_cast<long long>(start + steps * step));
+  DT::date last;
+  vqr_grid::lastInstant(*this, last);  // undefined when the grid refuses it
+  return last;
 }
 
 chan* ivqr::Chan(int index) const {

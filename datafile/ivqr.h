@@ -46,7 +46,8 @@ class ivqr {
   int Status() const { return status; }
   const std::string& File() const { return file; }
   DT::date Date() const { return date; }
-  DT::date EDate() const;  // instant of the last sample
+  // Instant of the last sample (vqr_grid::lastInstant); undefined where the grid refuses it.
+  DT::date EDate() const;
   DT::time Sampling() const { return sampling; }
   int Length() const { return length; }
   int Channels() const { return static_cast<int>(chans.size()); }

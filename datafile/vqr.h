@@ -27,6 +27,8 @@
 #include <string>
 
 #include "datafile/chan.h"
+#include "datafile/codes.h"
+#include "datafile/grid.h"
 #include "datafile/header_keys.h"
 #include "datafile/ivqr.h"
 #include "datafile/paths.h"

@@ -53,8 +53,9 @@ int convert(const std::string& inputArg, const std::string& outputName) {
   const DT::date end = input.EDate();
   const DT::time sampling = input.Sampling();
   const long long step = sampling;
-  // n equals length for an input with samples: end - start is (length - 1) * sampling.
-  const int n = static_cast<int>(static_cast<long long>(end - start) / step) + 1;
+  // Every grid sample is copied: (end - start) / step + 1 wherever the grid holds its
+  // last instant, and the same where that instant is refused.
+  const int n = length;
   const int first = static_cast<int>(static_cast<long long>(start - start) / step);
 
   std::cout << "Sampling : " << sampling.get() << "\n"
@@ -65,7 +66,7 @@ int convert(const std::string& inputArg, const std::string& outputName) {
             << "Number of first sample to copy : " << first << "\n";
 
   int outLength = 0;
-  if (!oneSecondLength(length, sampling, outLength)) {
+  if (!vqr_grid::oneSecondLength(length, sampling, outLength)) {
     return fail("Output length out of range (at most 2147483647 samples) : " + outputName);
   }
 

@@ -1,26 +1,9 @@
 #include "tool/regrid.h"
 
 #include <algorithm>
-#include <limits>
 #include <numeric>
 
 #include "datafile/vqr.h"
-
-bool oneSecondLength(int length, DT::time sampling, int& result) {
-  result = 0;
-  if (length <= 0) return true;
-  const long long step = sampling;
-  const long long steps = static_cast<long long>(length) - 1;
-  // The last instant's distance from the first, steps * step, must be a non-negative
-  // count of microseconds that fits 64 bits.
-  if (step < 0 && steps > 0) return false;
-  if (step > 0 && steps > std::numeric_limits<long long>::max() / step) return false;
-  const long long span = steps * step;
-  const long long seconds = span / DT::usPerSecond + 1;
-  if (seconds > std::numeric_limits<int>::max()) return false;
-  result = static_cast<int>(seconds);
-  return true;
-}
 
 namespace {
 

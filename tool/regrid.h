@@ -20,12 +20,6 @@ inline constexpr std::size_t regridChunk = std::size_t{1} << 16;
 // takes its samples at the same places (see writeOneSecond), at most outLength, at least 1.
 std::size_t chunkLength(DT::time sampling, int outLength);
 
-// The output's length in one-second samples for an input of length samples at sampling:
-// every whole second from the first input instant up to the last whole second not after
-// the last input instant, and 0 for an input without samples. False when it does not fit
-// a 32-bit signed int (or the sampling is negative), as a data file's length must.
-bool oneSecondLength(int length, DT::time sampling, int& result);
-
 // Writes output channel number as outLength one-second samples: input sample i (at
 // i * sampling) goes to the whole second at or before its instant, later samples win
 // within one second, every other second is undefined. Works through chunk (non-empty,

@@ -60,7 +60,7 @@ std::string writeCsv(ivqr& file, int from, int count, std::ostream& out) {
     }
     text.clear();
     for (int r = 0; r < rows; ++r) {
-      text += instantText(instant(file, static_cast<int>(first) + r));
+      text += instantText(file, static_cast<int>(first) + r);
       for (int i = 0; i < channels; ++i) {
         const double value = values[i * blockRows + r];
         text += ',';

@@ -53,7 +53,7 @@ void describe(const ivqr& file, std::ostream& out) {
       << "start     " << dateText(file.Date()) << '\n'
       << "sampling  " << file.Sampling().get() << '\n'
       << "length    " << length << '\n'
-      << "end       " << (length > 0 ? dateText(instant(file, length - 1)) : "none") << '\n'
+      << "end       " << (length > 0 ? dateText(file.EDate()) : "none") << '\n'
       << "channels  " << file.Channels() << '\n';
   if (file.Channels() == 0) return;
 

@@ -150,7 +150,7 @@ TEST_P(AwkwardValues, SameBytesAsOneRewritePerSample) {
   const std::size_t kinds = std::size(awkward);
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = awkward[(i * 5 + i / 7) % kinds];
   int outLength = 0;
-  ASSERT_TRUE(oneSecondLength(c.length, DT::time(c.sampling), outLength));
+  ASSERT_TRUE(vqr_grid::oneSecondLength(c.length, DT::time(c.sampling), outLength));
   {
     vqr chunked;
     chunked.create(dir / "chunked");

@@ -19,38 +19,6 @@ using vqr2sec_test::undefined;
 
 constexpr long long second = 1000000;
 
-struct LengthCase {
-  int length;
-  long long sampling;  // microseconds
-  bool fits;
-  int result;
-};
-
-class OneSecondLength : public ::testing::TestWithParam<LengthCase> {};
-
-TEST_P(OneSecondLength, WholeSecondsPlusOne) {
-  int result = -1;
-  EXPECT_EQ(oneSecondLength(GetParam().length, DT::time(GetParam().sampling), result),
-            GetParam().fits);
-  if (GetParam().fits) {
-    EXPECT_EQ(result, GetParam().result);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, OneSecondLength,
-    ::testing::Values(LengthCase{3, 10 * second, true, 21}, LengthCase{4, 2500000, true, 8},
-                      LengthCase{4, 500000, true, 2}, LengthCase{5, second, true, 5},
-                      LengthCase{1, 10 * second, true, 1}, LengthCase{2, 999999, true, 1},
-                      LengthCase{0, 500000, true, 0}, LengthCase{0, 10 * second, true, 0},
-                      LengthCase{0, 3 * second / 2, true, 0},
-                      LengthCase{2, 2147483646LL * second, true, 2147483647},
-                      LengthCase{2147483647, second, true, 2147483647},
-                      LengthCase{2, 2147483647LL * second, false, 0},
-                      LengthCase{2147483647, 2 * second, false, 0},
-                      LengthCase{3, std::numeric_limits<long long>::max() / 2 + 1, false, 0},
-                      LengthCase{1, -second, true, 1}, LengthCase{2, -second, false, 0}));
-
 // The output as a plain model builds it: every second undefined, then each input sample
 // written at its whole second in input order.
 std::vector<float> model(const std::vector<float>& input, long long sampling, int outLength) {
@@ -74,7 +42,7 @@ TEST_P(WriteOneSecond, SameBytesAsThePlainModel) {
   const ChunkCase& c = GetParam();
   TempDir dir;
   int outLength = 0;
-  ASSERT_TRUE(oneSecondLength(static_cast<int>(c.input.size()), DT::time(c.sampling), outLength));
+  ASSERT_TRUE(vqr_grid::oneSecondLength(static_cast<int>(c.input.size()), DT::time(c.sampling), outLength));
   std::vector<double> samples(c.input.begin(), c.input.end());
   std::vector<double> chunk(c.chunk);
   {
