@@ -108,6 +108,29 @@ int chan::open() {
   return status = vqr_status::ok;
 }
 
+int chan::closeFile() {
+  if (!stream.is_open()) return status;
+  stream.flush();
+  const bool flushed = !stream.fail();
+  stream.close();
+  stream.clear();
+  closed = true;
+  if (!flushed && status <= 0) status = vqr_status::writeFailed;
+  return status;
+}
+
+int chan::reopen() {
+  if (!closed || status > 0) return 0;
+  closed = false;
+  // Never the create set: reopening must keep the samples written before.
+  stream.open(file, mode == vqr_mode::read ? opm[vqr_mode::read] : opm[vqr_mode::update]);
+  if (!stream.good()) {
+    stream.clear();
+    return status = vqr_status::sampleFileUnopened;
+  }
+  return 0;
+}
+
 template <class T>
 int chan::rea(int n, T* buffer) {
   if (!vqr_code::stored(code)) return status = vqr_status::noStoredForm;
@@ -131,7 +154,7 @@ int chan::wri(int n, const T* values) {
 
 template <class T>
 int chan::read(int n, T* buffer, int pos) {
-  if (status > 0) return status;
+  if (status > 0 || reopen() > 0) return status;
   if (status == vqr_status::notOpened) {
     // A channel without samples reads as undefined and never opens its file.
     if (length > 0) open();
@@ -165,7 +188,7 @@ int chan::read(int n, T* buffer, int pos) {
 
 template <class T>
 int chan::write(int n, const T* values) {
-  if (status > 0 || n <= 0) return status;
+  if (status > 0 || n <= 0 || reopen() > 0) return status;
   if (status == vqr_status::notOpened) open();
   wpos = toGrid(std::int64_t(offset) + length);
   if (status <= 0) wri(n, values);
@@ -173,8 +196,22 @@ int chan::write(int n, const T* values) {
   return status;
 }
 
-int chan::rewrite(int n, const double* values, int pos) {
+int chan::writeEncoded(int n, const unsigned char* bytes) {
+  if (status > 0 || n <= 0 || reopen() > 0) return status;
+  if (status == vqr_status::notOpened) open();
   if (status > 0) return status;
+  if (!vqr_code::stored(code)) return status = vqr_status::noStoredForm;
+  wpos = toGrid(std::int64_t(offset) + length);
+  if (stream.seekp(byteOf(wpos)))
+    stream.write(reinterpret_cast<const char*>(bytes), std::streamsize(n) * lSize[code]);
+  stream.flush();
+  status = stream ? vqr_status::ok : vqr_status::writeFailed;
+  if (status == vqr_status::ok) length = toGrid(std::int64_t(length) + n);
+  return status;
+}
+
+int chan::rewrite(int n, const double* values, int pos) {
+  if (status > 0 || reopen() > 0) return status;
   wpos = pos;
   // Values before the first stored sample have no place in the file.
   const std::int64_t skip = std::min<std::int64_t>(std::int64_t(offset) - pos, n);
@@ -218,6 +255,7 @@ int chan::errase(int newOffset) {
   wpos = 0;
   stream.close();
   stream.clear();
+  closed = false;
   // Refused like open(): a header's ".." must not make an update truncate a foreign file.
   if (leavesDir()) return status = vqr_status::sampleFileUnopened;
   mode = vqr_mode::create;

@@ -18,6 +18,11 @@
 // A sample file is a headerless run of little-endian samples standing for the grid
 // positions offset .. offset + length - 1; every other position reads as undefined.
 // Failures are kept in status: above 0 is a sticky error, 0 or below lets work go on.
+//
+// Threads: a chan keeps no state outside itself, so calls on different chan objects may
+// run on different threads at once, also when they belong to one data file, as long as
+// nothing uses that data file object (ivqr, vqr) meanwhile. One chan is used by one
+// thread at a time.
 class chan {
  public:
   // Sample codes; code is an index into cod (vqr_code). "txt" has no stored form.
@@ -45,6 +50,11 @@ class chan {
   int init(std::istream& header, const std::string& dir);
 
   int open();
+  // Closes the sample file of a channel that is done for now, so that a file with many
+  // channels needs few open files; the next read or write opens it again where it was,
+  // without emptying it. Buffered samples are written first: 14 when that fails, else
+  // the status as it was.
+  int closeFile();
   // n values at grid positions pos.. (pos < 0: continue at the read position).
   template <class T>
   int read(int n, T* buffer, int pos);
@@ -53,6 +63,14 @@ class chan {
   int write(int n, const T* values);
   // Writes n values at grid positions pos.., filling any gap with undefined markers.
   int rewrite(int n, const double* values, int pos);
+  // The stored form of n values, with this channel's code and calibration, into bytes
+  // (n times lSize[Code()] bytes); nothing is written to the file. False, and nothing
+  // stored, for a code without stored form.
+  bool encode(int n, const double* values, unsigned char* bytes) const;
+  // Appends n samples already in stored form (as encode gives them) after the last
+  // stored sample: write without the conversion, for callers that store many copies of
+  // a few values.
+  int writeEncoded(int n, const unsigned char* bytes);
   // Empties the sample file and restarts it at grid index offset.
   int errase(int offset);
 
@@ -116,6 +134,8 @@ class chan {
   // Whether open() must refuse the file: in update mode, a ".." segment in the part of
   // file that came from a header would let a header write outside its directory.
   bool leavesDir() const;
+  // Opens the sample file again after closeFile; 0 when there is nothing to do.
+  int reopen();
 
   std::string file;
   int code;
@@ -138,6 +158,7 @@ class chan {
   // Leading characters of file that the owner chose (the header's directory, or the whole
   // path of a file the library names itself); the rest came from a header's "file" value.
   std::string::size_type dirSize = 0;
+  bool closed = false;  // closeFile closed an open sample file
 };
 
 extern template int chan::read<double>(int, double*, int);

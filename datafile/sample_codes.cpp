@@ -262,23 +262,30 @@ int chan::Rea(int n, T* buffer) {
   return status = vqr_status::ok;
 }
 
+bool chan::encode(int n, const double* values, unsigned char* bytes) const {
+  if (!vqr_code::stored(code)) return false;
+  const calibration c{scale * sensitivity, base, wBase[code], rBase[code]};
+  if (code == vqr_code::f4) {
+    encodeFloats(values, n, bytes, c);
+  } else {
+    const std::uint32_t marker = undef<unsigned int>();
+    if (code == vqr_code::u2) encodeInts<double, 2>(values, n, bytes, c, marker);
+    if (code == vqr_code::u3) encodeInts<double, 3>(values, n, bytes, c, marker);
+    if (code == vqr_code::u4) encodeInts<double, 4>(values, n, bytes, c, marker);
+  }
+  return true;
+}
+
 // Writes n values at the stream's position; writeFailed when the stream fails.
 template <class T, class S>
 int chan::Wri(int n, const T* values) {
+  static_assert(std::is_same_v<T, double>, "values are doubles, as encode takes them");
   const int size = lSize[code];
-  const calibration c{scale * sensitivity, base, wBase[code], rBase[code]};
   ByteChunk bytes(n, size);
   const int perChunk = static_cast<int>(bytes.size() / size);
   for (int done = 0; done < n && stream; done += perChunk) {
     const int k = std::min(perChunk, n - done);
-    if constexpr (std::is_same_v<S, float>) {
-      encodeFloats(values + done, k, bytes.data(), c);
-    } else {
-      const std::uint32_t marker = undef<unsigned int>();
-      if (size == 2) encodeInts<T, 2>(values + done, k, bytes.data(), c, marker);
-      if (size == 3) encodeInts<T, 3>(values + done, k, bytes.data(), c, marker);
-      if (size == 4) encodeInts<T, 4>(values + done, k, bytes.data(), c, marker);
-    }
+    encode(k, values + done, bytes.data());
     stream.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(k) * size);
   }
   return status = stream ? vqr_status::ok : vqr_status::writeFailed;

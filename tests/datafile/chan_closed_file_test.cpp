@@ -1,0 +1,139 @@
+// A channel whose sample file is closed when it is done and opened again on its next use,
+// and samples written in their stored form.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "chan_fixture.h"
+#include "datafile/chan.h"
+#include "support/test_support.h"
+
+namespace {
+
+using chan_fixture::undefined;
+using testing_support::readFile;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+constexpr int u2 = 0, u3 = 1, u4 = 2, f4 = 3, txt = 4;
+constexpr int readMode = 0, updateMode = 1, createMode = 2;
+
+const std::vector<double> first = {1, 2, 3};
+const std::vector<double> second = {4, undefined, 6};
+
+std::vector<double> readBack(chan& c, int n, int pos) {
+  std::vector<double> values(static_cast<std::size_t>(n), -1.0);
+  EXPECT_EQ(c.read(n, values.data(), pos), 0);
+  return values;
+}
+
+class ClosedFile : public ::testing::TestWithParam<int> {};
+
+// Closing between writes loses nothing: the created file is not emptied when it is
+// opened again, and appends, rewrites and reads go on where they were.
+TEST_P(ClosedFile, ReopensWithoutEmptying) {
+  TempDir dir;
+  chan c(dir / "rec", 1, f4, 0, GetParam());
+  ASSERT_EQ(c.write(3, first.data()), 0);
+  EXPECT_EQ(c.closeFile(), 0);
+  ASSERT_EQ(c.write(3, second.data()), 0);
+  EXPECT_EQ(c.closeFile(), 0);
+  const double seven = 7;
+  ASSERT_EQ(c.rewrite(1, &seven, 8), 0);  // a gap of undefined samples first
+  EXPECT_EQ(c.closeFile(), 0);
+  EXPECT_EQ(c.Length(), 9);
+  EXPECT_EQ(readBack(c, 9, 0),
+            (std::vector<double>{1, 2, 3, 4, undefined, 6, undefined, undefined, 7}));
+  EXPECT_EQ(c.closeFile(), 0);
+  EXPECT_EQ(readBack(c, 2, 4), (std::vector<double>{undefined, 6}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ClosedFile, ::testing::Values(createMode, updateMode));
+
+TEST(ClosedFileRead, ContinuesAtTheReadPosition) {
+  TempDir dir;
+  writeFile(dir / "rec.1", chan_fixture::stored({32767, 32768, 32769, 32770}, 2));
+  chan_fixture::description d;
+  d.length = 4;
+  auto c = chan_fixture::described(d, dir.path() + "/", readMode);
+  ASSERT_EQ(c->Status(), -8);
+  EXPECT_EQ(readBack(*c, 2, 0), (std::vector<double>{0, 1}));
+  EXPECT_EQ(c->closeFile(), 0);
+  EXPECT_EQ(readBack(*c, 2, -1), (std::vector<double>{2, 3}));
+}
+
+TEST(ClosedFileRead, AFileGoneMeanwhileFailsTheNextRead) {
+  TempDir dir;
+  writeFile(dir / "rec.1", chan_fixture::stored({32767, 32768}, 2));
+  chan_fixture::description d;
+  d.length = 2;
+  auto c = chan_fixture::described(d, dir.path() + "/", readMode);
+  EXPECT_EQ(readBack(*c, 1, 0), std::vector<double>{0});
+  EXPECT_EQ(c->closeFile(), 0);
+  ASSERT_EQ(std::remove((dir / "rec.1").c_str()), 0);
+  std::vector<double> value(1);
+  EXPECT_EQ(c->read(1, value.data(), 1), 9);
+}
+
+TEST(ClosedFileUnopened, ChangesNothing) {
+  TempDir dir;
+  chan c(dir / "rec", 1, f4, 0, createMode);
+  EXPECT_EQ(c.closeFile(), -8);
+  EXPECT_FALSE(testing_support::fileExists(dir / "rec.1"));
+  ASSERT_EQ(c.write(3, first.data()), 0);  // still opened (and created) as a new channel
+  EXPECT_EQ(readFile(dir / "rec.1").size(), 12u);
+}
+
+// Values, an undefined one, values out of every code's range and a value needing
+// rounding: the stored form that encode gives and writeEncoded appends is what write
+// stores.
+class Encoded : public ::testing::TestWithParam<int> {};
+
+TEST_P(Encoded, StoresWhatWriteStores) {
+  const int code = GetParam();
+  const std::vector<double> values = {0, 1.5, -2.25, undefined, 1e39, -1e39, 3e9, 12345.678, -0.0};
+  TempDir dir;
+  chan written(dir / "w", 1, code, 5, createMode);
+  written.Scale(0.5).Base(1);
+  ASSERT_EQ(written.write(static_cast<int>(values.size()), values.data()), 0);
+
+  chan encoded(dir / "e", 1, code, 5, createMode);
+  encoded.Scale(0.5).Base(1);
+  std::vector<unsigned char> bytes(values.size() * static_cast<std::size_t>(chan::lSize[code]));
+  ASSERT_TRUE(encoded.encode(static_cast<int>(values.size()), values.data(), bytes.data()));
+  ASSERT_EQ(encoded.writeEncoded(2, bytes.data()), 0);
+  ASSERT_EQ(encoded.writeEncoded(static_cast<int>(values.size()) - 2,
+                                 bytes.data() + 2 * chan::lSize[code]),
+            0);
+  EXPECT_EQ(encoded.Length(), written.Length());
+  EXPECT_EQ(readFile(dir / "e.1"), readFile(dir / "w.1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, Encoded, ::testing::Values(u2, u3, u4, f4),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(chan::cod[info.param]);
+                         });
+
+TEST(EncodedText, HasNoStoredForm) {
+  TempDir dir;
+  chan c(dir / "rec", 1, txt, 0, createMode);
+  unsigned char bytes[4] = {1, 2, 3, 4};
+  const double value = 1;
+  EXPECT_FALSE(c.encode(1, &value, bytes));
+  EXPECT_EQ(bytes[0], 1);
+  EXPECT_EQ(c.writeEncoded(1, bytes), 11);
+  EXPECT_EQ(c.Length(), 0);
+}
+
+TEST(EncodedFailure, KeepsTheLengthAndStaysFailed) {
+  TempDir dir;
+  chan c(dir / "missing/rec", 1, f4, 0, createMode);
+  const unsigned char bytes[4] = {0, 0, 0, 0};
+  EXPECT_EQ(c.writeEncoded(1, bytes), 9);
+  EXPECT_EQ(c.Length(), 0);
+  EXPECT_EQ(c.writeEncoded(1, bytes), 9);
+}
+
+}  // namespace
