@@ -8,6 +8,7 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "datafile/chan.h"
 #include "datafile/header_keys.h"
@@ -120,8 +121,7 @@ void ivqr::init(std::istream& header) {
     } else if (section == 'c') {
       auto channel = std::make_unique<chan>(header, dir, mode);
       if (channel->Status() > 0) break;
-      chans.push_back(channel.get());
-      channel.release();
+      addChan(std::move(channel));
     } else if (section == ' ') {
       if (common_errors::strfile(file) != named)
         status = vqr_status::fileNameMismatch;

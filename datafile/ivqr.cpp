@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <utility>
 
 #include "datafile/grid.h"
 #include "datafile/header_keys.h"
@@ -60,7 +61,24 @@ void ivqr::close() { clear_chans(); }
 void ivqr::clear_chans() {
   for (auto i = chans.size(); i-- > 0;) delete chans[i];
   chans.clear();
+  numbers.clear();
   status = vqr_status::closed;
+}
+
+chan* ivqr::addChan(std::unique_ptr<chan> channel) {
+  chans.push_back(channel.get());
+  try {
+    numbers[channel->Channel()] = chans.size() - 1;  // a later duplicate wins
+  } catch (...) {
+    chans.pop_back();  // out of memory: the channel is not kept, list and index agree
+    throw;
+  }
+  return channel.release();
+}
+
+void ivqr::indexChans() {
+  numbers.clear();
+  for (std::size_t i = 0; i < chans.size(); ++i) numbers[chans[i]->Channel()] = i;
 }
 
 void ivqr::init() {
@@ -94,8 +112,7 @@ void ivqr::init(const std::string& name, const ivqr& source, bool withChannels) 
       const chan* from = source.chans[i];
       if (from == nullptr) continue;
       auto copy = std::make_unique<chan>(file, *from, mode, from->Channel());
-      chans.push_back(copy.get());
-      copy.release();
+      addChan(std::move(copy));
     }
   }
   status = vqr_status::ok;
@@ -122,9 +139,8 @@ chan* ivqr::Chan(int index) const {
 
 // The last channel wins when two carry the same number.
 int ivqr::lchan(int number) const {
-  for (int i = Channels(); i-- > 0;)
-    if (chans[static_cast<std::size_t>(i)]->Channel() == number) return i;
-  return -1;
+  const auto found = numbers.find(number);
+  return found == numbers.end() ? -1 : static_cast<int>(found->second);
 }
 
 template <class T>

@@ -6,7 +6,10 @@
 #ifndef VQR_DATAFILE_IVQR_H
 #define VQR_DATAFILE_IVQR_H
 
+#include <cstddef>
 #include <iosfwd>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,11 @@
 // The header file is NAME.vqr; grid index k lies at date + k * sampling.
 // Status (vqr_status): closed, ok (open and well), above 0 a sticky error, below 0 a
 // warning passed on from a channel.
+//
+// Threads: the object and its list of channels are used by one thread at a time, and
+// different objects may be used on different threads at once. While no thread uses the
+// object itself, the chan objects that Chan hands out may be used each by its own
+// thread (see chan).
 class ivqr {
  public:
   static const char* const ext;             // ".vqr"
@@ -52,7 +60,8 @@ class ivqr {
   int Length() const { return length; }
   int Channels() const { return static_cast<int>(chans.size()); }
   chan* Chan(int index) const;  // null outside 0 .. Channels() - 1
-  int lchan(int number) const;  // list index of the last channel with that number, or -1
+  // List index of the last channel with that number, or -1; O(log n) in the channels.
+  int lchan(int number) const;
 
   int Version() const { return version; }
   const std::string& Comment() const { return comment; }
@@ -77,12 +86,21 @@ class ivqr {
   int version;
   std::string comment;
   std::vector<chan*> chans;
+  // Appends channel to chans (which owns it from now on) and to the index of numbers.
+  chan* addChan(std::unique_ptr<chan> channel);
+  // Rebuilds the index after chans lost an entry.
+  void indexChans();
   DT::date date;
   DT::time sampling;
   std::string site;
   std::string latitude;
   std::string longitude;
   std::string height;
+
+ private:
+  // Channel number -> index in chans of the last channel with that number, beside the
+  // list, whose order stays that of the header or of the additions.
+  std::map<int, std::size_t> numbers;
 };
 
 extern template int ivqr::read<double>(int, int, double*, int);

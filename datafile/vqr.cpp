@@ -6,9 +6,12 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -31,14 +34,38 @@ bool writeAll(int fd, const std::string& bytes) {
 }
 
 // The permissions that writing the file in place would give: those of the file being
-// replaced, or for a new file what the umask leaves of 0666 (a temporary file is made
-// with 0600).
-mode_t replacementMode(const std::string& path) {
+// replaced, or, for a new file, none asked beyond 0666 and the kernel applies the umask
+// when the temporary file is created. Reading the umask would mean setting it, which
+// changes it for every thread of the process meanwhile.
+bool existingMode(const std::string& path, mode_t& mode) {
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  mode = st.st_mode & 07777;
+  return true;
+}
+
+// Creates a new file named after pattern, whose last six characters are replaced by
+// letters and digits until the name is free (as mkstemp, but with the permissions the
+// caller gives, less the umask). Returns the descriptor, or -1.
+int createUnique(std::string& pattern, mode_t permissions) {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::atomic<std::uint64_t> calls{0};
+  if (pattern.size() < 6) return -1;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  std::uint64_t seed = static_cast<std::uint64_t>(now.tv_nsec) ^
+                       (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+                       (static_cast<std::uint64_t>(::getpid()) << 48) ^ (calls++ << 20);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;  // one LCG step
+    std::uint64_t bits = seed >> 16;
+    for (std::size_t i = pattern.size() - 6; i < pattern.size(); ++i, bits /= 62)
+      pattern[i] = letters[bits % 62];
+    const int fd =
+        ::open(pattern.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
 }
 
 // The temporary file's name pattern: path followed by ".tmpXXXXXX", with its last component
@@ -63,9 +90,11 @@ std::string temporaryName(const std::string& path) {
 // file is removed and path is left as it was.
 bool replaceFile(const std::string& path, const std::string& bytes) {
   std::string temporary = temporaryName(path);
-  const int fd = ::mkstemp(&temporary[0]);
+  mode_t mode = 0666;
+  const bool replacing = existingMode(path, mode);
+  const int fd = createUnique(temporary, replacing ? 0600 : 0666);
   if (fd < 0) return false;
-  (void)::fchmod(fd, replacementMode(path));  // a file system without modes still works
+  if (replacing) (void)::fchmod(fd, mode);  // a file system without modes still works
   bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
@@ -161,8 +190,7 @@ chan* vqr::add(int number, int code, int offset) {
     status = vqr_status::duplicateChannel;
     return nullptr;
   }
-  chans.push_back(new chan(file, number, code, offset, mode));
-  return chans.back();
+  return addChan(std::make_unique<chan>(file, number, code, offset, mode));
 }
 
 chan* vqr::add(const chan* source, int number) {
@@ -172,8 +200,7 @@ chan* vqr::add(const chan* source, int number) {
     status = vqr_status::duplicateChannel;
     return nullptr;
   }
-  chans.push_back(new chan(file, *source, mode, number));
-  return chans.back();
+  return addChan(std::make_unique<chan>(file, *source, mode, number));
 }
 
 bool vqr::remove(int number) {
@@ -184,6 +211,7 @@ bool vqr::remove(int number) {
   } else {
     delete chans[index];
     chans.erase(chans.begin() + index);
+    indexChans();
   }
   return status == vqr_status::ok;
 }
