@@ -90,7 +90,7 @@ int convert(const std::string& inputArg, const std::string& outputName) {
 
   const DT::time second(DT::usPerSecond);
   std::cout << "---------------------------------" << std::endl;
-  std::vector<double> chunk(chunkLength(sampling, outLength));
+  ChannelRegrid regrid;
 
   if (overwritesInput(input, outputName, channels)) {
     return fail("Error creating output vqr : " + outputName);
@@ -117,8 +117,8 @@ int convert(const std::string& inputArg, const std::string& outputName) {
     chan* target = output.add(number, vqr_code::f4, 0);  // from grid index 0
     if (target == nullptr) return fail("Data writing error");
     target->Name(source->Name()).Unit(source->Unit());
-    if (writeOneSecond(output, number, samples[static_cast<std::size_t>(i)], sampling, outLength,
-                       chunk) != 0) {
+    BufferSource held(samples[static_cast<std::size_t>(i)]);
+    if (regrid.run(held, length, sampling, *target, outLength) != RegridResult::done) {
       return fail("Data writing error");
     }
   }

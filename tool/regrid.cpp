@@ -1,19 +1,23 @@
 #include "tool/regrid.h"
 
 #include <algorithm>
-#include <numeric>
+#include <cstring>
 
 #include "datafile/vqr.h"
 
 namespace {
 
-// The whole second at or before the instant of sample i, i * step / 1 s, for
-// i = 0, 1, 2, ... in turn, by additions only: a division per sample costs more than
-// the rest of its placing. The step is not negative (or only sample 0 is asked for).
+// The whole second at or before the instant of grid index i, i * step / 1 s, for
+// i = first, first + 1, ... in turn, by additions only: a division per sample costs
+// more than the rest of its placing. first * step fits 64 bits (the grid's last instant
+// does), and the step is not negative (or only one index is asked for).
 class SecondCursor {
  public:
-  explicit SecondCursor(long long step)
-      : whole(step / DT::usPerSecond), part(step % DT::usPerSecond) {}
+  SecondCursor(long long step, long long first)
+      : whole(step / DT::usPerSecond),
+        part(step % DT::usPerSecond),
+        second(first * step / DT::usPerSecond),
+        fraction(first * step % DT::usPerSecond) {}
   long long operator*() const { return second; }
   void advance() {
     second += whole;
@@ -27,63 +31,94 @@ class SecondCursor {
  private:
   long long whole;
   long long part;
-  long long second = 0;
-  long long fraction = 0;  // [0, 1 s): i * step modulo one second
+  long long second;
+  long long fraction;  // [0, 1 s): i * step modulo one second
 };
 
 }  // namespace
 
-std::size_t chunkLength(DT::time sampling, int outLength) {
-  std::size_t length = regridChunk;
-  const long long step = sampling;
-  if (step > 0) {
-    const long long period = step / std::gcd(step, DT::usPerSecond);  // in seconds
-    if (static_cast<unsigned long long>(period) <= length)
-      length -= length % static_cast<std::size_t>(period);
-  }
-  return std::max<std::size_t>(1, std::min(length, static_cast<std::size_t>(outLength)));
+ChannelSource::ChannelSource(chan& source, int gridLength)
+    : source(source),
+      from(std::max(0, source.Offset())),
+      to(std::min<long long>(static_cast<long long>(source.Offset()) + source.Samples(),
+                             gridLength)) {
+  if (to < from) to = from;
 }
 
-int writeOneSecond(vqr& output, int number, const std::vector<double>& samples, DT::time sampling,
-                   int outLength, std::vector<double>& chunk) {
-  const double undefined = UNDEF::undef();
+bool ChannelSource::read(long long first, int n, double* values) {
+  return source.read<double>(n, values, static_cast<int>(first)) <= 0;
+}
+
+bool BufferSource::read(long long first, int n, double* values) {
+  std::copy_n(samples.begin() + first, n, values);
+  return true;
+}
+
+ChannelRegrid::ChannelRegrid(std::size_t chunkBytes, std::size_t readBlock)
+    : chunkBytes(chunkBytes), readBlock(std::max<std::size_t>(1, readBlock)) {}
+
+RegridResult ChannelRegrid::run(SampleSource& input, int gridLength, DT::time sampling,
+                                chan& target, int outLength, std::atomic<long long>* written) {
+  if (outLength <= 0) return RegridResult::done;
+  const int code = target.Code();
+  if (!vqr_code::stored(code)) return RegridResult::writeFailed;
+  const std::size_t size = static_cast<std::size_t>(chan::lSize[code]);
+  const std::size_t perChunk = std::max<std::size_t>(1, chunkBytes / size);
+
+  // The pattern: every second of a chunk undefined, in the target's stored form.
+  std::vector<unsigned char> undefined(size);
+  const double undefinedValue = UNDEF::undef();
+  target.encode(1, &undefinedValue, undefined.data());
+  if (undefined != marker || chunk.size() != perChunk * size) {
+    marker = undefined;
+    chunk.resize(perChunk * size);
+    for (std::size_t at = 0; at < chunk.size(); at += size)
+      std::memcpy(chunk.data() + at, marker.data(), size);
+  }
+  values.resize(readBlock);
+  encoded.resize(readBlock * size);
+
+  const long long from = input.storedFrom();
+  const long long to = input.storedTo();
   const long long step = sampling;
-  // When a chunk spans a whole number of sampling intervals, every chunk takes samples
-  // at the same offsets and overwrites all the samples of the one before, so the
-  // undefined seconds between them stay as the single fill left them. Otherwise, and
-  // from the chunk where the input ends on, the seconds that took a sample are made
-  // undefined again after each write.
-  const long long span = static_cast<long long>(chunk.size()) * DT::usPerSecond;
-  bool samePlaces = step > 0 && span % step == 0;
-  std::fill(chunk.begin(), chunk.end(), undefined);
-  // The whole-second positions grow with the sample index, so one cursor over the input
-  // serves every chunk in turn.
-  std::size_t next = 0;
-  SecondCursor cursor(step);
+  long long next = from;  // the next stored grid index to place
+  SecondCursor cursor(step, from);
+  std::size_t blockAt = 0, blockSize = 0;  // the placed and the read part of encoded
   for (long long start = 0; start < outLength;) {
-    const long long size =
-        std::min<long long>(static_cast<long long>(chunk.size()), outLength - start);
-    const long long end = start + size;
-    const std::size_t first = next;
+    const long long count =
+        std::min<long long>(static_cast<long long>(perChunk), outLength - start);
+    const long long end = start + count;
+    const long long firstPlaced = next;
     const SecondCursor firstCursor = cursor;
-    long long filled = 0;  // offsets before this one may have taken a sample of this chunk
-    for (; next < samples.size() && *cursor < end; ++next, cursor.advance()) {
-      filled = *cursor - start + 1;
-      chunk[static_cast<std::size_t>(filled - 1)] = samples[next];
+    while (next < to && *cursor < end) {
+      if (blockAt == blockSize) {
+        const int n =
+            static_cast<int>(std::min<long long>(static_cast<long long>(readBlock), to - next));
+        if (!input.read(next, n, values.data())) return RegridResult::readFailed;
+        target.encode(n, values.data(), encoded.data());  // each stored sample once
+        blockAt = 0;
+        blockSize = static_cast<std::size_t>(n);
+      }
+      const long long at = *cursor - start;
+      std::memcpy(chunk.data() + static_cast<std::size_t>(at) * size,
+                  encoded.data() + blockAt * size, size);
+      ++blockAt;
+      ++next;
+      cursor.advance();
+      // An unstored index after the stretch within the same second wins over its last
+      // stored sample.
+      if (next == to && to < gridLength && *cursor == at + start)
+        std::memcpy(chunk.data() + static_cast<std::size_t>(at) * size, marker.data(), size);
     }
-    if (samePlaces && next == samples.size()) {
-      // Past the input's last sample the chunk may still hold samples of the chunk before.
-      std::fill(chunk.begin() + filled, chunk.begin() + size, undefined);
-      samePlaces = false;
-    }
-    const int result = output.write(number, static_cast<int>(size), chunk.data());
-    if (result != 0) return result;
-    if (!samePlaces) {
-      SecondCursor placed = firstCursor;
-      for (std::size_t i = first; i < next; ++i, placed.advance())
-        chunk[static_cast<std::size_t>(*placed - start)] = undefined;
-    }
+    if (target.writeEncoded(static_cast<int>(count), chunk.data()) > 0)
+      return RegridResult::writeFailed;
+    if (written != nullptr) written->fetch_add(count, std::memory_order_relaxed);
+    // Back to the pattern where this chunk took samples.
+    SecondCursor placed = firstCursor;
+    for (long long i = firstPlaced; i < next; ++i, placed.advance())
+      std::memcpy(chunk.data() + static_cast<std::size_t>(*placed - start) * size, marker.data(),
+                  size);
     start = end;
   }
-  return 0;
+  return RegridResult::done;
 }

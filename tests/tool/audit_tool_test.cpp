@@ -61,7 +61,7 @@ std::vector<BorderCase> borderCases() {
                                  142857,      3200000,        1,      60000001};
   std::vector<BorderCase> cases;
   for (long long sampling : samplings) {
-    const long long chunk = static_cast<long long>(chunkLength(DT::time(sampling), 2147483647));
+    const long long chunk = static_cast<long long>(regridChunkBytes / 4);  // f4 samples
     std::vector<long long> outputs{65535, 65536, 65537};
     for (long long k = 1; k <= 3; ++k) {
       for (long long d = -1; d <= 1; ++d) outputs.push_back(k * chunk + d);
@@ -154,9 +154,12 @@ TEST_P(AwkwardValues, SameBytesAsOneRewritePerSample) {
   {
     vqr chunked;
     chunked.create(dir / "chunked");
-    ASSERT_NE(chunked.add(1, vqr_code::f4, 0), nullptr);
-    std::vector<double> chunk(chunkLength(DT::time(c.sampling), outLength));
-    ASSERT_EQ(writeOneSecond(chunked, 1, samples, DT::time(c.sampling), outLength, chunk), 0);
+    chan* target = chunked.add(1, vqr_code::f4, 0);
+    ASSERT_NE(target, nullptr);
+    ChannelRegrid regrid;
+    BufferSource source(samples);
+    ASSERT_EQ(regrid.run(source, c.length, DT::time(c.sampling), *target, outLength),
+              RegridResult::done);
     ASSERT_TRUE(chunked.close(vqr_header::text));
 
     vqr plain;
