@@ -1,9 +1,11 @@
 #!/bin/sh
 # Builds the conversion benchmark in a Release build directory and runs it: vqr2sec
-# against the write limit for inputs of growing size, one table. Arguments go to the
-# benchmark (--runs R, --sizes N1,N2,.., --dir PARENT); BUILD_DIR chooses the build
-# directory (default build-bench in the source tree).
+# against the sequential and the parallel write limit for inputs of growing size, and on
+# one CPU (taskset -c 0), one table; then the peak memory of a far sample and of 2,000
+# channels. Arguments go to the benchmark (--runs R, --sizes N1,N2,.., --dir PARENT);
+# BUILD_DIR chooses the build directory (default build-bench in the source tree).
 set -eu
+command -v taskset >/dev/null || { echo "run_conversion.sh: needs taskset (util-linux)" >&2; exit 1; }
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BUILD_DIR:-"$source_dir/build-bench"}
 jobs=$(nproc 2>/dev/null || echo 2)

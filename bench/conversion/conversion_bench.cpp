@@ -1,19 +1,24 @@
 // The conversion benchmark: vqr2sec against the write limit (a program that writes the
-// same bytes into the same files and nothing else), for inputs of growing size.
+// same bytes into the same files and nothing else, one file after the other or all at
+// once on a thread each), for inputs of growing size, and vqr2sec again on one CPU
+// (under taskset -c 0). Then the peak memory of two inputs whose size is not in their
+// samples: one sample far out on a long grid, and 2,000 channels.
 //
 //   conversion_bench [--runs R] [--sizes N1,N2,..] [--dir PARENT]
 //
 // Each size gets a scratch directory under PARENT (default $TMPDIR, else /tmp) holding
-// the input; every run writes fresh output files, which are removed before the next
-// run, and the directory is removed at the end. Programs run as children: wall time
-// from spawn to exit (median of R runs), peak resident memory from wait4 (the largest
-// of the runs). The driver keeps itself small, since a child's peak includes the few
-// pages it shares with its parent before exec.
+// the input; a size whose input and output would not fit the free space there is
+// skipped, with a line saying so. Every run writes fresh output files, which are removed
+// before the next run, and the directory is removed at the end. Programs run as
+// children: wall time from spawn to exit (median of R runs), peak resident memory from
+// wait4 (the largest of the runs). The driver keeps itself small, since a child's peak
+// includes the few pages it shares with its parent before exec.
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,10 +38,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int channels = 4;         // as the input generator writes them
+constexpr int channels = 4;         // as the input generator writes them by default
 constexpr long long sampling = 10;  // seconds
 constexpr double MiB = 1024.0 * 1024.0;
 constexpr double MB = 1e6;
+constexpr double peakBoundMiB = 32.0;
+constexpr int manyChannels = 2000;
+constexpr long long manyChannelsLength = 2000;  // input samples per channel
 
 struct Run {
   double seconds = 0;
@@ -44,7 +52,8 @@ struct Run {
   bool ok = false;
 };
 
-// Runs argv with standard output to /dev/null and standard error to errPath.
+// Runs argv (searched in PATH) with standard output to /dev/null and standard error to
+// errPath.
 Run spawn(const std::vector<std::string>& args, const std::string& errPath) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -58,7 +67,7 @@ Run spawn(const std::vector<std::string>& args, const std::string& errPath) {
   timespec t0{}, t1{};
   clock_gettime(CLOCK_MONOTONIC, &t0);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return run;
   int status = 0;
@@ -77,10 +86,10 @@ std::uint64_t sizeOf(const std::string& path) {
   return ec ? 0 : size;
 }
 
-void removeOutput(const std::string& base) {
+void removeOutput(const std::string& base, int files) {
   std::error_code ec;
   fs::remove(base + ".vqr", ec);
-  for (int i = 1; i <= channels; ++i) fs::remove(base + "." + std::to_string(i), ec);
+  for (int i = 1; i <= files; ++i) fs::remove(base + "." + std::to_string(i), ec);
 }
 
 void showErrors(const char* what, const std::string& errPath) {
@@ -93,19 +102,11 @@ void showErrors(const char* what, const std::string& errPath) {
 }
 
 struct Figures {
-  double seconds;  // median
-  long peakKiB;    // largest
+  double seconds = 0;  // median
+  long peakKiB = 0;    // largest
 };
 
-struct Row {
-  long long n;
-  std::uint64_t outputBytes;
-  long long outputSamples;
-  Figures tool;
-  Figures limit;
-};
-
-Figures summarise(std::vector<Run>& runs) {
+Figures summarise(std::vector<Run> runs) {
   std::sort(runs.begin(), runs.end(),
             [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
   long peak = 0;
@@ -116,9 +117,21 @@ Figures summarise(std::vector<Run>& runs) {
   return {median, peak};
 }
 
+struct Row {
+  long long n = 0;
+  std::uint64_t outputBytes = 0;
+  long long outputSamples = 0;
+  Figures tool;
+  Figures sequential;  // the write limit, one file after the other
+  Figures parallel;    // the write limit, a thread per file
+  Figures oneCpu;      // vqr2sec under taskset -c 0
+};
+
+double ratio(const Figures& a, const Figures& b) { return a.seconds / b.seconds; }
+
 struct Options {
   int runs = 5;
-  std::vector<long long> sizes = {10000, 20000, 100000, 200000, 1000000, 2000000};
+  std::vector<long long> sizes = {10000, 20000, 100000, 200000, 1000000, 2000000, 20000000};
   std::string parent;
 };
 
@@ -160,100 +173,188 @@ bool parseOptions(int argc, char** argv, Options& o) {
   return !o.sizes.empty();
 }
 
+// A scratch directory under parent, removed with its contents when done.
+struct Scratch {
+  std::string dir;
+  bool made = false;
+  explicit Scratch(const std::string& parent)
+      : dir((fs::path(parent) / "vqrconv.XXXXXX").string()) {
+    made = mkdtemp(dir.data()) != nullptr;
+    if (!made)
+      std::fprintf(stderr, "conversion_bench: cannot make a scratch directory in %s\n",
+                   parent.c_str());
+  }
+  ~Scratch() {
+    std::error_code ec;
+    if (made) fs::remove_all(dir, ec);
+  }
+};
+
+// The bytes free for an unprivileged writer under dir.
+std::uint64_t freeBytes(const std::string& dir) {
+  struct statvfs st {};
+  if (statvfs(dir.c_str(), &st) != 0) return 0;
+  return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+}
+
+// What one size needs on disk: the input (at most 4 bytes per sample), one output, and
+// room to spare.
+std::uint64_t neededBytes(long long n, int files) {
+  const std::uint64_t out = std::uint64_t(files) * std::uint64_t((n - 1) * sampling + 1) * 4;
+  const std::uint64_t in = std::uint64_t(files) * std::uint64_t(n) * 4;
+  return out + in + (std::uint64_t{256} << 20);
+}
+
 // One size: generate, one unmeasured run of each program, then runs alternating.
 bool measure(const Options& o, long long n, Row& row) {
-  std::string dir = (fs::path(o.parent) / "vqrconv.XXXXXX").string();
-  if (mkdtemp(dir.data()) == nullptr) {
-    std::fprintf(stderr, "conversion_bench: cannot make a scratch directory in %s\n",
-                 o.parent.c_str());
-    return false;
-  }
-  const std::string in = dir + "/in", out = dir + "/out", err = dir + "/stderr";
-  bool ok = true;
+  Scratch scratch(o.parent);
+  if (!scratch.made) return false;
+  const std::string in = scratch.dir + "/in", out = scratch.dir + "/out",
+                    err = scratch.dir + "/stderr";
   if (!spawn({CONVERSION_MAKE_INPUT, in, std::to_string(n)}, err).ok) {
     showErrors("the input generator", err);
-    ok = false;
+    return false;
   }
   const std::vector<std::string> tool = {VQR2SEC, in, out};
-  if (ok && !spawn(tool, err).ok) {
+  const std::vector<std::string> oneCpu = {"taskset", "-c", "0", VQR2SEC, in, out};
+  if (!spawn(tool, err).ok) {
     showErrors("vqr2sec", err);
-    ok = false;
+    return false;
   }
-  std::vector<std::string> limit = {CONVERSION_WRITE_LIMIT, out,
-                                    std::to_string(sizeOf(out + ".vqr"))};
+  std::vector<std::string> sizes = {out, std::to_string(sizeOf(out + ".vqr"))};
   row.n = n;
   row.outputSamples = channels * ((n - 1) * sampling + 1);
   row.outputBytes = sizeOf(out + ".vqr");
-  for (int i = 1; ok && i <= channels; ++i) {
+  for (int i = 1; i <= channels; ++i) {
     const std::uint64_t bytes = sizeOf(out + "." + std::to_string(i));
     if (bytes != static_cast<std::uint64_t>(row.outputSamples / channels) * 4) {
       std::fprintf(stderr, "conversion_bench: output channel %d holds %llu bytes\n", i,
                    static_cast<unsigned long long>(bytes));
-      ok = false;
+      return false;
     }
-    limit.push_back(std::to_string(bytes));
+    sizes.push_back(std::to_string(bytes));
     row.outputBytes += bytes;
   }
-  removeOutput(out);
-  if (ok && !spawn(limit, err).ok) {
-    showErrors("the write limit", err);
-    ok = false;
-  }
-  removeOutput(out);
-  std::vector<Run> toolRuns, limitRuns;
-  for (int r = 0; ok && r < o.runs; ++r) {
-    toolRuns.push_back(spawn(tool, err));
-    removeOutput(out);
-    limitRuns.push_back(spawn(limit, err));
-    removeOutput(out);
-    if (!toolRuns.back().ok || !limitRuns.back().ok) {
-      showErrors(toolRuns.back().ok ? "the write limit" : "vqr2sec", err);
-      ok = false;
+  removeOutput(out, channels);
+  std::vector<std::string> sequential = {CONVERSION_WRITE_LIMIT};
+  sequential.insert(sequential.end(), sizes.begin(), sizes.end());
+  std::vector<std::string> parallel = {CONVERSION_WRITE_LIMIT, "--parallel"};
+  parallel.insert(parallel.end(), sizes.begin(), sizes.end());
+
+  struct Program {
+    const char* what;
+    const std::vector<std::string>* args;
+    std::vector<Run> runs;
+  };
+  Program programs[] = {{"vqr2sec", &tool, {}},
+                        {"the write limit", &sequential, {}},
+                        {"the parallel write limit", &parallel, {}},
+                        {"vqr2sec on one CPU", &oneCpu, {}}};
+  for (int r = -1; r < o.runs; ++r) {  // run -1: the unmeasured one
+    for (Program& p : programs) {
+      const Run run = spawn(*p.args, err);
+      removeOutput(out, channels);
+      if (!run.ok) {
+        showErrors(p.what, err);
+        return false;
+      }
+      if (r >= 0) p.runs.push_back(run);
     }
   }
-  std::error_code ec;
-  fs::remove_all(dir, ec);
-  if (!ok) return false;
-  row.tool = summarise(toolRuns);
-  row.limit = summarise(limitRuns);
+  row.tool = summarise(programs[0].runs);
+  row.sequential = summarise(programs[1].runs);
+  row.parallel = summarise(programs[2].runs);
+  row.oneCpu = summarise(programs[3].runs);
   return true;
 }
 
 double nsPerSample(const Row& r) { return r.tool.seconds * 1e9 / double(r.outputSamples); }
 
+void printHeading() {
+  std::printf("%9s %8s | %17s | %8s %8s | %17s | %6s %6s %6s %7s\n", "", "", "vqr2sec", "limit",
+              "limit", "vqr2sec, 1 CPU", "ratio", "ratio", "ratio", "");
+  std::printf("%9s %8s | %8s %8s | %8s %8s | %8s %8s | %6s %6s %6s %7s\n", "n", "out MB", "ms",
+              "peak MiB", "seq ms", "par ms", "ms", "peak MiB", "/seq", "/par", "1/seq", "ns/samp");
+}
+
 void printRow(const Row& r) {
-  const double mb = double(r.outputBytes) / MB;
-  std::printf("%9lld %9.1f | %9.2f %8.0f %8.1f | %9.2f %8.0f %8.1f | %6.2f %8.2f\n", r.n, mb,
-              r.tool.seconds * 1e3, mb / r.tool.seconds, r.tool.peakKiB / 1024.0,
-              r.limit.seconds * 1e3, mb / r.limit.seconds, r.limit.peakKiB / 1024.0,
-              r.tool.seconds / r.limit.seconds, nsPerSample(r));
+  std::printf("%9lld %8.1f | %8.2f %8.1f | %8.2f %8.2f | %8.2f %8.1f | %6.2f %6.2f %6.2f %7.2f\n",
+              r.n, double(r.outputBytes) / MB, r.tool.seconds * 1e3, r.tool.peakKiB / 1024.0,
+              r.sequential.seconds * 1e3, r.parallel.seconds * 1e3, r.oneCpu.seconds * 1e3,
+              r.oneCpu.peakKiB / 1024.0, ratio(r.tool, r.sequential), ratio(r.tool, r.parallel),
+              ratio(r.oneCpu, r.sequential), nsPerSample(r));
   std::fflush(stdout);
+}
+
+// An input of another shape: vqr2sec's time and peak over R runs.
+struct Shape {
+  const char* label;
+  std::vector<std::string> makeArgs;  // after the generator and BASE
+  int files;                          // output sample files
+  Figures figures;
+};
+
+bool measureShape(const Options& o, Shape& shape) {
+  Scratch scratch(o.parent);
+  if (!scratch.made) return false;
+  const std::string in = scratch.dir + "/in", out = scratch.dir + "/out",
+                    err = scratch.dir + "/stderr";
+  std::vector<std::string> make = {CONVERSION_MAKE_INPUT, in};
+  make.insert(make.end(), shape.makeArgs.begin(), shape.makeArgs.end());
+  if (!spawn(make, err).ok) {
+    showErrors("the input generator", err);
+    return false;
+  }
+  std::vector<Run> runs;
+  for (int r = -1; r < o.runs; ++r) {
+    const Run run = spawn({VQR2SEC, in, out}, err);
+    removeOutput(out, shape.files);
+    if (!run.ok) {
+      showErrors("vqr2sec", err);
+      return false;
+    }
+    if (r >= 0) runs.push_back(run);
+  }
+  shape.figures = summarise(runs);
+  return true;
 }
 
 const char* verdict(bool met) { return met ? "met" : "MISSED"; }
 
-// The three targets, at the largest size.
-void printTargets(const std::vector<Row>& rows) {
-  const Row& big = *std::max_element(rows.begin(), rows.end(),
-                                     [](const Row& a, const Row& b) { return a.n < b.n; });
-  const double ratio = big.tool.seconds / big.limit.seconds;
-  std::printf("\nTargets at n = %lld:\n", big.n);
-  std::printf("  time ratio to the write limit   %6.2f  (at most 1.30)  %s\n", ratio,
-              verdict(ratio <= 1.3));
-  const double boundMiB = double(channels) * double(big.n) * 8.0 / MiB + 64.0;
-  const double peakMiB = big.tool.peakKiB / 1024.0;
-  std::printf(
-      "  peak memory                     %6.1f MiB  (at most %.1f MiB: N*n*8 + 64 MiB)  %s\n",
-      peakMiB, boundMiB, verdict(peakMiB <= boundMiB));
-  const auto tenth =
-      std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.n * 10 == big.n; });
-  if (tenth == rows.end()) {
-    std::printf("  time per output sample          (no size n/10 = %lld measured)\n", big.n / 10);
-    return;
+void printTargets(const std::vector<Row>& rows, const std::vector<Shape>& shapes) {
+  std::printf("\nTargets:\n");
+  const auto at =
+      std::find_if(rows.begin(), rows.end(), [](const Row& r) { return r.n == 2000000; });
+  if (at == rows.end()) {
+    std::printf("  (n = 2000000 not measured: no time targets)\n");
+  } else {
+    const double seq = ratio(at->tool, at->sequential), par = ratio(at->tool, at->parallel),
+                 one = ratio(at->oneCpu, at->sequential);
+    std::printf("  n = 2000000, time / sequential write limit   %5.2f  (at most 1.0)  %s\n", seq,
+                verdict(seq <= 1.0));
+    std::printf("  n = 2000000, time / parallel write limit     %5.2f  (at most 1.5)  %s\n", par,
+                verdict(par <= 1.5));
+    std::printf("  n = 2000000, one CPU / sequential limit      %5.2f  (at most 1.5)  %s\n", one,
+                verdict(one <= 1.5));
   }
-  const double growth = nsPerSample(big) / nsPerSample(*tenth);
-  std::printf("  time per output sample          %6.2f  x that at n = %lld (at most 1.30)  %s\n",
-              growth, tenth->n, verdict(growth <= 1.3));
+  double peak = 0;
+  for (const Row& r : rows)
+    peak = std::max({peak, r.tool.peakKiB / 1024.0, r.oneCpu.peakKiB / 1024.0});
+  std::printf("  peak memory, every size                      %5.1f MiB  (at most %.0f MiB)  %s\n",
+              peak, peakBoundMiB, verdict(peak <= peakBoundMiB));
+  for (const Shape& s : shapes) {
+    const double p = s.figures.peakKiB / 1024.0;
+    std::printf("  peak memory, %-31s %5.1f MiB  (at most %.0f MiB)  %s\n", s.label, p,
+                peakBoundMiB, verdict(p <= peakBoundMiB));
+  }
+  for (const Row& r : rows) {
+    const auto tenth =
+        std::find_if(rows.begin(), rows.end(), [&](const Row& t) { return t.n * 10 == r.n; });
+    if (tenth == rows.end()) continue;
+    const double growth = ratio(r.tool, r.sequential) / ratio(tenth->tool, tenth->sequential);
+    std::printf("  n = %-9lld ratio / that at n = %-9lld %5.2f  (at most 1.3)  %s\n", r.n, tenth->n,
+                growth, verdict(growth <= 1.3));
+  }
 }
 
 }  // namespace
@@ -266,18 +367,35 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "vqr2sec against the write limit: %d channels (u2, u3, u4, f4) at %llds sampling,\n"
-      "median of %d runs, peak = largest of the runs, %ld cores online, scratch in %s\n\n",
+      "median of %d runs, peak = largest of the runs, %ld cores online, scratch in %s\n"
+      "seq: the limit writing one file after the other; par: a thread per file;\n"
+      "1 CPU: vqr2sec under taskset -c 0; ratios: vqr2sec's time over the limit's\n\n",
       channels, sampling, o.runs, sysconf(_SC_NPROCESSORS_ONLN), o.parent.c_str());
-  std::printf("%9s %9s | %29s | %29s | %6s %8s\n", "", "", "vqr2sec", "write limit", "", "");
-  std::printf("%9s %9s | %9s %8s %8s | %9s %8s %8s | %6s %8s\n", "n", "output MB", "ms", "MB/s",
-              "peak MiB", "ms", "MB/s", "peak MiB", "ratio", "ns/samp");
+  printHeading();
   std::vector<Row> rows;
   for (long long n : o.sizes) {
+    const std::uint64_t needed = neededBytes(n, channels), free = freeBytes(o.parent);
+    if (free < needed) {
+      std::printf("%9lld skipped: needs %.0f MB free in %s, %.0f MB are\n", n, double(needed) / MB,
+                  o.parent.c_str(), double(free) / MB);
+      continue;
+    }
     Row row{};
     if (!measure(o, n, row)) return 1;
     printRow(row);
     rows.push_back(row);
   }
-  printTargets(rows);
+  std::vector<Shape> shapes = {{"one sample at index 2*10^8, 1 us", {"far"}, 1, {}},
+                               {"2000 channels of 2000 samples",
+                                {std::to_string(manyChannelsLength), std::to_string(manyChannels)},
+                                manyChannels,
+                                {}}};
+  std::printf("\n%-40s | %8s %8s\n", "other inputs, vqr2sec", "ms", "peak MiB");
+  for (Shape& s : shapes) {
+    if (!measureShape(o, s)) return 1;
+    std::printf("%-40s | %8.2f %8.1f\n", s.label, s.figures.seconds * 1e3,
+                s.figures.peakKiB / 1024.0);
+  }
+  printTargets(rows, shapes);
   return 0;
 }

@@ -1,9 +1,13 @@
-// Writes the conversion benchmark's input with the library's writer: four channels of
-// codes u2, u3, u4 and f4 at 10 s sampling, n grid samples, each channel with its own
-// unstored stretches (before its first and after its last stored sample) and an
-// undefined sample now and then.
+// Writes the conversion benchmark's inputs with the library's writer.
 //
-//   conversion_make_input BASE N
+//   conversion_make_input BASE N [CHANNELS]
+//     CHANNELS (default 4) channels at 10 s sampling, n grid samples, cycling through
+//     four layouts of codes u2, u3, u4 and f4, each with its own unstored stretches
+//     (before its first and after its last stored sample) and an undefined sample now
+//     and then.
+//   conversion_make_input BASE far
+//     one channel at 1 us sampling storing a single sample at grid index 2*10^8: a
+//     header of a few lines whose output is short but whose grid is long.
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -45,10 +49,26 @@ bool writeChannel(vqr& out, int number, const Layout& l) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[2], "far") == 0) {
+    vqr out;
+    out.create(argv[1]);
+    out.Date(DT::date("1 jan 2020 0:0:0")).Sampling(DT::time(1));
+    const double value = 1.5;
+    chan* c = out.add(1, 3, 200000000);
+    if (c == nullptr || out.write(1, 1, &value) != 0 || !out.close(0)) {
+      std::fprintf(stderr, "conversion_make_input: writing the far sample failed\n");
+      return 1;
+    }
+    return 0;
+  }
   int n = 0;
-  if (argc != 3 || std::from_chars(argv[2], argv[2] + std::strlen(argv[2]), n).ec != std::errc() ||
-      n < 20) {
-    std::fprintf(stderr, "usage: conversion_make_input BASE N (N >= 20)\n");
+  int channels = 4;
+  const auto number = [](const char* text, int& value) {
+    return std::from_chars(text, text + std::strlen(text), value).ec == std::errc();
+  };
+  if (argc < 3 || argc > 4 || !number(argv[2], n) || n < 20 ||
+      (argc == 4 && (!number(argv[3], channels) || channels < 1))) {
+    std::fprintf(stderr, "usage: conversion_make_input BASE N [CHANNELS] (N >= 20), or BASE far\n");
     return 2;
   }
   const Layout layouts[] = {{vqr_code::u2, 0, n, 0.01, 300.0},              // every sample stored
@@ -59,12 +79,12 @@ int main(int argc, char** argv) {
   out.create(argv[1]);
   out.Date(DT::date("1 jan 2020 0:0:0")).Sampling(DT::time(10 * DT::usPerSecond)).Length(n);
   out.Site("bench").Comment("conversion benchmark input");
-  int number = 0;
-  for (const Layout& l : layouts) {
-    if (!writeChannel(out, ++number, l)) {
-      std::fprintf(stderr, "conversion_make_input: writing channel %d failed\n", number);
+  for (int k = 1; k <= channels; ++k) {
+    if (!writeChannel(out, k, layouts[(k - 1) % 4])) {
+      std::fprintf(stderr, "conversion_make_input: writing channel %d failed\n", k);
       return 1;
     }
+    out.Chan(k - 1)->closeFile();  // thousands of channels, few open files
   }
   if (!out.close(vqr_header::text)) {
     std::fprintf(stderr, "conversion_make_input: writing the header failed\n");

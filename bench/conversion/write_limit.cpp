@@ -1,8 +1,10 @@
 // The floor of a conversion: writes the bytes of a converted output and does nothing
 // else. BASE.1 .. BASE.N get the given sizes and BASE.vqr the header's size, each file
-// written in large blocks with write(2) from one buffer filled once.
+// written in large blocks with write(2) from one buffer filled once. With --parallel the
+// sample files are written at once, one thread per file (the floor of a conversion that
+// writes its channels in parallel), and the header after them.
 //
-//   conversion_write_limit BASE HEADER_BYTES BYTES_1 .. BYTES_N
+//   conversion_write_limit [--parallel] BASE HEADER_BYTES BYTES_1 .. BYTES_N
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -41,9 +44,16 @@ bool writeFile(const std::string& path, std::uint64_t bytes, const std::vector<c
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool parallel = argc > 1 && std::strcmp(argv[1], "--parallel") == 0;
+  if (parallel) {
+    --argc;
+    ++argv;
+  }
   std::uint64_t header = 0;
   if (argc < 3 || !parse(argv[2], header)) {
-    std::fprintf(stderr, "usage: conversion_write_limit BASE HEADER_BYTES BYTES_1 .. BYTES_N\n");
+    std::fprintf(stderr,
+                 "usage: conversion_write_limit [--parallel] BASE HEADER_BYTES BYTES_1 .. "
+                 "BYTES_N\n");
     return 2;
   }
   // The undefined marker's bytes, as most of an output holds them.
@@ -51,10 +61,29 @@ int main(int argc, char** argv) {
   std::vector<char> block(blockBytes);
   for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(marker[i % 4]);
   const std::string base = argv[1];
-  for (int i = 3; i < argc; ++i) {
-    std::uint64_t bytes = 0;
-    if (!parse(argv[i], bytes) || !writeFile(base + "." + std::to_string(i - 2), bytes, block)) {
-      std::fprintf(stderr, "conversion_write_limit: cannot write %s.%d\n", base.c_str(), i - 2);
+  const int files = argc - 3;
+  std::vector<std::uint64_t> sizes(static_cast<std::size_t>(files));
+  for (int i = 0; i < files; ++i) {
+    if (!parse(argv[i + 3], sizes[static_cast<std::size_t>(i)])) {
+      std::fprintf(stderr, "conversion_write_limit: bad size %s\n", argv[i + 3]);
+      return 2;
+    }
+  }
+  std::vector<char> ok(static_cast<std::size_t>(files), 0);
+  auto writeOne = [&](int i) {
+    ok[static_cast<std::size_t>(i)] =
+        writeFile(base + "." + std::to_string(i + 1), sizes[static_cast<std::size_t>(i)], block);
+  };
+  if (parallel) {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < files; ++i) threads.emplace_back(writeOne, i);
+    for (std::thread& t : threads) t.join();
+  } else {
+    for (int i = 0; i < files; ++i) writeOne(i);
+  }
+  for (int i = 0; i < files; ++i) {
+    if (!ok[static_cast<std::size_t>(i)]) {
+      std::fprintf(stderr, "conversion_write_limit: cannot write %s.%d\n", base.c_str(), i + 1);
       return 1;
     }
   }
