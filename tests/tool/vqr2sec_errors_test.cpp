@@ -11,11 +11,12 @@
 #include "support/test_support.h"
 #include "vqr2sec_fixture.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VQR_TEST_ASAN 1
+// The sanitizers reserve far more address space than the memory limits below allow.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VQR_TEST_SANITIZED 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VQR_TEST_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VQR_TEST_SANITIZED 1
 #endif
 #endif
 
@@ -159,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadingCase{"SampleFileIsADirectory", {7, "f4", 0, 2, "in.7", "b", "y"}, nullptr, true}),
     [](const auto& info) { return std::string(info.param.label); });
 
-#ifndef VQR_TEST_ASAN
+#ifndef VQR_TEST_SANITIZED
 // Runs the tool through the shell with a limit on its address space (in KiB).
 RunResult runWithMemoryLimit(long kib, const std::vector<std::string>& args) {
   std::vector<std::string> shellArgs{"-c", "ulimit -v " + std::to_string(kib) + " && exec \"$@\"",
