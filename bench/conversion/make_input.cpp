@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
     out.create(argv[1]);
     out.Date(DT::date("1 jan 2020 0:0:0")).Sampling(DT::time(1));
     const double value = 1.5;
-    chan* c = out.add(1, 3, 200000000);
-    if (c == nullptr || out.write(1, 1, &value) != 0 || !out.close(0)) {
+    chan* c = out.add(1, vqr_code::f4, 200000000);
+    if (c == nullptr || out.write(1, 1, &value) != vqr_status::ok || !out.close(vqr_header::text)) {
       std::fprintf(stderr, "conversion_make_input: writing the far sample failed\n");
       return 1;
     }

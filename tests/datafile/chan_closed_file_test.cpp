@@ -17,8 +17,14 @@ using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
 
-constexpr int u2 = 0, u3 = 1, u4 = 2, f4 = 3, txt = 4;
-constexpr int readMode = 0, updateMode = 1, createMode = 2;
+using vqr_code::f4;
+using vqr_code::txt;
+using vqr_code::u2;
+using vqr_code::u3;
+using vqr_code::u4;
+constexpr int readMode = vqr_mode::read, updateMode = vqr_mode::update,
+              createMode = vqr_mode::create;
+constexpr int ok = vqr_status::ok;
 
 const std::vector<double> first = {1, 2, 3};
 const std::vector<double> second = {4, undefined, 6};
@@ -58,7 +64,7 @@ TEST(ClosedFileRead, ContinuesAtTheReadPosition) {
   chan_fixture::description d;
   d.length = 4;
   auto c = chan_fixture::described(d, dir.path() + "/", readMode);
-  ASSERT_EQ(c->Status(), -8);
+  ASSERT_EQ(c->Status(), vqr_status::notOpened);
   EXPECT_EQ(readBack(*c, 2, 0), (std::vector<double>{0, 1}));
   EXPECT_EQ(c->closeFile(), 0);
   EXPECT_EQ(readBack(*c, 2, -1), (std::vector<double>{2, 3}));
@@ -74,13 +80,13 @@ TEST(ClosedFileRead, AFileGoneMeanwhileFailsTheNextRead) {
   EXPECT_EQ(c->closeFile(), 0);
   ASSERT_EQ(std::remove((dir / "rec.1").c_str()), 0);
   std::vector<double> value(1);
-  EXPECT_EQ(c->read(1, value.data(), 1), 9);
+  EXPECT_EQ(c->read(1, value.data(), 1), vqr_status::sampleFileUnopened);
 }
 
 TEST(ClosedFileUnopened, ChangesNothing) {
   TempDir dir;
   chan c(dir / "rec", 1, f4, 0, createMode);
-  EXPECT_EQ(c.closeFile(), -8);
+  EXPECT_EQ(c.closeFile(), vqr_status::notOpened);
   EXPECT_FALSE(testing_support::fileExists(dir / "rec.1"));
   ASSERT_EQ(c.write(3, first.data()), 0);  // still opened (and created) as a new channel
   EXPECT_EQ(readFile(dir / "rec.1").size(), 12u);
@@ -123,7 +129,7 @@ TEST(EncodedText, HasNoStoredForm) {
   const double value = 1;
   EXPECT_FALSE(c.encode(1, &value, bytes));
   EXPECT_EQ(bytes[0], 1);
-  EXPECT_EQ(c.writeEncoded(1, bytes), 11);
+  EXPECT_EQ(c.writeEncoded(1, bytes), vqr_status::noStoredForm);
   EXPECT_EQ(c.Length(), 0);
 }
 
@@ -131,9 +137,9 @@ TEST(EncodedFailure, KeepsTheLengthAndStaysFailed) {
   TempDir dir;
   chan c(dir / "missing/rec", 1, f4, 0, createMode);
   const unsigned char bytes[4] = {0, 0, 0, 0};
-  EXPECT_EQ(c.writeEncoded(1, bytes), 9);
+  EXPECT_EQ(c.writeEncoded(1, bytes), vqr_status::sampleFileUnopened);
   EXPECT_EQ(c.Length(), 0);
-  EXPECT_EQ(c.writeEncoded(1, bytes), 9);
+  EXPECT_EQ(c.writeEncoded(1, bytes), vqr_status::sampleFileUnopened);
 }
 
 }  // namespace

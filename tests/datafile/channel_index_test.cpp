@@ -45,8 +45,8 @@ TEST(ChannelIndex, LastOfADuplicateNumberWinsUntilRemoved) {
   EXPECT_EQ(up.lchan(5), -1);
   EXPECT_EQ(up.lchan(9), 0);
   EXPECT_EQ(up.lchan(2), 1);
-  EXPECT_EQ(up.add(9, 3, 0), nullptr);
-  EXPECT_EQ(up.Status(), -23);
+  EXPECT_EQ(up.add(9, vqr_code::f4, 0), nullptr);
+  EXPECT_EQ(up.Status(), vqr_status::duplicateChannel);
 }
 
 TEST(ChannelIndex, ManyChannelsInAnyOrder) {
@@ -54,7 +54,7 @@ TEST(ChannelIndex, ManyChannelsInAnyOrder) {
   vqr out;
   out.create(dir / "rec");
   constexpr int n = 3000;
-  for (int i = 0; i < n; ++i) ASSERT_NE(out.add((i * 7919) % n, 3, 0), nullptr);
+  for (int i = 0; i < n; ++i) ASSERT_NE(out.add((i * 7919) % n, vqr_code::f4, 0), nullptr);
   ASSERT_EQ(out.Channels(), n);
   for (int i = 0; i < n; ++i) {
     ASSERT_EQ(out.lchan((i * 7919) % n), i);

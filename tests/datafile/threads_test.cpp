@@ -19,6 +19,7 @@ using vqr_files::samples;
 
 constexpr int threads = 6;
 constexpr int count = 5000;
+constexpr int storedCodes = vqr_code::f4 + 1;  // u2 to f4, one per thread in turn
 
 std::vector<double> valuesOf(int k) {
   std::vector<double> values(count);
@@ -38,12 +39,13 @@ TEST(Threads, DifferentFilesOnDifferentThreads) {
         vqr out;
         out.create(base);
         out.Date(DT::date(std::string("1 jan 2020 0:0:0"))).Sampling(DT::time(250000));
-        out.add(1, k % 4, 0)->Name("n").Unit("u");
-        if (out.write(1, count, values.data()) != 0 || !out.close(0)) return;
+        out.add(1, k % storedCodes, 0)->Name("n").Unit("u");
+        if (out.write(1, count, values.data()) != vqr_status::ok || !out.close(vqr_header::text))
+          return;
       }
       ivqr in(base);
       results[static_cast<std::size_t>(k)] =
-          in.Status() == 0 && samples(in, 1, count) == values ? 0 : 1;
+          in.Status() == vqr_status::ok && samples(in, 1, count) == values ? 0 : 1;
     });
   }
   for (std::thread& t : workers) t.join();
@@ -56,7 +58,7 @@ TEST(Threads, ChannelsOfOneFileEachOnItsOwnThread) {
   vqr out;
   out.create(base);
   std::vector<chan*> targets;
-  for (int k = 0; k < threads; ++k) targets.push_back(out.add(k + 1, k % 4, k));
+  for (int k = 0; k < threads; ++k) targets.push_back(out.add(k + 1, k % storedCodes, k));
   std::vector<int> written(threads, -1);
   std::vector<std::thread> workers;
   for (int k = 0; k < threads; ++k) {
@@ -72,10 +74,10 @@ TEST(Threads, ChannelsOfOneFileEachOnItsOwnThread) {
   for (std::thread& t : workers) t.join();
   workers.clear();
   EXPECT_EQ(written, std::vector<int>(threads, 0));
-  ASSERT_TRUE(out.close(0));
+  ASSERT_TRUE(out.close(vqr_header::text));
 
   ivqr in(base);
-  ASSERT_EQ(in.Status(), 0);
+  ASSERT_EQ(in.Status(), vqr_status::ok);
   std::vector<int> read(threads, -1);
   for (int k = 0; k < threads; ++k) {
     workers.emplace_back([&, k] {
