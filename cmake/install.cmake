@@ -5,7 +5,7 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 install(TARGETS vqr2sec vqrdump RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS datafile datetime
+install(TARGETS vqr_datafile vqr_datetime
   EXPORT vqrTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}

@@ -13,6 +13,9 @@
 
 #include "support/test_support.h"
 
+// The entry point of the fuzz target that the test links (fuzz/CMakeLists.txt).
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
 namespace faults {
 
 using FuzzEntry = int (*)(const std::uint8_t*, std::size_t);

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,11 +11,8 @@
 
 namespace dump_test {
 
-// vqrdump is built next to vqr2sec: BUILD/vqrdump/vqrdump beside BUILD/tool/vqr2sec.
-inline std::string vqrdumpPath() {
-  return (std::filesystem::path(VQR2SEC_PATH).parent_path().parent_path() / "vqrdump" / "vqrdump")
-      .string();
-}
+// The vqrdump that the build made (tests/CMakeLists.txt).
+inline std::string vqrdumpPath() { return VQRDUMP_PATH; }
 
 inline testing_support::RunResult vqrdump(const testing_support::TempDir& dir,
                                           const std::vector<std::string>& args) {
