@@ -91,13 +91,13 @@ int chan::open() {
   if (status != vqr_status::notOpened) return status = vqr_status::openedTwice;
   if (mode < vqr_mode::read || mode > vqr_mode::create || leavesDir())
     return status = vqr_status::sampleFileUnopened;
-  stream.open(file, opm[mode]);
+  stream.open(openedFile(), opm[mode]);
   if (stream.fail() && mode == vqr_mode::update) {
     // An update creates the sample files that are missing.
     stream.close();
     stream.clear();
     mode = vqr_mode::create;
-    stream.open(file, opm[mode]);
+    stream.open(openedFile(), opm[mode]);
   }
   if (!stream.good()) {
     stream.clear();
@@ -259,7 +259,7 @@ int chan::errase(int newOffset) {
   // Refused like open(): a header's ".." must not make an update truncate a foreign file.
   if (leavesDir()) return status = vqr_status::sampleFileUnopened;
   mode = vqr_mode::create;
-  stream.open(file, opm[mode]);
+  stream.open(openedFile(), opm[mode]);
   if (!stream.good()) {
     stream.clear();
     return status = vqr_status::sampleFileUnopened;

@@ -100,6 +100,11 @@ class chan {
   // clang-format on
 
   const std::string& File() const { return file; }
+  // Writes the sample file under path (a temporary name that the caller puts in place of
+  // File() later) from the next open on; the header goes on naming File().
+  // clang-format off
+  chan& Staged(const std::string& path) { staged = path; return *this; }
+  // clang-format on
   int Code() const { return code; }
   int Offset() const { return offset; }
   int Samples() const { return length; }  // samples held by the sample file
@@ -136,6 +141,8 @@ class chan {
   bool leavesDir() const;
   // Opens the sample file again after closeFile; 0 when there is nothing to do.
   int reopen();
+  // The file that open() and errase() open: the staged name if one was given, else file.
+  const std::string& openedFile() const { return staged.empty() ? file : staged; }
 
   std::string file;
   int code;
@@ -159,6 +166,7 @@ class chan {
   // path of a file the library names itself); the rest came from a header's "file" value.
   std::string::size_type dirSize = 0;
   bool closed = false;  // closeFile closed an open sample file
+  std::string staged;  // see Staged()
 };
 
 extern template int chan::read<double>(int, double*, int);

@@ -15,4 +15,9 @@ struct common_errors {
   static std::string strpath(const std::string& path);
 };
 
+// path + suffix, with the last component of path shortened where the whole would pass the
+// directory's file-name limit: the names of temporary and lock files beside a file whose
+// own name may use the whole limit. Two such names made from long paths can coincide.
+std::string fittingName(const std::string& path, const std::string& suffix);
+
 #endif  // VQR_DATAFILE_PATHS_H

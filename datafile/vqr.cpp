@@ -68,28 +68,12 @@ int createUnique(std::string& pattern, mode_t permissions) {
   return -1;
 }
 
-// The temporary file's name pattern: path followed by ".tmpXXXXXX", with its last component
-// shortened where that would pass the directory's file-name limit, since a header's own
-// name may use the whole limit.
-std::string temporaryName(const std::string& path) {
-  static const std::string suffix = ".tmpXXXXXX";
-  const std::size_t slash = path.rfind('/');
-  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  const std::string dir = nameStart == 0 ? std::string(".") : path.substr(0, nameStart);
-  const long limit = ::pathconf(dir.c_str(), _PC_NAME_MAX);  // -1: none known
-  std::string name = path;
-  if (limit > static_cast<long>(suffix.size()) &&
-      path.size() - nameStart + suffix.size() > static_cast<std::size_t>(limit))
-    name.resize(nameStart + static_cast<std::size_t>(limit) - suffix.size());
-  return name + suffix;
-}
-
 // Puts a file holding bytes under path so that path never names a half-written file:
 // the bytes go to a temporary file in the same directory, which reaches the disk before
 // it is renamed over path (rename replaces atomically). On any failure the temporary
 // file is removed and path is left as it was.
 bool replaceFile(const std::string& path, const std::string& bytes) {
-  std::string temporary = temporaryName(path);
+  std::string temporary = fittingName(path, ".tmpXXXXXX");
   mode_t mode = 0666;
   const bool replacing = existingMode(path, mode);
   const int fd = createUnique(temporary, replacing ? 0600 : 0666);
