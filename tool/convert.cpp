@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <iostream>
 #include <new>
@@ -12,6 +13,7 @@
 #include "datafile/vqr.h"
 #include "tool/input_checks.h"
 #include "tool/regrid.h"
+#include "tool/staged_output.h"
 #include "tool/usage.h"
 
 namespace {
@@ -35,16 +37,31 @@ void resizeLarge(std::vector<double>& buffer, std::size_t count) {
   buffer.resize(count);
 }
 
-// Each failure writes one line to standard error and ends the run with status 1. An
-// output that was begun is left without its header (see DropChannels in convert).
-int fail(const std::string& message) {
-  std::cerr << message << "\n";
-  return 1;
-}
+// A failure writes one line to the error stream, after what the run printed so far, and
+// ends the run with exit status 1.
+class Failure {
+ public:
+  Failure(std::ostream& out, std::ostream& err) : out(out), err(err) {}
+  ExitStatus operator()(const std::string& message) const {
+    out.flush();
+    err << message << "\n";
+    return exitFailed;
+  }
 
-int convert(const std::string& inputArg, const std::string& outputName) {
+ private:
+  std::ostream& out;
+  std::ostream& err;
+};
+
+bool stopRequested(const std::atomic<int>& stop) { return stop.load() != 0; }
+
+}  // namespace
+
+ExitStatus convert(const std::string& inputArg, const std::string& outputName, std::ostream& out,
+                   std::ostream& err, const std::atomic<int>& stop) {
+  const Failure fail(out, err);
   ivqr input(inputArg);
-  std::cout << "Input VQR file -> " << inputArg << std::endl;
+  out << "Input VQR file -> " << inputArg << std::endl;
   if (input.Status() != vqr_status::ok) return fail("Can't read file : " + input.File());
 
   const int channels = input.Channels();
@@ -54,20 +71,27 @@ int convert(const std::string& inputArg, const std::string& outputName) {
   const DT::time sampling = input.Sampling();
   const long long step = sampling;
   // Every grid sample is copied: (end - start) / step + 1 wherever the grid holds its
-  // last instant, and the same where that instant is refused.
+  // last instant. An input whose last instant is past the 64-bit range (the undefined
+  // date) is refused below with the output's length.
   const int n = length;
   const int first = static_cast<int>(static_cast<long long>(start - start) / step);
 
-  std::cout << "Sampling : " << sampling.get() << "\n"
-            << "Length of file : " << length << "\n"
-            << "Number of channels : " << channels << "\n"
-            << "Time of registration : " << start.getstr(3) << " --- " << end.getstr(3) << "\n"
-            << "Number of samples to copy : " << n << "\n"
-            << "Number of first sample to copy : " << first << "\n";
+  out << "Sampling : " << sampling.get() << "\n"
+      << "Length of file : " << length << "\n"
+      << "Number of channels : " << channels << "\n"
+      << "Time of registration : " << start.getstr(3) << " --- " << end.getstr(3) << "\n"
+      << "Number of samples to copy : " << n << "\n"
+      << "Number of first sample to copy : " << first << "\n";
 
   int outLength = 0;
-  if (!vqr_grid::oneSecondLength(length, sampling, outLength)) {
+  if (!vqr_grid::oneSecondLength(length, sampling, outLength) || (length > 0 && !end.good())) {
     return fail("Output length out of range (at most 2147483647 samples) : " + outputName);
+  }
+  // Every check of the output comes before the input is read, so that a refused output
+  // costs nothing and standard output holds only the summary.
+  StagedOutput staged(outputName);
+  if (overwritesInput(input, outputName, channels) || !staged.prepare(channels)) {
+    return fail("Error creating output vqr : " + outputName);
   }
 
   // The whole input is held at once, one buffer per channel in input order; a channel
@@ -84,60 +108,71 @@ int convert(const std::string& inputArg, const std::string& outputName) {
     if (count > 0 && source->read<double>(n, buffer.data(), 0) > 0) {
       return fail("Data reading error");
     }
-    std::cout << "Reading channel -> " << source->Channel() << std::endl;
+    if (stopRequested(stop)) return exitStopped;
+    out << "Reading channel -> " << source->Channel() << std::endl;
   }
-  std::cout << "50% ..........\nDone reading input vqr!\n";
+  out << "50% ..........\nDone reading input vqr!\n";
 
   const DT::time second(DT::usPerSecond);
-  std::cout << "---------------------------------" << std::endl;
+  out << "---------------------------------" << std::endl;
   ChannelRegrid regrid;
 
-  if (overwritesInput(input, outputName, channels)) {
-    return fail("Error creating output vqr : " + outputName);
-  }
   vqr output;
-  if (!output.create(outputName)) return fail("Error creating output vqr : " + outputName);
-  // Only the close at the end writes the header. On any other way out (a failure, or an
-  // exception such as running out of memory) the channels still open are dropped here,
-  // closing their sample files, so that the destructor finds nothing to write.
+  output.create(outputName);
+  // Only the commit at the end puts the output in place. On any other way out (a failure,
+  // a stop, or an exception such as running out of memory) the channels still open are
+  // dropped here, so that the destructor finds nothing to write, and the staged files go.
   const struct DropChannels {
     vqr& file;
     ~DropChannels() { file.clear_chans(); }
   } dropChannels{output};
-  std::cout << "Output VQR file -> " << outputName << std::endl;
-  std::cout << "Sampling: " << second.get() << std::endl;
-  std::cout << "--- Start time : " << start.getstr(3) << "\n--- End time: " << end.getstr(3)
-            << "\n";
+  out << "Output VQR file -> " << outputName << std::endl;
+  out << "Sampling: " << second.get() << std::endl;
+  out << "--- Start time : " << start.getstr(3) << "\n--- End time: " << end.getstr(3) << "\n";
 
   output.Date(start).Sampling(second).Length(outLength);
   output.Site("").Latitude("").Longitude("").Height("").Comment("");
+  const std::uint64_t bytes = static_cast<std::uint64_t>(outLength) * sizeof(float);
   for (int i = 0; i < channels; ++i) {
     const chan* source = input.Chan(i);
     const int number = i + 1;
     chan* target = output.add(number, vqr_code::f4, 0);  // from grid index 0
     if (target == nullptr) return fail("Data writing error");
     target->Name(source->Name()).Unit(source->Unit());
+    // An empty output has no sample files: its channels store nothing.
+    const StagedOutput::Staging room =
+        outLength > 0 ? staged.stage(*target, bytes) : StagedOutput::Staging::ready;
+    if (room == StagedOutput::Staging::noRoom)
+      return fail("Not enough disk space for the output : " + outputName);
+    if (room != StagedOutput::Staging::ready) return fail("Data writing error");
     BufferSource held(samples[static_cast<std::size_t>(i)]);
     if (regrid.run(held, length, sampling, *target, outLength) != RegridResult::done) {
       return fail("Data writing error");
     }
+    if (stopRequested(stop)) return exitStopped;
   }
 
-  if (!output.close(vqr_header::text))
+  // Once begun, the commit runs to its end: stopping inside it would leave no header.
+  if (stopRequested(stop)) return exitStopped;
+  if (!staged.commit(output))
     return fail("Error writing output vqr header : " + outputName + ".vqr");
-  return 0;
+  return exitDone;
 }
 
-}  // namespace
-
-int runVqr2sec(int argc, char** argv) {
+ExitStatus runVqr2sec(int argc, char** argv, const std::atomic<int>& stop) {
   if (argc != 3) {
     printUsage();
-    return 2;
+    return exitUsage;
   }
   try {
-    return convert(argv[1], argv[2]);
+    return convert(argv[1], argv[2], std::cout, std::cerr, stop);
   } catch (const std::bad_alloc&) {
-    return fail("Not enough memory for the conversion");
+    std::cerr << "Not enough memory for the conversion\n";
+    return exitFailed;
   }
+}
+
+int runVqr2sec(int argc, char** argv) {
+  const std::atomic<int> never{0};
+  return runVqr2sec(argc, argv, never);
 }

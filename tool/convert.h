@@ -3,8 +3,28 @@
 #ifndef VQR_TOOL_CONVERT_H
 #define VQR_TOOL_CONVERT_H
 
-// Runs the whole program on its command line (argv[1] input, argv[2] output base name)
-// and returns the exit status: 0 done, 1 after an error message, 2 after the usage screen.
+#include <atomic>
+#include <iosfwd>
+#include <string>
+
+// Results of a run. exitStopped is no exit status: the run ended early on a stop request,
+// with nothing of its output left, and the caller decides how to end (the program ends
+// with the signal that asked for the stop).
+enum ExitStatus : int { exitDone = 0, exitFailed = 1, exitUsage = 2, exitStopped = -1 };
+
+// Converts the data file inputArg into a one-second data file under the base name
+// outputName. The summary and progress lines go to out, the one error line of a failure
+// to err; nothing else is printed and no process-wide state is touched. The output is
+// staged and put in place whole at the end (see StagedOutput). stop is looked at between
+// the steps of the run (each channel read, each channel written, before the commit): a
+// value other than 0 ends the run with exitStopped.
+ExitStatus convert(const std::string& inputArg, const std::string& outputName, std::ostream& out,
+                   std::ostream& err, const std::atomic<int>& stop);
+
+// The program on its command line (argv[1] input, argv[2] output base name), on the
+// standard streams: the usage screen for any other number of arguments, else convert.
+ExitStatus runVqr2sec(int argc, char** argv, const std::atomic<int>& stop);
+// The same without stop requests; returns the exit status.
 int runVqr2sec(int argc, char** argv);
 
 #endif  // VQR_TOOL_CONVERT_H

@@ -8,7 +8,8 @@ class chan;
 class ivqr;
 
 // False when the channel's sample file is a regular file too short for the stretch its
-// header declares, or is missing although samples are declared. Reading such a channel
+// header declares, is missing although samples are declared, or is a FIFO, a socket or a
+// character device, whose reading could wait for ever. Reading such a channel
 // cannot succeed, and checking first keeps a faulty header from making the tool allocate
 // memory for samples that do not exist.
 bool holdsItsSamples(const chan& channel);

@@ -1,3 +1,42 @@
+// The vqr2sec program: the conversion, plus what belongs to the process. SIGINT, SIGTERM
+// and SIGHUP ask the conversion to stop; once it has removed what it staged, the process
+// ends by the same signal, so that its status is the signal's usual one (130, 143, 129).
+#include <signal.h>
+
+#include <atomic>
+
 #include "tool/convert.h"
 
-int main(int argc, char** argv) { return runVqr2sec(argc, argv); }
+namespace {
+
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
+
+extern "C" void requestStop(int signal) { stopSignal.store(signal); }
+
+constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void catchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = requestStop;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : stopSignals) {
+    // A signal ignored on entry (nohup, a background job) stays ignored.
+    struct sigaction before {};
+    if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    (void)::sigaction(signal, &action, nullptr);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  catchStopSignals();
+  const ExitStatus status = runVqr2sec(argc, argv, stopSignal);
+  if (status != exitStopped) return status;
+  const int signal = stopSignal.load();
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+  return 128 + signal;  // not reached: the signal ends the process
+}

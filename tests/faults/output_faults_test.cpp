@@ -1,12 +1,15 @@
-// Faults of the output: a directory that is missing or is a regular file, sample files on a
-// full device, a header that cannot be put in place, and a file-size limit. Each must be
-// reported on standard error with exit status 1, and must not leave an output header that
-// would pass for a finished conversion. All of them hold for root too.
+// Faults of the output: a directory that is missing or is a regular file, a header that
+// cannot be put in place, a file-size limit on the sample files or the header, and a full
+// file system. Each must be reported on standard error with exit status 1, and must leave
+// neither an output header that would pass for a finished conversion nor any staged file.
+// All of them hold for root too.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,9 +30,10 @@ struct OutputFault {
   int channels;
   // Prepares the fault in dir and returns the output base name given to vqr2sec.
   std::function<std::string(const std::string& dir)> prepare;
-  long long fileSizeLimit;  // RLIMIT_FSIZE of the run, 0 for none
-  const char* message;      // expected on standard error
-  bool headerIsDirectory;   // the output header's path is a directory that must stay
+  long long fileSizeLimit;        // RLIMIT_FSIZE of the run, 0 for none
+  const char* message;            // expected on standard error
+  bool headerIsDirectory;         // the output header's path is a directory that must stay
+  long long fileSystemBytes = 0;  // >0: the output goes on a tmpfs of this size
 };
 
 std::vector<faults::InputChannel> inputOf(Size size, int channels) {
@@ -45,10 +49,26 @@ std::vector<faults::InputChannel> inputOf(Size size, int channels) {
 
 long long samplingOf(Size size) { return size == Size::large ? 2000000 : 10000000; }
 
-std::string symlinkToFull(const std::string& path) {
-  if (::symlink("/dev/full", path.c_str()) != 0) return "";
-  return path;
-}
+// A tmpfs of a given size mounted on a directory while it lives; only where this process
+// may mount one (root, or a user with the right to).
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const std::string& path, long long bytes) : path(path) {
+    std::filesystem::create_directory(path);
+    const std::string options = "size=" + std::to_string(bytes);
+    mounted = ::mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted) ::umount2(path.c_str(), MNT_DETACH);
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  bool ok() const { return mounted; }
+
+ private:
+  std::string path;
+  bool mounted = false;
+};
 
 class OutputFaults : public ::testing::TestWithParam<OutputFault> {};
 
@@ -60,7 +80,14 @@ TEST_P(OutputFaults, ReportedWithExit1AndNoHeader) {
   std::vector<std::string> inputFiles{in + ".vqr"};
   for (int c = 1; c <= fault.channels; ++c) inputFiles.push_back(in + "." + std::to_string(c));
   const auto before = faults::checksum(inputFiles);
-  const std::string out = fault.prepare(dir.path());
+  std::string outDir = dir.path();
+  std::unique_ptr<SmallFileSystem> small;
+  if (fault.fileSystemBytes > 0) {
+    outDir = dir / "small";
+    small = std::make_unique<SmallFileSystem>(outDir, fault.fileSystemBytes);
+    if (!small->ok()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  }
+  const std::string out = fault.prepare(outDir);
   ASSERT_FALSE(out.empty()) << "the fault could not be prepared";
 
   const std::string errPath = dir / "stderr";
@@ -73,49 +100,55 @@ TEST_P(OutputFaults, ReportedWithExit1AndNoHeader) {
     EXPECT_TRUE(faults::isDirectory(out + ".vqr"));
   else
     EXPECT_FALSE(testing_support::fileExists(out + ".vqr"));
-  // Nor a half-written header under another name.
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-    EXPECT_EQ(entry.path().filename().string().find(".vqr."), std::string::npos) << entry.path();
+  // Nor a half-written header under another name, nor any sample file.
+  for (const std::string& d : {dir.path(), outDir}) {
+    for (const auto& entry : std::filesystem::directory_iterator(d)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_EQ(name.find(".vqr."), std::string::npos) << entry.path();
+      if (fault.headerIsDirectory && name == "out.vqr") continue;
+      EXPECT_EQ(name.rfind("out", 0), std::string::npos) << entry.path();
+    }
+  }
   EXPECT_EQ(faults::checksum(inputFiles), before) << "the input was changed";
 }
 
 const char* const writing = "Data writing error";
 const char* const header = "Error writing output vqr header";
+const char* const creating = "Error creating output vqr";
+const char* const room = "Not enough disk space for the output";
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, OutputFaults,
     ::testing::Values(
         OutputFault{"DirectoryMissing", Size::small, 1,
-                    [](const std::string& d) { return d + "/missing/out"; }, 0, writing, false},
+                    [](const std::string& d) { return d + "/missing/out"; }, 0, creating, false},
         OutputFault{"DirectoryIsARegularFile", Size::small, 1,
                     [](const std::string& d) {
                       testing_support::writeFile(d + "/plain", "not a directory");
                       return d + "/plain/out";
                     },
-                    0, writing, false},
-        OutputFault{"SampleFileOnFullDeviceBuffered", Size::small, 1,
-                    [](const std::string& d) {
-                      return symlinkToFull(d + "/out.1").empty() ? "" : d + "/out";
-                    },
-                    0, writing, false},
-        OutputFault{"SampleFileOnFullDeviceLarge", Size::large, 1,
-                    [](const std::string& d) {
-                      return symlinkToFull(d + "/out.1").empty() ? "" : d + "/out";
-                    },
-                    0, writing, false},
-        OutputFault{"SecondSampleFileOnFullDevice", Size::medium, 2,
-                    [](const std::string& d) {
-                      return symlinkToFull(d + "/out.2").empty() ? "" : d + "/out";
-                    },
-                    0, writing, false},
+                    0, creating, false},
+        // 21 samples, 84 bytes: all of them in the stream's buffer, failing at its flush.
+        OutputFault{"SamplesBeyondFileSizeLimitBuffered", Size::small, 1,
+                    [](const std::string& d) { return d + "/out"; }, 50, writing, false},
+        // 399999 samples: failing at the write itself.
+        OutputFault{"SamplesBeyondFileSizeLimitLarge", Size::large, 1,
+                    [](const std::string& d) { return d + "/out"; }, 1 << 20, writing, false},
         OutputFault{"SamplesBeyondFileSizeLimit", Size::medium, 1,
                     [](const std::string& d) { return d + "/out"; }, 1000, writing, false},
+        // 991 samples in a page each: the first sample file fills the file system, the room
+        // for the second cannot be reserved.
+        OutputFault{"SecondSampleFileOnFullFileSystem", Size::medium, 2,
+                    [](const std::string& d) { return d + "/out"; }, 0, room, false, 4096},
+        // Both sample files fit, the header does not.
+        OutputFault{"HeaderOnFullFileSystem", Size::medium, 2,
+                    [](const std::string& d) { return d + "/out"; }, 0, header, false, 8192},
         OutputFault{"HeaderPathIsADirectory", Size::small, 2,
                     [](const std::string& d) {
                       std::filesystem::create_directory(d + "/out.vqr");
                       return d + "/out";
                     },
-                    0, header, true},
+                    0, creating, true},
         OutputFault{"HeaderBeyondFileSizeLimit", Size::small, 1,
                     [](const std::string& d) { return d + "/out"; }, 200, header, false}),
     [](const ::testing::TestParamInfo<OutputFault>& info) { return info.param.name; });
@@ -135,7 +168,7 @@ TEST(OutputFaultsWithoutRoot, DirectoryNotWritable) {
   const int status = faults::waitFor(faults::startTool({in, locked + "/out"}, errPath));
   std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
   EXPECT_EQ(status, 1);
-  EXPECT_NE(testing_support::readFile(errPath).find(writing), std::string::npos);
+  EXPECT_NE(testing_support::readFile(errPath).find(creating), std::string::npos);
   EXPECT_FALSE(testing_support::fileExists(locked + "/out.vqr"));
 }
 

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -32,7 +33,6 @@ using namespace vqr2sec_test;
 
 const std::string date6 = "01.01.2000 00:00:00.000000";
 const std::string date3 = "01.01.2000 00:00:00.000";
-const std::string hyphens = "---------------------------------\n";
 
 const std::string usageScreen =
     "vqr2sec, V1.0.0 (c) 2023 the vqr2sec authors\n"
@@ -51,14 +51,17 @@ void writeSmallInput(const TempDir& dir) {
   writeFile(dir / "in.2", floatSamples({1, 2}));
 }
 
-Summary smallSummary(const TempDir& dir, const std::string& output) {
-  return {dir / "in", "10s", 2, {1, 2}, date3, "01.01.2000 00:00:10.000", output};
+// The names in dir, sorted.
+std::vector<std::string> entries(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
-// Standard output up to the hyphens that precede the output's creation.
-std::string outputUpToCreation(const Summary& s) {
-  return summaryLines(s) + readingLines(s.numbers) + "50% ..........\nDone reading input vqr!\n" +
-         hyphens;
+Summary smallSummary(const TempDir& dir, const std::string& output) {
+  return {dir / "in", "10s", 2, {1, 2}, date3, "01.01.2000 00:00:10.000", output};
 }
 
 class Usage : public ::testing::TestWithParam<std::vector<std::string>> {};
@@ -234,14 +237,14 @@ INSTANTIATE_TEST_SUITE_P(Samplings, OutputLengthOutOfRange,
 TEST(OutputLengthInRange, LargestLength) {
   // Upper end of the range: 2 samples 2147483646 s apart give 2147483647 seconds. Only
   // the summary is checked: the refusal must not come, and the run is stopped early by
-  // writing to a directory that does not exist.
+  // an output directory that does not exist, refused by the next check.
   TempDir dir;
   writeFile(dir / "in.vqr",
             inputHeader("in", date6, "24855d 3h 14m 6s", {{1, "f4", 0, 2, "in.1", "a", "x"}}));
   writeFile(dir / "in.1", floatSamples({1, 2}));
   const auto result = runTool({dir / "in", dir / "missing/out"});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "Data writing error\n");
+  EXPECT_EQ(result.err, "Error creating output vqr : " + (dir / "missing/out") + "\n");
 }
 
 struct OverwriteCase {
@@ -272,7 +275,8 @@ TEST_P(OverwritesInput, RefusedAndInputKept) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, "Error creating output vqr : " + (dir / c.output) + "\n");
   Summary summary{dir / "in.vqr", "10s", 2, {1}, date3, "01.01.2000 00:00:10.000", ""};
-  EXPECT_EQ(result.out, outputUpToCreation(summary));
+  // Refused right after the summary, before any input channel is read.
+  EXPECT_EQ(result.out, summaryLines(summary));
   EXPECT_EQ(readFile(dir / "in.vqr"), header);
   EXPECT_EQ(readFile(dir / c.channelFile), floatSamples({1, 2}));
 }
@@ -321,33 +325,40 @@ class FileSizeLimit {
 
 struct WritingCase {
   const char* label;
-  const char* output;  // relative to the scratch directory
-  const char* full;    // a sample file made a link to /dev/full, or ""
+  rlim_t fileSizeLimit;  // of the run
 };
 
 class WritingError : public ::testing::TestWithParam<WritingCase> {};
 
-// A sample file that cannot be written stops the run; no output header is written.
+// A sample file that cannot be written stops the run; no output header is written and no
+// staged file stays behind.
 TEST_P(WritingError, DataWritingErrorAndNoHeader) {
   const WritingCase& c = GetParam();
   TempDir dir;
-  writeSmallInput(dir);
-  if (*c.full != '\0') fs::create_symlink("/dev/full", dir / c.full);
+  // Output sample files of 601 samples, 2404 bytes: more than the limits below, while
+  // standard output and error (captured in files) stay within them.
+  writeFile(dir / "in.vqr",
+            inputHeader("in", date6, "5m",
+                        {{1, "u2", 0, 3, "in.1", "a", "x"}, {2, "f4", 0, 3, "in.2", "b", "y"}}));
+  writeFile(dir / "in.1", rawSamples({1, 2, 3}, 2));
+  writeFile(dir / "in.2", floatSamples({1, 2, 3}));
 
-  const auto result = runTool({dir / "in", dir / c.output});
+  RunResult result;
+  {
+    FileSizeLimit limit(c.fileSizeLimit);
+    result = runTool({dir / "in", dir / "out"});
+  }
 
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, "Data writing error\n");
-  const Summary summary = smallSummary(dir, dir / c.output);
+  const Summary summary{dir / "in", "5m", 3, {1, 2}, date3, "01.01.2000 00:10:00.000", dir / "out"};
   EXPECT_EQ(result.out, fullOutput(summary));
-  EXPECT_FALSE(fileExists(dir / c.output + ".vqr"));
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.1", "in.2", "in.vqr"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, WritingError,
-                         ::testing::Values(WritingCase{"MissingDirectory", "missing/out", ""},
-                                           WritingCase{"FileWhereDirectory", "in.1/out", ""},
-                                           WritingCase{"FirstChannelFull", "out", "out.1"},
-                                           WritingCase{"SecondChannelFull", "out", "out.2"}),
+                         ::testing::Values(WritingCase{"HalfTheSamples", 1200},
+                                           WritingCase{"LastSampleCut", 2403}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // The output is written in pieces; a piece after the first that cannot be written is an
@@ -365,12 +376,11 @@ TEST(WritingErrorLater, PieceBeyondTheFileSizeLimit) {
   }
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, "Data writing error\n");
-  // The pieces before the limit are complete, the one that crosses it is cut there.
-  EXPECT_EQ(fs::file_size(dir / "out.1"), 6u * 1024 * 1024);
-  EXPECT_FALSE(fileExists(dir / "out.vqr"));
+  // The pieces written before the limit go with the staged file.
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.1", "in.vqr"}));
 }
 
-TEST(HeaderWritingError, ReportedAfterTheSamples) {
+TEST(HeaderIsADirectory, RefusedBeforeTheSamples) {
   TempDir dir;
   writeSmallInput(dir);
   fs::create_directory(dir / "out.vqr");  // the header's place is taken by a directory
@@ -378,9 +388,9 @@ TEST(HeaderWritingError, ReportedAfterTheSamples) {
   const auto result = runTool({dir / "in", dir / "out"});
 
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "Error writing output vqr header : " + (dir / "out.vqr") + "\n");
-  EXPECT_EQ(result.out, fullOutput(smallSummary(dir, dir / "out")));
-  EXPECT_EQ(fs::file_size(dir / "out.1"), 44u);
+  EXPECT_EQ(result.err, "Error creating output vqr : " + (dir / "out") + "\n");
+  EXPECT_EQ(result.out, summaryLines(smallSummary(dir, dir / "out")));
+  EXPECT_FALSE(fileExists(dir / "out.1"));
   EXPECT_TRUE(fs::is_directory(dir / "out.vqr"));
 }
 

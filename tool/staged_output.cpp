@@ -1,0 +1,250 @@
+#include "tool/staged_output.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <sstream>
+
+#include "datafile/vqr.h"
+#include "tool/output_name.h"
+
+namespace {
+
+constexpr char temporarySuffix[] = ".tmpXXXXXX";
+constexpr std::size_t suffixLength = sizeof temporarySuffix - 1;
+constexpr std::size_t randomLength = 6;  // the X of the suffix
+constexpr char randomChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+bool isRandomChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+bool allDigits(const std::string& text, std::size_t from) {
+  for (std::size_t i = from; i < text.size(); ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A new file under pattern (ending in the six X of temporarySuffix), made by this call
+// alone: O_EXCL never opens an existing file or follows a symlink. The mode is 0666 less
+// the umask, as for any new file. Returns the descriptor and the name, or -1.
+int createTemporary(std::string& name, const std::string& pattern) {
+  thread_local std::mt19937 random{std::random_device{}() ^ static_cast<unsigned>(::getpid())};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof randomChars - 2);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = pattern;
+    for (std::size_t i = name.size() - randomLength; i < name.size(); ++i)
+      name[i] = randomChars[pick(random)];
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+  const char* next = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t written = ::write(fd, next, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    next += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// Makes the directory's entries (the renames of a commit) durable; a file system that
+// cannot sync a directory loses nothing else by it.
+void syncDirectory(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+std::size_t nameLimit(const std::string& dir) {
+  const long limit = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : 0;
+}
+
+}  // namespace
+
+bool isStagedTemporary(const std::string& name, const std::string& baseName, std::size_t limit) {
+  if (name.size() <= suffixLength) return false;
+  const std::size_t stem = name.size() - suffixLength;
+  if (name.compare(stem, suffixLength - randomLength, temporarySuffix) != 0) return false;
+  for (std::size_t i = name.size() - randomLength; i < name.size(); ++i)
+    if (!isRandomChar(name[i])) return false;
+  // What is left is a final name (base.vqr or base.N), or where fittingName shortened it
+  // to the limit, the beginning of one.
+  const std::string final = name.substr(0, stem);
+  const bool shortened = limit > 0 && name.size() == limit;
+  if (final.compare(0, baseName.size(), baseName) != 0)
+    return shortened && baseName.compare(0, final.size(), final) == 0;
+  const std::string rest = final.substr(baseName.size());
+  const std::string header = ivqr::ext;
+  if (rest == header || (rest.size() > 1 && rest[0] == '.' && allDigits(rest, 1))) return true;
+  if (!shortened) return false;
+  return rest.empty() || header.compare(0, rest.size(), rest) == 0 ||
+         (rest[0] == '.' && allDigits(rest, 1));
+}
+
+StagedOutput::StagedOutput(const std::string& base) : base(base), dir(outputDir(base)) {}
+
+StagedOutput::~StagedOutput() {
+  if (!committed) {
+    for (const auto& sample : samples) ::unlink(sample.first.c_str());
+    if (!headerTemporary.empty()) ::unlink(headerTemporary.c_str());
+  }
+  if (lockFd >= 0) {
+    // Removed while still held, so that a run that opened it meanwhile finds it gone.
+    ::unlink(lockPath.c_str());
+    ::close(lockFd);
+  }
+}
+
+bool StagedOutput::prepare(int channels) {
+  if (!readableOutputName(base)) return false;
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  const std::size_t limit = nameLimit(dir);
+  const std::size_t nameSize = outputFileName(base).size();
+  const std::size_t longestNumber = std::to_string(channels > 0 ? channels : 0).size();
+  if (limit > 0 && (nameSize + std::string(ivqr::ext).size() > limit ||
+                    (channels > 0 && nameSize + 1 + longestNumber > limit)))
+    return false;
+  // A directory under a final name would make a rename of the commit fail after the old
+  // header is gone.
+  if (isDirectory(base + ivqr::ext)) return false;
+  for (int number = 1; number <= channels; ++number)
+    if (isDirectory(base + "." + std::to_string(number))) return false;
+  takeLock();
+  if (lockFd < 0) return false;
+  removeLeftovers();
+  return true;
+}
+
+void StagedOutput::takeLock() {
+  lockPath = fittingName(base + ivqr::ext, ".lock");
+  // A run that ends removes its lock file; one that opened it just before then holds a
+  // file no longer named, and tries the new one.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      return;
+    }
+    struct stat held, named;
+    if (::fstat(fd, &held) == 0 && ::lstat(lockPath.c_str(), &named) == 0 &&
+        sameFile(held, named)) {
+      lockFd = fd;
+      return;
+    }
+    ::close(fd);
+  }
+}
+
+void StagedOutput::removeLeftovers() const {
+  DIR* entries = ::opendir(dir.c_str());
+  if (entries == nullptr) return;
+  const std::string baseName = outputFileName(base);
+  const std::size_t limit = nameLimit(dir);
+  const std::string prefix = base.find('/') == std::string::npos ? "" : dir + "/";
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string name = entry->d_name;
+    if (isStagedTemporary(name, baseName, limit)) ::unlink((prefix + name).c_str());
+  }
+  ::closedir(entries);
+}
+
+StagedOutput::Staging StagedOutput::stage(chan& target, std::uint64_t bytes) {
+  const std::string final = target.File();
+  std::string temporary;
+  const int fd = createTemporary(temporary, fittingName(final, temporarySuffix));
+  if (fd < 0) return Staging::failed;
+  {
+    const std::lock_guard<std::mutex> hold(staging);
+    samples.emplace_back(temporary, final);
+  }
+  // The channel opens the file that was just made (empty, so the truncation of its open
+  // changes nothing); the reservation follows, as a truncation would drop it.
+  if (target.Staged(temporary).open() != 0) {
+    ::close(fd);
+    return Staging::failed;
+  }
+  Staging result = Staging::ready;
+  if (bytes > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) != 0 &&
+      (errno == ENOSPC || errno == EDQUOT))
+    result = Staging::noRoom;  // any other failure: no reservation, writing goes on
+  ::close(fd);
+  return result;
+}
+
+std::vector<std::string> StagedOutput::replacedSampleFiles() const {
+  std::vector<std::string> files;
+  struct stat st;
+  // Only a regular header is read: a FIFO there would block the run.
+  if (::stat((base + ivqr::ext).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return files;
+  ivqr old;
+  if (!old.open(base + ivqr::ext)) return files;
+  // Only names of the form base.N are ours to remove: a header may name any file.
+  const std::string prefix = base + ".";
+  for (int i = 0; i < old.Channels(); ++i) {
+    const std::string& file = old.Chan(i)->File();
+    if (file.size() <= prefix.size() || file.compare(0, prefix.size(), prefix) != 0 ||
+        !allDigits(file, prefix.size()))
+      continue;
+    bool kept = false;
+    for (const auto& sample : samples) kept = kept || sample.second == file;
+    if (!kept) files.push_back(file);
+  }
+  return files;
+}
+
+bool StagedOutput::commit(vqr& output) {
+  const std::string header = base + ivqr::ext;
+  std::ostringstream text;
+  output.wrs(text, 0);
+  output.clear_chans();  // closes the sample files; every write was flushed and checked
+  if (!text) return false;
+  const std::vector<std::string> replaced = replacedSampleFiles();
+
+  // What can still fail is done before the old output is touched: the new header is
+  // written whole and reaches the disk under its temporary name.
+  const int fd = createTemporary(headerTemporary, fittingName(header, temporarySuffix));
+  if (fd < 0) return false;
+  struct stat old;
+  if (::stat(header.c_str(), &old) == 0) (void)::fchmod(fd, old.st_mode & 07777);
+  bool written = writeAll(fd, text.str()) && ::fsync(fd) == 0;
+  written = ::close(fd) == 0 && written;
+  if (!written) return false;
+
+  // From here a kill leaves no header rather than the old one over new samples.
+  if (::unlink(header.c_str()) != 0 && errno != ENOENT) return false;
+  for (const auto& sample : samples)
+    if (std::rename(sample.first.c_str(), sample.second.c_str()) != 0) return false;
+  for (const std::string& file : replaced) ::unlink(file.c_str());
+  if (std::rename(headerTemporary.c_str(), header.c_str()) != 0) return false;
+  committed = true;
+  syncDirectory(dir);
+  return true;
+}

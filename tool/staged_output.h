@@ -1,0 +1,72 @@
+// The output of one conversion, staged beside its final names and put in place whole.
+//
+// Sample files are written under temporary names in the output's own directory; only the
+// commit touches what an earlier run left there. It writes the new header whole under a
+// temporary name and syncs it, removes the old header, renames the sample files and then
+// the header into place, and syncs the directory. A run therefore ends with the new output
+// whole, the old one exactly as it was (or none), or, when it is killed inside the commit's
+// renames, no header at all: never a header over samples that it does not describe.
+// Sample files are not synced: the output can always be made again from its input, and a
+// sample file that did not reach the disk before a crash comes back short, which every
+// reader reports.
+#ifndef VQR_TOOL_STAGED_OUTPUT_H
+#define VQR_TOOL_STAGED_OUTPUT_H
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+class chan;
+class vqr;
+
+class StagedOutput {
+ public:
+  explicit StagedOutput(const std::string& base);
+  // Without a commit, removes every temporary file; always removes the lock file.
+  ~StagedOutput();
+  StagedOutput(const StagedOutput&) = delete;
+  StagedOutput& operator=(const StagedOutput&) = delete;
+
+  // Checks that base can name an output of channels channels (a readable name in an
+  // existing directory, final names within its file-name limit, none of them a
+  // directory), takes the output's lock (base.vqr.lock, never waiting) and removes the
+  // temporaries that a killed run on the same output left. False: refused, nothing made.
+  bool prepare(int channels);
+
+  enum class Staging { ready, noRoom, failed };
+  // Gives target a new, empty sample file under a temporary name beside its final one and
+  // opens it there, reserving room for bytes where the file system can. noRoom: the
+  // reservation found the disk or the quota full; failed: the file cannot be made.
+  // Safe to call from several threads, one channel each.
+  Staging stage(chan& target, std::uint64_t bytes);
+
+  // Puts output in place under base (its channels are closed first) and removes the
+  // sample files named base.N by the replaced header that the new output does not have
+  // (an empty output has none, so all of them go).
+  // False when the header cannot be written (then nothing of the old output was touched)
+  // or a rename fails.
+  bool commit(vqr& output);
+
+ private:
+  void takeLock();
+  void removeLeftovers() const;
+  // The sample files base.N of the header being replaced that the new output lacks.
+  std::vector<std::string> replacedSampleFiles() const;
+
+  std::string base;
+  std::string dir;
+  std::string lockPath;
+  int lockFd = -1;
+  std::mutex staging;                                        // guards samples
+  std::vector<std::pair<std::string, std::string>> samples;  // temporary, final
+  std::string headerTemporary;
+  bool committed = false;
+};
+
+// Whether name (a directory entry) is a temporary file of an output whose file-name part
+// is baseName in a directory with the file-name limit limit (0: none known).
+bool isStagedTemporary(const std::string& name, const std::string& baseName, std::size_t limit);
+
+#endif  // VQR_TOOL_STAGED_OUTPUT_H
