@@ -89,7 +89,7 @@ inline bool isDirectory(const std::string& path) {
 // root is held to that limit as well. Returns the child's pid, or -1.
 inline pid_t startTool(const std::vector<std::string>& args, const std::string& errPath = "",
                        long long fileSizeLimit = 0) {
-  std::vector<std::string> text{VQR2SEC_PATH};
+  std::vector<std::string> text = testing_support::commandFor(VQR2SEC_PATH);
   text.insert(text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : text) argv.push_back(a.data());

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs a build into a scratch prefix, then builds and runs two consumer programs
 # against it: one found through find_package(vqr), one through pkg-config.
-# Arguments: BUILD_DIR CONFIG CXX CMAKE PKG_CONFIG FLAGS (PKG_CONFIG and FLAGS may be "").
+# Arguments: BUILD_DIR CONFIG CXX CMAKE PKG_CONFIG FLAGS EMULATOR (the last three may be "";
+# EMULATOR is the words that run a program of a cross build).
 set -euo pipefail
 build=$1 config=$2 cxx=$3 cmake=$4 pkgconfig=$5 flags=$6
+read -r -a emulator <<<"${7:-}"
 here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -31,9 +33,9 @@ pcfile=$(find "$prefix" -name vqr.pc -print -quit)
 [ -n "$(find "$prefix" -name vqrConfig.cmake -print -quit)" ] || fail "not installed: vqrConfig.cmake"
 
 # The installed programs run.
-"$prefix/bin/vqrdump" --help >/dev/null || fail "vqrdump --help exited with $?"
+"${emulator[@]}" "$prefix/bin/vqrdump" --help >/dev/null || fail "vqrdump --help exited with $?"
 status=0
-"$prefix/bin/vqr2sec" 2>/dev/null || status=$?
+"${emulator[@]}" "$prefix/bin/vqr2sec" 2>/dev/null || status=$?
 [ "$status" = 2 ] || fail "vqr2sec without arguments exited with $status, not 2"
 
 # A CMake project: find_package(vqr CONFIG REQUIRED) and vqr::datafile.
@@ -42,12 +44,12 @@ status=0
   -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
 "$cmake" --build "$scratch/cmake_build" --config "$config" >/dev/null
 consumer=$(find "$scratch/cmake_build" -name cmake_consumer -type f -perm -u+x -print -quit)
-expect_output "channels 1 length 3 X V 1 2 3" "$consumer" "$scratch/rec"
+expect_output "channels 1 length 3 X V 1 2 3" "${emulator[@]}" "$consumer" "$scratch/rec"
 
 # A plain compiler call with the flags from pkg-config.
 [ -n "$pkgconfig" ] || { echo "SKIP: pkg-config not found" >&2; exit 77; }
 pcflags=$(PKG_CONFIG_PATH=$(dirname "$pcfile") "$pkgconfig" --cflags --libs vqr)
 # shellcheck disable=SC2086 # the flags are separate words
 "$cxx" -std=c++17 $flags "$here/pkgconfig_consumer/main.cpp" $pcflags -o "$scratch/pc_consumer"
-expect_output "01.01.2000 00:00:00.000000 status 3" "$scratch/pc_consumer" "$scratch/missing"
+expect_output "01.01.2000 00:00:00.000000 status 3" "${emulator[@]}" "$scratch/pc_consumer" "$scratch/missing"
 echo "install: both consumers built and ran"

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "support/emulator.h"
+
 namespace fs = std::filesystem;
 
 namespace testing_support {
@@ -47,13 +49,25 @@ std::vector<unsigned char> bytesOf(const std::string& text) {
   return std::vector<unsigned char>(text.begin(), text.end());
 }
 
+std::vector<std::string> commandFor(const std::string& program) {
+  std::vector<std::string> words = emulator();
+  words.push_back(program);
+  return words;
+}
+
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const std::string& workdir) {
+  std::vector<std::string> command = commandFor(program);
+  command.insert(command.end(), args.begin(), args.end());
+  return runCommand(command, workdir);
+}
+
+RunResult runCommand(const std::vector<std::string>& command, const std::string& workdir) {
   // Output goes to temporary files rather than pipes, so a large output cannot block.
   TempDir scratch;
   std::string outPath = scratch / "stdout", errPath = scratch / "stderr";
-  std::vector<std::string> argvText{program};
-  argvText.insert(argvText.end(), args.begin(), args.end());
+  std::vector<std::string> argvText = command;
+  const std::string& program = argvText.front();
   std::vector<char*> argv;
   for (auto& a : argvText) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -32,7 +32,15 @@ struct RunResult {
   std::string out;
   std::string err;
 };
-// Runs program with args (no shell), capturing standard output and error.
+// The words that start a program of this build: the program alone, or on a cross build
+// the emulator that runs the target's programs (CMAKE_CROSSCOMPILING_EMULATOR) before it.
+std::vector<std::string> commandFor(const std::string& program);
+
+// Runs command (its first word a host program's path; no shell), capturing standard output
+// and error.
+RunResult runCommand(const std::vector<std::string>& command,
+                     const std::string& workdir = std::string());
+// Runs program, a program of this build, with args: runCommand(commandFor(program) + args).
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const std::string& workdir = std::string());
 

@@ -146,8 +146,10 @@ TEST(Csv, UnreadableChannelIsAnError) {
 TEST(Csv, FullStandardOutputIsAnError) {
   TempDir dir;
   dump_test::writeRecording(dir, "rec");
-  auto result = testing_support::run(
-      "/bin/sh", {"-c", "exec \"$0\" rec --csv >/dev/full", dump_test::vqrdumpPath()}, dir.path());
+  std::vector<std::string> command{"/bin/sh", "-c", "exec \"$@\" rec --csv >/dev/full", "sh"};
+  for (const std::string& word : testing_support::commandFor(dump_test::vqrdumpPath()))
+    command.push_back(word);
+  auto result = testing_support::runCommand(command, dir.path());
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, "Error writing standard output\n");
 }
