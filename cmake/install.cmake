@@ -1,19 +1,28 @@
-# Install rules: the two programs, the libraries with their public headers, a CMake
-# package (find_package(vqr) gives vqr::datafile and vqr::datetime), a pkg-config file
-# and the manual pages. Every installed file is relocatable: nothing records the prefix.
+# Install rules, in two components that become the two Debian packages (packaging.cmake):
+#   tools: the two programs, their manual pages, vqr(5), bash completions;
+#   dev:   the libraries, their public headers under include/vqr/, a CMake package
+#          (find_package(vqr) gives vqr::datafile and vqr::datetime) and a pkg-config file.
+# Each component has its own share/doc/PACKAGE with the copyright file and the changelog.
+# Every installed file is relocatable: nothing records the prefix.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-install(TARGETS vqr2sec vqrdump RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(VQR_TOOLS_PACKAGE vqr2sec)
+set(VQR_DEV_PACKAGE libvqr-dev)
+
+install(TARGETS vqr2sec vqrdump RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 install(TARGETS vqr_datafile vqr_datetime
   EXPORT vqrTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT dev
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vqr)
 
-# Headers keep their folders, so that consumers write "datafile/vqr.h" as the tree does.
+# The headers go below include/vqr/ (not straight into the system's include directory) and
+# keep their folders, so that consumers write "datafile/vqr.h" as the tree does; the CMake
+# package and the pkg-config file add include/vqr to the include path.
 install(FILES ${PROJECT_SOURCE_DIR}/datetime/datetime.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/datetime)
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vqr/datetime COMPONENT dev)
 install(FILES
   ${PROJECT_SOURCE_DIR}/datafile/chan.h
   ${PROJECT_SOURCE_DIR}/datafile/grid.h
@@ -23,10 +32,10 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/datafile/paths.h
   ${PROJECT_SOURCE_DIR}/datafile/undef.h
   ${PROJECT_SOURCE_DIR}/datafile/vqr.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/datafile)
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vqr/datafile COMPONENT dev)
 
 set(VQR_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vqr)
-install(EXPORT vqrTargets NAMESPACE vqr:: DESTINATION ${VQR_CMAKE_DIR})
+install(EXPORT vqrTargets NAMESPACE vqr:: DESTINATION ${VQR_CMAKE_DIR} COMPONENT dev)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/vqrConfig.cmake.in
   ${PROJECT_BINARY_DIR}/vqrConfig.cmake
   INSTALL_DESTINATION ${VQR_CMAKE_DIR})
@@ -34,7 +43,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/vqrConfigVersion.cmake
   VERSION ${PROJECT_VERSION}
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/vqrConfig.cmake ${PROJECT_BINARY_DIR}/vqrConfigVersion.cmake
-  DESTINATION ${VQR_CMAKE_DIR})
+  DESTINATION ${VQR_CMAKE_DIR} COMPONENT dev)
 
 # The .pc file finds its prefix from its own place (pkg-config's ${pcfiledir}), so the
 # same file serves `cmake --install --prefix ANY` and the Debian package.
@@ -47,7 +56,57 @@ else()
   set(VQR_PC_PREFIX "\${pcfiledir}/${VQR_PC_UP}")
 endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vqr.pc.in ${PROJECT_BINARY_DIR}/vqr.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/vqr.pc DESTINATION ${VQR_PC_DIR})
+install(FILES ${PROJECT_BINARY_DIR}/vqr.pc DESTINATION ${VQR_PC_DIR} COMPONENT dev)
 
-install(FILES ${PROJECT_SOURCE_DIR}/man/vqr2sec.1 ${PROJECT_SOURCE_DIR}/man/vqrdump.1
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Manual pages and the changelog are installed gzipped with -n (no name, no time stamp),
+# so that two builds of one commit give the same bytes.
+find_program(VQR_GZIP gzip REQUIRED)
+set(vqr_gzipped "")
+function(vqr_gzip source output)
+  add_custom_command(OUTPUT ${output}
+    COMMAND sh -c "\"$1\" -9nc <\"$2\" >\"$3\"" sh ${VQR_GZIP} ${source} ${output}
+    DEPENDS ${source} VERBATIM)
+  set(vqr_gzipped ${vqr_gzipped} ${output} PARENT_SCOPE)
+endfunction()
+set(gz ${PROJECT_BINARY_DIR}/gz)
+file(MAKE_DIRECTORY ${gz})
+vqr_gzip(${PROJECT_SOURCE_DIR}/man/vqr2sec.1 ${gz}/vqr2sec.1.gz)
+vqr_gzip(${PROJECT_SOURCE_DIR}/man/vqrdump.1 ${gz}/vqrdump.1.gz)
+vqr_gzip(${PROJECT_SOURCE_DIR}/man/vqr.5 ${gz}/vqr.5.gz)
+vqr_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${gz}/changelog.gz)
+add_custom_target(vqr_gzipped_docs ALL DEPENDS ${vqr_gzipped})
+
+install(FILES ${gz}/vqr2sec.1.gz ${gz}/vqrdump.1.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+install(FILES ${gz}/vqr.5.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man5 COMPONENT tools)
+install(FILES ${PROJECT_SOURCE_DIR}/completions/vqr2sec ${PROJECT_SOURCE_DIR}/completions/vqrdump
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT tools)
+foreach(component tools dev)
+  string(TOUPPER ${component} upper)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${gz}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${VQR_${upper}_PACKAGE} COMPONENT ${component})
+endforeach()
+
+# A stripped install (cpack with CPACK_STRIP_FILES, `cmake --install --strip`) also drops
+# the compiler's .comment and .note sections, which no program needs, and the archives'
+# debugging information, as a distribution's own packages have them.
+function(vqr_strip_sections component options)
+  set(files "${ARGN}")
+  set(code [[
+if(CMAKE_INSTALL_DO_STRIP)
+  foreach(file IN ITEMS @files@)
+    execute_process(COMMAND "@CMAKE_STRIP@" @options@ "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${file}"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
+endif()
+]])
+  string(CONFIGURE "${code}" code @ONLY)
+  install(CODE "${code}" COMPONENT ${component})
+endfunction()
+vqr_strip_sections(tools "--remove-section=.comment;--remove-section=.note"
+  ${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:vqr2sec>
+  ${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:vqrdump>)
+vqr_strip_sections(dev
+  "--strip-debug;--remove-section=.comment;--remove-section=.note;--enable-deterministic-archives"
+  ${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:vqr::datafile>
+  ${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:vqr::datetime>)

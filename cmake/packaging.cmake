@@ -1,21 +1,57 @@
-# The Debian package: `cpack -G DEB` in a build directory. It installs under /usr and
-# holds everything that install.cmake installs.
+# The Debian packages, one per install component (install.cmake): `cpack -G DEB` in a
+# build configured with -DCMAKE_INSTALL_PREFIX=/usr; packaging/build-deb does it with the
+# distribution's build flags. They are
+#   vqr2sec     the programs, their manual pages, vqr(5) and bash completions;
+#   libvqr-dev  headers, static libraries, CMake package and pkg-config file;
+#   python3-vqr the Python module, when the tree has one (a `python` install component).
+# Builds are reproducible: cpack takes its time stamps from SOURCE_DATE_EPOCH.
 set(CPACK_PACKAGE_NAME vqr2sec)
-set(CPACK_PACKAGE_VENDOR "vqr2sec authors")
-set(CPACK_PACKAGE_CONTACT "vqr2sec authors <vqr2sec@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "convert VQR recordings to a one-second grid, and dump VQR data files")
-set(CPACK_PACKAGE_DESCRIPTION
-  "vqr2sec re-grids a multichannel VQR recording to one-second sampling; vqrdump\nprints a VQR data file's description or its samples as CSV. The package also\nholds the datafile and datetime libraries with their headers, CMake package\nconfig and pkg-config file.")
+set(CPACK_PACKAGE_VENDOR "the vqr2sec authors")
+set(CPACK_PACKAGE_CONTACT "the vqr2sec authors <vqr2sec@example.org>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL tools dev)
+get_cmake_property(vqr_components COMPONENTS)
+if(python IN_LIST vqr_components)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+endif()
+
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
-set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+
+set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME ${VQR_TOOLS_PACKAGE})
+set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION science)
 # Depends (libc6, libstdc++6, ...) from the programs' own shared-library needs.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_TOOLS_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_TOOLS_DESCRIPTION [[
+convert VQR recordings to one-second sampling, and dump VQR data files
+vqr2sec re-grids a multichannel recording stored as a VQR data file (a text
+header and one binary sample file per channel) to a sampling interval of
+exactly one second. vqrdump prints a VQR data file's description, or its
+samples as CSV. vqr(5) describes the file format.]])
+
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${VQR_DEV_PACKAGE})
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEV_DESCRIPTION [[
+libraries for VQR data files and their dates and times (development files)
+The datafile library opens, creates, updates and closes VQR data files and
+converts between engineering values and stored samples; the datetime library
+holds instants and intervals in microseconds with their calendar and text
+forms. This package holds their headers (under /usr/include/vqr), the static
+libraries, a CMake package (find_package(vqr)) and a pkg-config file (vqr).]])
+
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-vqr)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PYTHON_DESCRIPTION [[
+Python module for VQR data files
+Reads VQR data files (a text header and one binary sample file per channel)
+from Python.]])
 
 include(CPack)

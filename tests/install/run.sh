@@ -23,14 +23,22 @@ expect_output() {
 
 "$cmake" --install "$build" --config "$config" --prefix "$prefix" >/dev/null
 
-for file in bin/vqr2sec bin/vqrdump include/datetime/datetime.h include/datafile/vqr.h \
-    include/datafile/ivqr.h include/datafile/chan.h include/datafile/undef.h \
-    share/man/man1/vqr2sec.1 share/man/man1/vqrdump.1; do
+# The headers lie below include/vqr/, the manual pages are gzipped, and each package's
+# documentation directory has its copyright file and changelog.
+for file in bin/vqr2sec bin/vqrdump include/vqr/datetime/datetime.h include/vqr/datafile/vqr.h \
+    include/vqr/datafile/ivqr.h include/vqr/datafile/chan.h include/vqr/datafile/undef.h \
+    share/man/man1/vqr2sec.1.gz share/man/man1/vqrdump.1.gz share/man/man5/vqr.5.gz \
+    share/bash-completion/completions/vqr2sec share/bash-completion/completions/vqrdump \
+    share/doc/vqr2sec/copyright share/doc/vqr2sec/changelog.gz \
+    share/doc/libvqr-dev/copyright share/doc/libvqr-dev/changelog.gz; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
 pcfile=$(find "$prefix" -name vqr.pc -print -quit)
 [ -n "$pcfile" ] || fail "not installed: vqr.pc"
 [ -n "$(find "$prefix" -name vqrConfig.cmake -print -quit)" ] || fail "not installed: vqrConfig.cmake"
+[ ! -e "$prefix/include/datafile" ] && [ ! -e "$prefix/include/datetime" ] ||
+  fail "headers straight in include/"
+gzip -t "$prefix/share/man/man5/vqr.5.gz" || fail "vqr.5.gz is no gzip file"
 
 # The installed programs run.
 "${emulator[@]}" "$prefix/bin/vqrdump" --help >/dev/null || fail "vqrdump --help exited with $?"
