@@ -4,9 +4,9 @@
 // hold (up to about the year 292277) converts both ways.
 #include <cstdint>
 
+#include "datetime/datetime.h"
 #include "datetime/internal/calendar.h"
 #include "datetime/internal/date_fields.h"
-#include "datetime/datetime.h"
 
 namespace DT {
 namespace detail {

@@ -4,8 +4,8 @@
 #include <istream>
 #include <ostream>
 
-#include "datetime/internal/date_fields.h"
 #include "datetime/datetime.h"
+#include "datetime/internal/date_fields.h"
 #include "datetime/internal/text.h"
 
 namespace DT {

@@ -24,14 +24,13 @@ using vqr_code::u3;
 using vqr_code::u4;
 constexpr int readMode = vqr_mode::read, updateMode = vqr_mode::update,
               createMode = vqr_mode::create;
-constexpr int ok = vqr_status::ok;
 
 const std::vector<double> first = {1, 2, 3};
 const std::vector<double> second = {4, undefined, 6};
 
 std::vector<double> readBack(chan& c, int n, int pos) {
   std::vector<double> values(static_cast<std::size_t>(n), -1.0);
-  EXPECT_EQ(c.read(n, values.data(), pos), 0);
+  EXPECT_EQ(c.read(n, values.data(), pos), vqr_status::ok);
   return values;
 }
 
@@ -42,12 +41,12 @@ class ClosedFile : public ::testing::TestWithParam<int> {};
 TEST_P(ClosedFile, ReopensWithoutEmptying) {
   TempDir dir;
   chan c(dir / "rec", 1, f4, 0, GetParam());
-  ASSERT_EQ(c.write(3, first.data()), 0);
+  ASSERT_EQ(c.write(3, first.data()), vqr_status::ok);
   EXPECT_EQ(c.closeFile(), 0);
-  ASSERT_EQ(c.write(3, second.data()), 0);
+  ASSERT_EQ(c.write(3, second.data()), vqr_status::ok);
   EXPECT_EQ(c.closeFile(), 0);
   const double seven = 7;
-  ASSERT_EQ(c.rewrite(1, &seven, 8), 0);  // a gap of undefined samples first
+  ASSERT_EQ(c.rewrite(1, &seven, 8), vqr_status::ok);  // a gap of undefined samples first
   EXPECT_EQ(c.closeFile(), 0);
   EXPECT_EQ(c.Length(), 9);
   EXPECT_EQ(readBack(c, 9, 0),
@@ -88,7 +87,8 @@ TEST(ClosedFileUnopened, ChangesNothing) {
   chan c(dir / "rec", 1, f4, 0, createMode);
   EXPECT_EQ(c.closeFile(), vqr_status::notOpened);
   EXPECT_FALSE(testing_support::fileExists(dir / "rec.1"));
-  ASSERT_EQ(c.write(3, first.data()), 0);  // still opened (and created) as a new channel
+  ASSERT_EQ(c.write(3, first.data()),
+            vqr_status::ok);  // still opened (and created) as a new channel
   EXPECT_EQ(readFile(dir / "rec.1").size(), 12u);
 }
 
@@ -103,7 +103,7 @@ TEST_P(Encoded, StoresWhatWriteStores) {
   TempDir dir;
   chan written(dir / "w", 1, code, 5, createMode);
   written.Scale(0.5).Base(1);
-  ASSERT_EQ(written.write(static_cast<int>(values.size()), values.data()), 0);
+  ASSERT_EQ(written.write(static_cast<int>(values.size()), values.data()), vqr_status::ok);
 
   chan encoded(dir / "e", 1, code, 5, createMode);
   encoded.Scale(0.5).Base(1);
