@@ -166,7 +166,7 @@ class chan {
   // path of a file the library names itself); the rest came from a header's "file" value.
   std::string::size_type dirSize = 0;
   bool closed = false;  // closeFile closed an open sample file
-  std::string staged;  // see Staged()
+  std::string staged;   // see Staged()
 };
 
 extern template int chan::read<double>(int, double*, int);
