@@ -1,11 +1,10 @@
 #include "vqrdump/csv.h"
 
 #include <algorithm>
-#include <charconv>
 #include <ostream>
-#include <vector>
 
 #include "vqrdump/grid.h"
+#include "vqrdump/number_text.h"
 
 namespace vqrdump {
 
@@ -15,15 +14,10 @@ namespace {
 constexpr long long blockValues = 1 << 20;
 constexpr long long maxBlockRows = 1 << 16;
 
-// The shortest text that reads back to the same double, in the C locale.
-void appendNumber(std::string& text, double value) {
-  char digits[32];
-  auto result = std::to_chars(digits, digits + sizeof digits, value);
-  text.append(digits, result.ptr);
-}
-
-std::string columnName(const chan& c) {
-  return csvField(c.Name().empty() ? std::to_string(c.Channel()) : c.Name());
+std::string columnName(const chan& c, bool units) {
+  std::string name = c.Name().empty() ? std::to_string(c.Channel()) : c.Name();
+  if (units && !c.Unit().empty()) name += " [" + c.Unit() + "]";
+  return csvField(name);
 }
 
 }  // namespace
@@ -38,30 +32,28 @@ std::string csvField(const std::string& text) {
   return quoted + '"';
 }
 
-std::string writeCsv(ivqr& file, int from, int count, std::ostream& out) {
-  const int channels = file.Channels();
+int writeCsv(ivqr& file, const std::vector<int>& chosen, const Rows& rows, TimeForm form,
+             bool units, std::ostream& out) {
+  const long long channels = static_cast<long long>(chosen.size());
   std::string text = "time";
-  for (int i = 0; i < channels; ++i) text += ',' + columnName(*file.Chan(i));
+  for (int index : chosen) text += ',' + columnName(*file.Chan(index), units);
   out << text << '\n';
 
-  const long long end =
-      std::min<long long>(file.Length(), count < 0 ? file.Length() : 0LL + from + count);
   const long long blockRows =
-      std::clamp<long long>(blockValues / std::max(channels, 1), 1, maxBlockRows);
+      std::clamp<long long>(blockValues / std::max(channels, 1LL), 1, maxBlockRows);
   std::vector<double> values(static_cast<std::size_t>(blockRows * channels));
 
-  for (long long first = from; first < end && out; first += blockRows) {
-    const int rows = static_cast<int>(std::min(blockRows, end - first));
+  for (long long first = rows.first; first < rows.end && out; first += blockRows) {
+    const int n = static_cast<int>(std::min(blockRows, rows.end - first));
     // Each channel is read through its own record, so duplicate numbers stay apart.
-    for (int i = 0; i < channels; ++i) {
-      chan& c = *file.Chan(i);
-      if (c.read<double>(rows, &values[i * blockRows], static_cast<int>(first)) > 0)
-        return "Data reading error : channel " + std::to_string(c.Channel());
+    for (long long i = 0; i < channels; ++i) {
+      chan& c = *file.Chan(chosen[i]);
+      if (c.read<double>(n, &values[i * blockRows], static_cast<int>(first)) > 0) return chosen[i];
     }
     text.clear();
-    for (int r = 0; r < rows; ++r) {
-      text += instantText(file, static_cast<int>(first) + r);
-      for (int i = 0; i < channels; ++i) {
+    for (int r = 0; r < n; ++r) {
+      text += instantText(instant(file, static_cast<int>(first) + r), form);
+      for (long long i = 0; i < channels; ++i) {
         const double value = values[i * blockRows + r];
         text += ',';
         if (UNDEF::isValid(value)) appendNumber(text, value);
@@ -70,7 +62,7 @@ std::string writeCsv(ivqr& file, int from, int count, std::ostream& out) {
     }
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
   }
-  return "";
+  return -1;
 }
 
 }  // namespace vqrdump

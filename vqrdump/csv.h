@@ -4,16 +4,20 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "datafile/vqr.h"
+#include "vqrdump/selection.h"
+#include "vqrdump/time_forms.h"
 
 namespace vqrdump {
 
-// Writes the header row "time,NAME,..." and then one row per grid index from from, at
-// most count rows (count < 0: all), never past the end of the grid. The channels are read
-// in bounded blocks, so memory does not grow with the file. Returns "" or, when a channel
-// cannot be read, the error line. Stops early when out fails; the caller checks out.
-std::string writeCsv(ivqr& file, int from, int count, std::ostream& out);
+// Writes the header row "time,NAME,..." (with units: "NAME [UNIT]") for the chosen
+// channels (list indices) and then one row per grid index of rows. The channels are read
+// in bounded blocks, so memory does not grow with the file. Returns -1, or the list index
+// of a channel that cannot be read. Stops early when out fails; the caller checks out.
+int writeCsv(ivqr& file, const std::vector<int>& chosen, const Rows& rows, TimeForm form,
+             bool units, std::ostream& out);
 
 // A field as RFC 4180 writes it: quoted, with doubled quotes, when it holds a comma,
 // a quote or a line end.

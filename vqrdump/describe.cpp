@@ -1,70 +1,79 @@
 #include "vqrdump/describe.h"
 
-#include <algorithm>
-#include <array>
 #include <ostream>
-#include <string>
-#include <vector>
 
 #include "vqrdump/grid.h"
+#include "vqrdump/number_text.h"
+#include "vqrdump/table.h"
 
 namespace vqrdump {
 
 namespace {
 
-using Row = std::array<std::string, 5>;
-constexpr std::size_t columns = std::tuple_size<Row>::value;
+constexpr std::size_t keyWidth = 11;
 
-std::string orDash(const std::string& text) { return text.empty() ? "-" : text; }
+// A multi-line text without its final line ends, which would show as empty lines.
+std::string trimmedLines(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+std::string dateText(const DT::date& when, TimeForm form) {
+  return when.good() ? instantText(when, form) : "undefined";
+}
+
+}  // namespace
 
 std::string codeText(int code) {
   return code >= 0 && code < chan::codes ? chan::cod[code] : "none";
 }
 
-// First and last grid index that the sample file holds.
 std::string stretchText(const chan& c) {
   if (c.Samples() <= 0) return "none";
   const long long last = static_cast<long long>(c.Offset()) + c.Samples() - 1;
   return std::to_string(c.Offset()) + ".." + std::to_string(last);
 }
 
-std::string dateText(const DT::date& when) { return when.good() ? instantText(when) : "undefined"; }
-
-// Columns as wide as their widest cell, two blanks apart; the last one is not padded.
-void writeTable(const std::vector<Row>& rows, std::ostream& out) {
-  std::array<std::size_t, columns> width{};
-  for (const Row& row : rows)
-    for (std::size_t i = 0; i < columns; ++i) width[i] = std::max(width[i], row[i].size());
-  for (const Row& row : rows) {
-    std::string line;
-    for (std::size_t i = 0; i < columns; ++i) {
-      line += row[i];
-      if (i + 1 < columns) line.append(width[i] - row[i].size() + 2, ' ');
-    }
-    out << line << '\n';
-  }
-}
-
-}  // namespace
-
-void describe(const ivqr& file, std::ostream& out) {
+void describe(const ivqr& file, const std::vector<int>& chosen, TimeForm form, std::ostream& out) {
   const int length = file.Length();
-  out << "file      " << file.File() << ivqr::ext << '\n'
-      << "start     " << dateText(file.Date()) << '\n'
-      << "sampling  " << file.Sampling().get() << '\n'
-      << "length    " << length << '\n'
-      << "end       " << (length > 0 ? dateText(file.EDate()) : "none") << '\n'
-      << "channels  " << file.Channels() << '\n';
-  if (file.Channels() == 0) return;
+  const auto field = [&](const char* key, const std::string& value) {
+    writeField(key, value, keyWidth, out);
+  };
+  field("file", file.File() + ivqr::ext);
+  field("version", std::to_string(file.Version()));
+  field("site", orDash(file.Site()));
+  field("latitude", orDash(file.Latitude()));
+  field("longitude", orDash(file.Longitude()));
+  field("height", orDash(file.Height()));
+  field("comment", orDash(trimmedLines(file.Comment())));
+  field("start", dateText(file.Date(), form));
+  field("sampling", file.Sampling().get());
+  field("length", std::to_string(length));
+  field("end", length > 0 ? dateText(instant(file, length - 1), form) : "none");
+  field("channels", std::to_string(file.Channels()));
+  if (chosen.empty()) return;
 
-  std::vector<Row> rows{{"number", "name", "unit", "code", "stored"}};
-  for (int i = 0; i < file.Channels(); ++i) {
-    const chan& c = *file.Chan(i);
+  std::vector<TableRow> rows{{"number", "name", "unit", "code", "stored", "scale", "sensitivity",
+                              "base", "rotation", "delay", "sample file"}};
+  for (int index : chosen) {
+    const chan& c = *file.Chan(index);
     rows.push_back({std::to_string(c.Channel()), orDash(c.Name()), orDash(c.Unit()),
-                    codeText(c.Code()), stretchText(c)});
+                    codeText(c.Code()), stretchText(c), numberText(c.Scale()),
+                    numberText(c.Sensitivity()), numberText(c.Base()), numberText(c.Rotation()),
+                    c.Delay().get(), orDash(c.File())});
   }
   out << '\n';
   writeTable(rows, out);
+
+  bool first = true;
+  for (int index : chosen) {
+    const chan& c = *file.Chan(index);
+    const std::string comment = trimmedLines(c.Comment());
+    if (comment.empty()) continue;
+    if (first) out << '\n';
+    first = false;
+    writeField("channel " + std::to_string(c.Channel()) + " comment", comment, 0, out);
+  }
 }
 
 }  // namespace vqrdump

@@ -1,19 +1,14 @@
-// Instants of a data file's time grid as vqrdump prints them.
+// Instants of a data file's time grid.
 #ifndef VQR_VQRDUMP_GRID_H
 #define VQR_VQRDUMP_GRID_H
-
-#include <string>
 
 #include "datafile/vqr.h"
 
 namespace vqrdump {
 
-// Text of an instant with microseconds; "" for an undefined one.
-std::string instantText(const DT::date& when);
-
-// Text of the instant of grid index k; "" where the grid refuses it (a header may state
-// any sampling).
-std::string instantText(const ivqr& file, int k);
+// The instant of grid index k, date + k * sampling; undefined for a negative k, and when
+// it does not fit the 64-bit microsecond count (a header may state any sampling).
+DT::date instant(const ivqr& file, int k);
 
 }  // namespace vqrdump
 

@@ -1,41 +1,89 @@
-// vqrdump: prints a VQR data file's description, or its samples as CSV.
-// Exit status: 0 done, 1 error (one line on standard error), 2 wrong usage.
+// vqrdump: shows what a VQR data file holds: its description with a check of its sample
+// files, its samples as CSV, their statistics, or a quick-look plot.
+// Exit status: 0 done, 1 an error or a faulty sample file, 2 wrong usage.
+#include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "datafile/vqr.h"
 #include "vqrdump/csv.h"
 #include "vqrdump/describe.h"
+#include "vqrdump/description_json.h"
 #include "vqrdump/options.h"
+#include "vqrdump/plot.h"
+#include "vqrdump/sample_files.h"
+#include "vqrdump/selection.h"
+#include "vqrdump/stats_report.h"
+
+namespace {
+
+using namespace vqrdump;
+
+int fail(const std::string& line) {
+  std::cerr << line << '\n';
+  return 1;
+}
+
+// The description is printed even when sample files are at fault; the faults decide the
+// exit status, so that "vqrdump rec" checks a recording in a script.
+int describeFile(const ivqr& file, const Options& options, const std::vector<int>& chosen) {
+  const int problems = reportSampleFiles(file, chosen, std::cerr);
+  if (options.json)
+    describeJson(file, chosen, options.time, std::cout);
+  else
+    describe(file, chosen, options.time, std::cout);
+  return problems > 0 ? 1 : 0;
+}
+
+int plotFile(ivqr& file, const Options& options, const std::vector<int>& chosen, const Rows& rows) {
+  std::vector<Envelope> envelopes;
+  const int failed = channelEnvelopes(file, chosen, rows, options.width, envelopes);
+  if (failed >= 0) return fail(channelProblemLine(file, *file.Chan(failed), "cannot be read"));
+  std::ofstream out(options.plotFile, std::ios::binary | std::ios::trunc);
+  if (out) writePlot(file, chosen, rows, options.width, options.time, envelopes, out);
+  out.close();
+  if (!out) return fail("vqrdump: Can't write file : " + options.plotFile);
+  return 0;
+}
+
+// --csv, --stats and --plot read samples: a faulty sample file among the chosen channels
+// stops them before any output.
+int showSamples(ivqr& file, const Options& options, const std::vector<int>& chosen) {
+  Rows rows;
+  std::string problem;
+  if (!chooseRows(file, options, rows, problem)) return fail("vqrdump: " + problem);
+  if (reportSampleFiles(file, chosen, std::cerr) > 0) return 1;
+  if (options.mode == Mode::plot) return plotFile(file, options, chosen, rows);
+  const int failed = options.mode == Mode::csv
+                         ? writeCsv(file, chosen, rows, options.time, options.units, std::cout)
+                         : writeStats(file, chosen, rows, options.time, options.json, std::cout);
+  if (failed >= 0) return fail(channelProblemLine(file, *file.Chan(failed), "cannot be read"));
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  vqrdump::Options options;
+  Options options;
   std::string problem;
-  if (!vqrdump::parse(argc, argv, options, problem)) {
-    if (!problem.empty()) std::cerr << "vqrdump: " << problem << '\n';
-    std::cerr << vqrdump::usage;
+  if (!parse(argc, argv, options, problem)) {
+    std::cerr << "vqrdump: " << problem << '\n' << tryHelp << '\n';
     return 2;
   }
-  if (options.help) {
-    std::cout << vqrdump::usage << std::flush;
+  if (options.help || options.version) {
+    std::cout << (options.help ? usage : versionText()) << std::flush;
     return std::cout ? 0 : 1;
   }
 
   ivqr file(options.file);
-  if (file.Status() != vqr_status::ok) {
-    std::cerr << "Can't read file : " << file.File() << '\n';
-    return 1;
-  }
-  std::string error;
-  if (options.csv)
-    error = vqrdump::writeCsv(file, options.from, options.count, std::cout);
-  else
-    vqrdump::describe(file, std::cout);
+  if (file.Status() != 0) return fail("Can't read file : " + file.File());
+  std::vector<int> chosen;
+  if (!chooseChannels(file, options.channels, chosen, problem)) return fail("vqrdump: " + problem);
+
+  const int status = options.mode == Mode::describe ? describeFile(file, options, chosen)
+                                                    : showSamples(file, options, chosen);
   std::cout.flush();
-  if (error.empty() && !std::cout) error = "Error writing standard output";
-  if (!error.empty()) {
-    std::cerr << error << '\n';
-    return 1;
-  }
-  return 0;
+  if (!std::cout) return fail("Error writing standard output");
+  return status;
 }

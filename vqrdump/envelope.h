@@ -1,0 +1,45 @@
+// The minimum and maximum of a long series per pixel column, for the plot.
+#ifndef VQR_VQRDUMP_ENVELOPE_H
+#define VQR_VQRDUMP_ENVELOPE_H
+
+#include <limits>
+#include <vector>
+
+namespace vqrdump {
+
+struct EnvelopeColumn {
+  double min = std::numeric_limits<double>::infinity();
+  double max = -std::numeric_limits<double>::infinity();
+  // False when no defined, finite sample fell into the column: a gap in the picture.
+  bool defined() const { return min <= max; }
+};
+
+// rows samples laid over at most `columns` columns, each column the same share of the
+// rows; with fewer rows than columns every row is a column of its own. Memory is one
+// column each, whatever the number of rows, and a peak between pixels is never lost.
+class Envelope {
+ public:
+  Envelope(int columns, int rows);
+
+  // Adds n values of the rows firstRow .. firstRow + n - 1, counted from the range's
+  // first row; undefined values and minus infinity (which has no place on an axis)
+  // leave their column alone.
+  void add(const double* values, int n, int firstRow);
+
+  int columns() const { return static_cast<int>(columns_.size()); }
+  int rows() const { return rows_; }
+  const EnvelopeColumn& column(int c) const { return columns_[c]; }
+  // The column of a row, and the first row of a column: row r lies in column r*C/N.
+  int columnOf(long long row) const { return static_cast<int>(row * columns() / rows_); }
+  long long firstRowOf(int c) const {
+    return (static_cast<long long>(c) * rows_ + columns() - 1) / columns();
+  }
+
+ private:
+  int rows_;
+  std::vector<EnvelopeColumn> columns_;
+};
+
+}  // namespace vqrdump
+
+#endif  // VQR_VQRDUMP_ENVELOPE_H

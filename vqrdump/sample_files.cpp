@@ -1,0 +1,46 @@
+#include "vqrdump/sample_files.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <fstream>
+#include <ostream>
+
+namespace vqrdump {
+
+std::string sampleFileProblem(const chan& c) {
+  if (c.Samples() <= 0) return "";
+  struct stat info;
+  if (stat(c.File().c_str(), &info) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? "missing" : "not readable";
+  if (!S_ISREG(info.st_mode)) return "not a regular file";
+  if (!std::ifstream(c.File(), std::ios::binary)) return "not readable";
+  // The "txt" code stores nothing that has a size.
+  if (c.Code() >= 0 && c.Code() < 4) {
+    const long long needed = static_cast<long long>(c.Samples()) * chan::lSize[c.Code()];
+    if (static_cast<long long>(info.st_size) < needed) return "shorter than the header says";
+  }
+  return "";
+}
+
+std::string channelProblemLine(const ivqr& file, const chan& c, const std::string& reason) {
+  return "vqrdump: " + file.File() + ": channel " + std::to_string(c.Channel()) + ": " + reason;
+}
+
+int reportSampleFiles(const ivqr& file, const std::vector<int>& chosen, std::ostream& err) {
+  int problems = 0;
+  std::vector<bool> seen(static_cast<std::size_t>(file.Channels()));
+  for (int index : chosen) {
+    // A channel chosen twice is reported once.
+    if (seen[index]) continue;
+    seen[index] = true;
+    const chan& c = *file.Chan(index);
+    const std::string reason = sampleFileProblem(c);
+    if (reason.empty()) continue;
+    err << channelProblemLine(file, c, reason) << '\n';
+    ++problems;
+  }
+  return problems;
+}
+
+}  // namespace vqrdump

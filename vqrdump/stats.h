@@ -1,0 +1,37 @@
+// Statistics of a channel's defined samples over a range of rows, in one pass.
+#ifndef VQR_VQRDUMP_STATS_H
+#define VQR_VQRDUMP_STATS_H
+
+#include "datafile/vqr.h"
+#include "vqrdump/selection.h"
+
+namespace vqrdump {
+
+class ChannelStats {
+ public:
+  // Adds n values of grid indices firstRow ..; undefined values are passed over.
+  void add(const double* values, int n, int firstRow);
+
+  long long count() const { return count_; }
+  // Meaningful only when count() > 0.
+  double minimum() const { return min_; }
+  double maximum() const { return max_; }
+  double mean() const;
+  int firstRow() const { return firstRow_; }
+  int lastRow() const { return lastRow_; }
+
+ private:
+  long long count_ = 0;
+  double min_ = 0, max_ = 0;
+  // A compensated sum: the mean of 10^8 samples keeps nearly all of a double's digits.
+  double sum_ = 0, compensation_ = 0;
+  bool minusInfinity_ = false;  // a float channel may store it; the sum would turn NaN
+  int firstRow_ = -1, lastRow_ = -1;
+};
+
+// Reads rows of channel c in bounded blocks into stats; false when a read fails.
+bool channelStats(chan& c, const Rows& rows, ChannelStats& stats);
+
+}  // namespace vqrdump
+
+#endif  // VQR_VQRDUMP_STATS_H

@@ -1,0 +1,109 @@
+#include "vqrdump/stats_report.h"
+
+#include <ostream>
+
+#include "vqrdump/grid.h"
+#include "vqrdump/json.h"
+#include "vqrdump/number_text.h"
+#include "vqrdump/stats.h"
+#include "vqrdump/table.h"
+
+namespace vqrdump {
+
+namespace {
+
+constexpr std::size_t keyWidth = 11;
+
+std::string rowsText(const Rows& rows) {
+  if (rows.count() == 0) return "none";
+  return std::to_string(rows.first) + ".." + std::to_string(rows.end - 1) + " (" +
+         std::to_string(rows.count()) + ")";
+}
+
+void writeTableReport(const ivqr& file, const std::vector<int>& chosen,
+                      const std::vector<ChannelStats>& stats, const Rows& rows, TimeForm form,
+                      std::ostream& out) {
+  const bool any = rows.count() > 0;
+  writeField("file", file.File() + ivqr::ext, keyWidth, out);
+  writeField("rows", rowsText(rows), keyWidth, out);
+  writeField("from", any ? instantText(instant(file, rows.first), form) : "none", keyWidth, out);
+  writeField("to", any ? instantText(instant(file, rows.end - 1), form) : "none", keyWidth, out);
+  if (chosen.empty()) return;
+  std::vector<TableRow> table{
+      {"number", "name", "unit", "count", "min", "max", "mean", "first", "last"}};
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    const chan& c = *file.Chan(chosen[i]);
+    const ChannelStats& s = stats[i];
+    TableRow row{std::to_string(c.Channel()), orDash(c.Name()), orDash(c.Unit()),
+                 std::to_string(s.count())};
+    if (s.count() > 0) {
+      row.insert(row.end(), {numberText(s.minimum()), numberText(s.maximum()), numberText(s.mean()),
+                             instantText(instant(file, s.firstRow()), form),
+                             instantText(instant(file, s.lastRow()), form)});
+    } else {
+      row.insert(row.end(), 5, "-");
+    }
+    table.push_back(row);
+  }
+  out << '\n';
+  writeTable(table, out);
+}
+
+void writeJsonReport(const ivqr& file, const std::vector<int>& chosen,
+                     const std::vector<ChannelStats>& stats, const Rows& rows, TimeForm form,
+                     std::ostream& out) {
+  const bool any = rows.count() > 0;
+  JsonWriter json;
+  json.beginObject();
+  json.text("file", file.File() + ivqr::ext);
+  json.number("rows", static_cast<long long>(rows.count()));
+  if (any) {
+    json.number("from_index", static_cast<long long>(rows.first));
+    json.number("to_index", static_cast<long long>(rows.end - 1));
+    json.instant("from", instant(file, rows.first), form);
+    json.instant("to", instant(file, rows.end - 1), form);
+  } else {
+    for (const char* key : {"from_index", "to_index", "from", "to"}) json.null(key);
+  }
+  json.byteStrings();
+  json.beginArray("channels");
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    const chan& c = *file.Chan(chosen[i]);
+    const ChannelStats& s = stats[i];
+    json.beginObject();
+    json.number("number", static_cast<long long>(c.Channel()));
+    json.text("name", c.Name());
+    json.text("unit", c.Unit());
+    json.number("count", s.count());
+    if (s.count() > 0) {
+      json.number("min", s.minimum());
+      json.number("max", s.maximum());
+      json.number("mean", s.mean());
+      json.instant("first", instant(file, s.firstRow()), form);
+      json.instant("last", instant(file, s.lastRow()), form);
+    } else {
+      for (const char* key : {"min", "max", "mean", "first", "last"}) json.null(key);
+    }
+    json.byteStrings();
+    json.endObject();
+  }
+  json.endArray();
+  json.endObject();
+  out << json.finish();
+}
+
+}  // namespace
+
+int writeStats(ivqr& file, const std::vector<int>& chosen, const Rows& rows, TimeForm form,
+               bool json, std::ostream& out) {
+  std::vector<ChannelStats> stats(chosen.size());
+  for (std::size_t i = 0; i < chosen.size(); ++i)
+    if (!channelStats(*file.Chan(chosen[i]), rows, stats[i])) return chosen[i];
+  if (json)
+    writeJsonReport(file, chosen, stats, rows, form, out);
+  else
+    writeTableReport(file, chosen, stats, rows, form, out);
+  return -1;
+}
+
+}  // namespace vqrdump

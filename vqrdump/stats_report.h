@@ -1,0 +1,22 @@
+// vqrdump --stats: the statistics of the chosen channels as a table or as JSON.
+#ifndef VQR_VQRDUMP_STATS_REPORT_H
+#define VQR_VQRDUMP_STATS_REPORT_H
+
+#include <iosfwd>
+#include <vector>
+
+#include "datafile/vqr.h"
+#include "vqrdump/selection.h"
+#include "vqrdump/time_forms.h"
+
+namespace vqrdump {
+
+// Computes the statistics of each chosen channel (list indices) over rows and writes
+// them, as a table or (json) as one JSON object. Returns -1, or the list index of a
+// channel that cannot be read; nothing is written then.
+int writeStats(ivqr& file, const std::vector<int>& chosen, const Rows& rows, TimeForm form,
+               bool json, std::ostream& out);
+
+}  // namespace vqrdump
+
+#endif  // VQR_VQRDUMP_STATS_REPORT_H

@@ -1,0 +1,122 @@
+#include "vqrdump/ticks.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "datetime/datetime.h"
+
+namespace vqrdump {
+
+namespace {
+
+constexpr long long second = DT::usPerSecond;
+constexpr long long minute = DT::usPerMinute;
+constexpr long long hour = 60 * minute;
+constexpr long long day = DT::usPerDay;
+
+// Rounds toward minus infinity, for counts on either side of an origin.
+long long floorDiv(long long a, long long b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+// Fraction digits that a step below one second needs: 100 ms one, 10 ms two, ...
+int fractionDigits(long long step) {
+  int digits = 0;
+  for (long long unit = second; digits < 6 && step % unit != 0; unit /= 10) ++digits;
+  return digits;
+}
+
+}  // namespace
+
+std::vector<double> valueTicks(double lo, double hi, int wanted, double& step) {
+  std::vector<double> ticks;
+  step = 0;
+  if (!(hi > lo) || !std::isfinite(hi - lo) || wanted < 1) return ticks;
+  const double raw = (hi - lo) / wanted;
+  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+  const double f = raw / magnitude;
+  step = (f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10) * magnitude;
+  const double firstK = std::ceil(lo / step), lastK = std::floor(hi / step);
+  for (double k = firstK; k <= lastK && ticks.size() < 100; ++k)
+    ticks.push_back(k == 0 ? 0.0 : k * step);
+  return ticks;
+}
+
+std::string valueTickLabel(double value, double step) {
+  char text[64];
+  const double magnitude = std::abs(value);
+  if (step <= 0 || magnitude >= 1e15 || step < 1e-9) {
+    std::snprintf(text, sizeof text, "%.6g", value);
+  } else {
+    const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  }
+  return text;
+}
+
+std::vector<long long> timeTicks(long long first, long long last, int wanted, TimeForm form,
+                                 long long& step) {
+  static const long long steps[] = {
+      1,           2,           5,           10,       20,         50,         100,
+      200,         500,         1000,        2000,     5000,       10000,      20000,
+      50000,       100000,      200000,      500000,   second,     2 * second, 5 * second,
+      10 * second, 15 * second, 30 * second, minute,   2 * minute, 5 * minute, 10 * minute,
+      15 * minute, 30 * minute, hour,        2 * hour, 3 * hour,   6 * hour,   12 * hour,
+      day,         2 * day,     5 * day,     10 * day, 20 * day,   50 * day,   100 * day};
+  const long long span = last - first;
+  step = 0;
+  for (long long candidate : steps) {
+    step = candidate;
+    if (span / candidate < wanted) break;
+  }
+  // Past the table: whole multiples of 100 days.
+  while (span / step >= wanted) step *= 2;
+  const long long origin = form == TimeForm::epoch ? epochCount() : 0;
+  std::vector<long long> ticks;
+  for (long long k = floorDiv(first - origin + step - 1, step); origin + k * step <= last; ++k)
+    ticks.push_back(origin + k * step);
+  return ticks;
+}
+
+std::string dateLabel(long long count, TimeForm form) {
+  if (form == TimeForm::epoch) return "";
+  int f[DT::dateFields];
+  DT::date(count).getnc(f);
+  char text[32];
+  if (form == TimeForm::iso)
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", f[2], f[1], f[0]);
+  else
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d", f[0], f[1], f[2]);
+  return text;
+}
+
+std::string timeTickLabel(long long count, long long step, TimeForm form) {
+  char text[64];
+  if (form == TimeForm::epoch) {
+    const long long since = count - epochCount();
+    const unsigned long long size = since < 0 ? 0ULL - static_cast<unsigned long long>(since)
+                                              : static_cast<unsigned long long>(since);
+    const int digits = fractionDigits(step);
+    int length = std::snprintf(text, sizeof text, "%s%llu", since < 0 ? "-" : "", size / second);
+    if (digits > 0) {
+      unsigned long long fraction = size % second;
+      for (int d = digits; d < 6; ++d) fraction /= 10;
+      std::snprintf(text + length, sizeof text - length, ".%0*llu", digits, fraction);
+    }
+    return text;
+  }
+  if (step >= day) return dateLabel(count, form);
+  int f[DT::dateFields];
+  DT::date(count).getnc(f);
+  if (step % minute == 0) {
+    std::snprintf(text, sizeof text, "%02d:%02d", f[3], f[4]);
+  } else if (step % second == 0) {
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", f[3], f[4], f[5]);
+  } else {
+    const int digits = fractionDigits(step);
+    int fraction = f[6];
+    for (int d = digits; d < 6; ++d) fraction /= 10;
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%0*d", f[3], f[4], f[5], digits, fraction);
+  }
+  return text;
+}
+
+}  // namespace vqrdump

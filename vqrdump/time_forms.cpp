@@ -1,0 +1,126 @@
+#include "vqrdump/time_forms.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace vqrdump {
+
+namespace {
+
+constexpr long long usPerSecond = DT::usPerSecond;
+
+// Digits only, at most maxDigits of them, as a number; false for anything else.
+bool digitsValue(const std::string& text, std::size_t at, std::size_t size, int maxDigits,
+                 long long& value) {
+  if (size == 0 || size > static_cast<std::size_t>(maxDigits) || at + size > text.size())
+    return false;
+  value = 0;
+  for (std::size_t i = at; i < at + size; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  return true;
+}
+
+// Microseconds of a fraction of one to six digits: "5" is 500000.
+bool fractionValue(const std::string& text, std::size_t at, long long& us) {
+  const std::size_t size = text.size() - at;
+  if (!digitsValue(text, at, size, 6, us)) return false;
+  for (std::size_t i = size; i < 6; ++i) us *= 10;
+  return true;
+}
+
+// "YYYY-MM-DDTHH:MM:SS[.f]" with every field in its range.
+bool readIso(const std::string& text, DT::date& when) {
+  long long year, month, day, hour, minute, second, us = 0;
+  if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':')
+    return false;
+  if (!digitsValue(text, 0, 4, 4, year) || !digitsValue(text, 5, 2, 2, month) ||
+      !digitsValue(text, 8, 2, 2, day) || !digitsValue(text, 11, 2, 2, hour) ||
+      !digitsValue(text, 14, 2, 2, minute) || !digitsValue(text, 17, 2, 2, second))
+    return false;
+  if (text.size() > 19 && (text[19] != '.' || !fractionValue(text, 20, us))) return false;
+  if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59) return false;
+  if (day > DT::lMonth(static_cast<int>(month), static_cast<int>(year))) return false;
+  const int fields[DT::dateFields] = {static_cast<int>(day),    static_cast<int>(month),
+                                      static_cast<int>(year),   static_cast<int>(hour),
+                                      static_cast<int>(minute), static_cast<int>(second),
+                                      static_cast<int>(us)};
+  when.setnc(fields);
+  return when.good();
+}
+
+// "@[-]SECONDS[.f]": seconds since 1970 as a decimal.
+bool readEpoch(const std::string& text, DT::date& when) {
+  std::size_t at = 1;
+  const bool negative = at < text.size() && text[at] == '-';
+  if (negative) ++at;
+  const std::size_t point = text.find('.', at);
+  const std::size_t wholeEnd = point == std::string::npos ? text.size() : point;
+  long long seconds, us = 0;
+  // 12 digits reach past the year 30000 either way and keep the sums below in 64 bits.
+  if (!digitsValue(text, at, wholeEnd - at, 12, seconds)) return false;
+  if (point != std::string::npos && !fractionValue(text, point + 1, us)) return false;
+  const long long offset = seconds * usPerSecond + us;
+  const long long count = epochCount() + (negative ? -offset : offset);
+  if (count < 0) return false;
+  when = DT::date(count);
+  return true;
+}
+
+}  // namespace
+
+long long epochCount() { return static_cast<long long>(DT::absDay(1, 1, 1970)) * DT::usPerDay; }
+
+bool timeFormNamed(const std::string& name, TimeForm& form) {
+  if (name == "native")
+    form = TimeForm::native;
+  else if (name == "iso")
+    form = TimeForm::iso;
+  else if (name == "epoch")
+    form = TimeForm::epoch;
+  else
+    return false;
+  return true;
+}
+
+std::string instantText(const DT::date& when, TimeForm form) {
+  if (!when.good()) return "";
+  char text[64];
+  switch (form) {
+    case TimeForm::native:
+      return when.getstr(6);
+    case TimeForm::iso: {
+      int f[DT::dateFields];
+      when.getnc(f);
+      std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06d", f[2], f[1], f[0], f[3],
+                    f[4], f[5], f[6]);
+      return text;
+    }
+    case TimeForm::epoch: {
+      const long long since = when.count() - epochCount();
+      // Whole seconds and microseconds of the magnitude, so that -0.5 s reads "-0.500000".
+      const unsigned long long size =
+          since < 0 ? 0ULL - static_cast<unsigned long long>(since) : since;
+      std::snprintf(text, sizeof text, "%s%llu.%06llu", since < 0 ? "-" : "", size / usPerSecond,
+                    size % usPerSecond);
+      return text;
+    }
+  }
+  return "";
+}
+
+bool readInstant(const std::string& text, DT::date& when) {
+  if (!text.empty() && text[0] == '@') return readEpoch(text, when);
+  if (text.size() >= 5 && std::isdigit(static_cast<unsigned char>(text[0])) && text[4] == '-')
+    return readIso(text, when);
+  DT::date parsed;
+  if (!parsed.set(text)) return false;
+  when = parsed;
+  return true;
+}
+
+}  // namespace vqrdump

@@ -1,0 +1,34 @@
+// The three text forms of an instant that vqrdump prints and reads (--time, --from, --to).
+#ifndef VQR_VQRDUMP_TIME_FORMS_H
+#define VQR_VQRDUMP_TIME_FORMS_H
+
+#include <string>
+
+#include "datetime/datetime.h"
+
+namespace vqrdump {
+
+// native: the format's own text, "21.11.2023 06:00:00.000000"
+// iso:    ISO 8601 with microseconds, "2023-11-21T06:00:00.000000"
+// epoch:  seconds since 1970-01-01 00:00:00, "1700546400.000000"
+// Instants carry no time zone; iso and epoch read them as UTC.
+enum class TimeForm { native, iso, epoch };
+
+// The form named by an argument of --time; false for any other text.
+bool timeFormNamed(const std::string& name, TimeForm& form);
+
+// The instant in the given form; "" for an undefined instant.
+std::string instantText(const DT::date& when, TimeForm form);
+
+// Reads an instant given on the command line: "@SECONDS" since 1970 (a decimal with at
+// most six fraction digits, optionally negative), the ISO form above (fraction optional,
+// up to six digits) or any text the format's own date reader takes. False when the text
+// is none of these or names an instant before the calendar's origin.
+bool readInstant(const std::string& text, DT::date& when);
+
+// The count of 1970-01-01 00:00:00 in microseconds since the calendar's origin.
+long long epochCount();
+
+}  // namespace vqrdump
+
+#endif  // VQR_VQRDUMP_TIME_FORMS_H
