@@ -72,7 +72,8 @@ void describe(const ivqr& file, const std::vector<int>& chosen, TimeForm form, s
     if (comment.empty()) continue;
     if (first) out << '\n';
     first = false;
-    writeField("channel " + std::to_string(c.Channel()) + " comment", comment, 0, out);
+    const std::string key = "channel " + std::to_string(c.Channel()) + " comment";
+    writeField(key, comment, key.size() + 2, out);
   }
 }
 

@@ -1,4 +1,4 @@
-// vqrdump's command line: help, usage faults and the files it cannot read.
+// vqrdump's command line: help, version, usage faults and the files it cannot read.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,11 +13,7 @@ using dump_test::vqrdump;
 using testing_support::TempDir;
 using testing_support::writeFile;
 
-// --help's text on standard output; also what follows a usage fault on standard error.
-std::string helpText() {
-  TempDir dir;
-  return vqrdump(dir, {"--help"}).out;
-}
+const char* const tryLine = "Try 'vqrdump --help' for more information.\n";
 
 TEST(Help, GoesToStandardOutput) {
   TempDir dir;
@@ -25,16 +21,26 @@ TEST(Help, GoesToStandardOutput) {
     auto result = vqrdump(dir, {"rec", option});
     EXPECT_EQ(result.exitCode, 0) << option;
     EXPECT_EQ(result.err, "") << option;
-    EXPECT_EQ(result.out.rfind("Usage: vqrdump FILE\n", 0), 0u) << option;
+    EXPECT_EQ(result.out.rfind("Usage: vqrdump FILE", 0), 0u) << option;
   }
 }
 
-TEST(Usage, NoArgumentsPrintsTheUsageAlone) {
+// Shell completion is derived from the help text: it names every option and every value.
+TEST(Help, NamesEveryOptionAndValue) {
   TempDir dir;
-  auto result = vqrdump(dir, {});
-  EXPECT_EQ(result.exitCode, 2);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, helpText());
+  const std::string help = vqrdump(dir, {"--help"}).out;
+  for (const char* word :
+       {"--csv", "--stats", "--plot", "--json", "--channels", "--time", "native", "iso", "epoch",
+        "--units", "--width", "--help", "-h", "--version", "--from", "--to", "--count", "@SECONDS"})
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+}
+
+TEST(Version, NamesTheProgramAndItsVersion) {
+  TempDir dir;
+  auto result = vqrdump(dir, {"--version"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, "vqrdump 1.0.0\n");
 }
 
 struct UsageCase {
@@ -44,34 +50,92 @@ struct UsageCase {
 
 class UsageFault : public ::testing::TestWithParam<UsageCase> {};
 
-// The fault in one line, then the usage; nothing on standard output, exit 2.
-TEST_P(UsageFault, NamesTheFaultThenTheUsage) {
+// The fault in one line, then the pointer to --help; nothing on standard output, exit 2.
+TEST_P(UsageFault, NamesTheFaultThenPointsToHelp) {
   TempDir dir;
   dump_test::writeRecording(dir, "rec");
   auto result = vqrdump(dir, GetParam().args);
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "vqrdump: " + std::string(GetParam().problem) + "\n" + helpText());
+  EXPECT_EQ(result.err, "vqrdump: " + std::string(GetParam().problem) + "\n" + tryLine);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Faults, UsageFault,
-    ::testing::Values(UsageCase{{"rec", "--bogus"}, "Unknown option : --bogus"},
+    Arguments, UsageFault,
+    ::testing::Values(UsageCase{{}, "Missing FILE"}, UsageCase{{"--csv"}, "Missing FILE"},
+                      UsageCase{{"rec", "--bogus"}, "Unknown option : --bogus"},
+                      UsageCase{{"rec", "--bogus=1"}, "Unknown option : --bogus"},
                       UsageCase{{"rec", "-x"}, "Unknown option : -x"},
-                      UsageCase{{"--csv"}, "Missing FILE"},
                       UsageCase{{"rec", "other"}, "Too many arguments : other"},
-                      UsageCase{{"rec", "--csv", "--from"}, "Missing number after --from"},
+                      UsageCase{{"rec", "--csv=yes"}, "No value allowed for --csv"},
+                      UsageCase{{"rec", "--json=1"}, "No value allowed for --json"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    MissingValues, UsageFault,
+    ::testing::Values(UsageCase{{"rec", "--csv", "--from"}, "Missing value after --from"},
+                      UsageCase{{"rec", "--csv", "--to"}, "Missing value after --to"},
                       UsageCase{{"rec", "--csv", "--count"}, "Missing number after --count"},
-                      UsageCase{{"rec", "--csv", "--from", "abc"}, "Bad number for --from : abc"},
-                      UsageCase{{"rec", "--csv", "--from", ""}, "Bad number for --from : "},
-                      UsageCase{{"rec", "--csv", "--from", "1x"}, "Bad number for --from : 1x"},
-                      UsageCase{{"rec", "--csv", "--from", " 1"}, "Bad number for --from :  1"},
-                      UsageCase{{"rec", "--csv", "--from", "+1"}, "Bad number for --from : +1"},
-                      UsageCase{{"rec", "--csv", "--from", "1.5"}, "Bad number for --from : 1.5"},
-                      UsageCase{{"rec", "--csv", "--count", "-1"}, "Bad number for --count : -1"},
-                      UsageCase{{"rec", "--csv", "--count", "2147483648"},
-                                "Bad number for --count : 2147483648"},
-                      UsageCase{{"rec", "--from", "1"}, "--from and --count need --csv"}));
+                      UsageCase{{"rec", "--plot"}, "Missing value after --plot"},
+                      UsageCase{{"rec", "--plot="}, "Missing file name for --plot"},
+                      UsageCase{{"rec", "--channels"}, "Missing value after --channels"},
+                      UsageCase{{"rec", "--time"}, "Missing value after --time"},
+                      UsageCase{{"rec", "--plot", "p.svg", "--width"},
+                                "Missing number after --width"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    BadValues, UsageFault,
+    ::testing::Values(
+        UsageCase{{"rec", "--csv", "--from", "abc"}, "Bad index or instant for --from : abc"},
+        UsageCase{{"rec", "--csv", "--from", ""}, "Bad index or instant for --from : "},
+        UsageCase{{"rec", "--csv", "--from", "1x"}, "Bad index or instant for --from : 1x"},
+        UsageCase{{"rec", "--csv", "--from", " 1"}, "Bad index or instant for --from :  1"},
+        UsageCase{{"rec", "--csv", "--from", "+1"}, "Bad index or instant for --from : +1"},
+        UsageCase{{"rec", "--csv", "--from", "1.5"}, "Bad index or instant for --from : 1.5"},
+        UsageCase{{"rec", "--csv", "--from", "-1"}, "Bad index or instant for --from : -1"},
+        UsageCase{{"rec", "--csv", "--from", "2147483648"},
+                  "Bad index or instant for --from : 2147483648"},
+        UsageCase{{"rec", "--csv", "--to", "2000-13-01T00:00:00"},
+                  "Bad index or instant for --to : 2000-13-01T00:00:00"},
+        UsageCase{{"rec", "--csv", "--to=32.01.2000 00:00:00"},
+                  "Bad index or instant for --to : 32.01.2000 00:00:00"},
+        UsageCase{{"rec", "--csv", "--to", "@1e9"}, "Bad index or instant for --to : @1e9"},
+        UsageCase{{"rec", "--csv", "--count", "-1"}, "Bad number for --count : -1"},
+        UsageCase{{"rec", "--csv", "--count=-1"}, "Bad number for --count : -1"},
+        UsageCase{{"rec", "--csv", "--count", "2147483648"}, "Bad number for --count : 2147483648"},
+        UsageCase{{"rec", "--time", "local"}, "Bad value for --time : local"},
+        UsageCase{{"rec", "--time=ISO"}, "Bad value for --time : ISO"},
+        UsageCase{{"rec", "--channels", "1,,2"}, "Empty entry in --channels : 1,,2"},
+        UsageCase{{"rec", "--channels="}, "Empty entry in --channels : "},
+        UsageCase{{"rec", "--plot", "p.svg", "--width", "9"}, "Bad number for --width : 9"},
+        UsageCase{{"rec", "--plot", "p.svg", "--width=10001"}, "Bad number for --width : 10001"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Combinations, UsageFault,
+    ::testing::Values(
+        UsageCase{{"rec", "--csv", "--json"}, "--json goes with the description or --stats only"},
+        UsageCase{{"rec", "--plot", "p.svg", "--json"},
+                  "--json goes with the description or --stats only"},
+        UsageCase{{"rec", "--csv", "--stats"}, "Only one of --csv, --stats and --plot"},
+        UsageCase{{"rec", "--stats", "--plot", "p.svg"}, "Only one of --csv, --stats and --plot"},
+        UsageCase{{"rec", "--from", "1"}, "--from, --to and --count need --csv, --stats or --plot"},
+        UsageCase{{"rec", "--json", "--count", "1"},
+                  "--from, --to and --count need --csv, --stats or --plot"},
+        UsageCase{{"rec", "--csv", "--count", "1", "--to", "2"},
+                  "--count and --to exclude each other"},
+        UsageCase{{"rec", "--stats", "--units"}, "--units needs --csv"},
+        UsageCase{{"rec", "--csv", "--width", "100"}, "--width needs --plot"}));
+
+// Both spellings of a value give the same output.
+TEST(Options, ValueAfterAnEqualsSign) {
+  TempDir dir;
+  dump_test::writeRecording(dir, "rec");
+  const auto spaced = vqrdump(dir, {"rec", "--csv", "--from", "1", "--time", "iso"});
+  const auto joined = vqrdump(dir, {"rec", "--csv", "--from=1", "--time=iso"});
+  EXPECT_EQ(spaced.exitCode, 0) << spaced.err;
+  EXPECT_EQ(joined.exitCode, 0) << joined.err;
+  EXPECT_EQ(joined.out, spaced.out);
+  EXPECT_EQ(joined.out.substr(0, 37), "time,X,T,3\n2000-01-01T00:00:10.000000");
+}
 
 struct UnreadableCase {
   const char* name;
@@ -81,18 +145,20 @@ struct UnreadableCase {
 
 class Unreadable : public ::testing::TestWithParam<UnreadableCase> {};
 
-// One line on standard error, exit 1; the message shows the name without ".vqr".
+// One line on standard error, exit 1, in every mode; the message shows the name without ".vqr".
 TEST_P(Unreadable, OneLineAndExitOne) {
   TempDir dir;
   if (!GetParam().header.empty()) writeFile(dir / "bad.vqr", GetParam().header);
-  for (bool csv : {false, true}) {
+  for (const std::vector<std::string>& mode : std::vector<std::vector<std::string>>{
+           {}, {"--csv"}, {"--json"}, {"--stats"}, {"--plot", "p.svg"}}) {
     std::vector<std::string> args{GetParam().name};
-    if (csv) args.push_back("--csv");
+    args.insert(args.end(), mode.begin(), mode.end());
     auto result = vqrdump(dir, args);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "Can't read file : " + std::string(GetParam().shown) + "\n");
   }
+  EXPECT_FALSE(testing_support::fileExists(dir / "p.svg"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -110,6 +176,19 @@ TEST(Options, DoubleDashEndsTheOptions) {
   auto result = vqrdump(dir, {"--csv", "--", "-rec"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out.substr(0, 11), "time,X,T,3\n");
+}
+
+TEST(Output, FullStandardOutputIsAnError) {
+  TempDir dir;
+  dump_test::writeRecording(dir, "rec");
+  for (const char* mode : {"", "--csv", "--json", "--stats"}) {
+    auto result = testing_support::run(
+        "/bin/sh",
+        {"-c", std::string("exec \"$0\" rec ") + mode + " >/dev/full", dump_test::vqrdumpPath()},
+        dir.path());
+    EXPECT_EQ(result.exitCode, 1) << mode;
+    EXPECT_EQ(result.err, "Error writing standard output\n") << mode;
+  }
 }
 
 }  // namespace

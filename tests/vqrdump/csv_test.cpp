@@ -133,15 +133,89 @@ TEST(Csv, LongFileAcrossBlocks) {
   EXPECT_EQ(lines[65537 + 1].substr(0, 26), "01.01.2000 18:12:17.000000");
 }
 
-TEST(Csv, UnreadableChannelIsAnError) {
+TEST(Csv, MissingChannelIsAnError) {
   TempDir dir;
   dump_test::writeRecording(dir, "rec");
   std::remove((dir / "rec.2").c_str());
   auto result = vqrdump(dir, {"rec", "--csv"});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "Data reading error : channel 2\n");
-  EXPECT_EQ(result.out, "time,X,T,3\n");
+  EXPECT_EQ(result.err, "vqrdump: rec: channel 2: missing\n");
+  EXPECT_EQ(result.out, "");
 }
+
+// A channel whose code has no stored form passes the file check but cannot be read.
+TEST(Csv, ChannelWithoutStoredFormIsAnError) {
+  TempDir dir;
+  writeFile(dir / "t.vqr",
+            dump_test::header("t", "01.01.2000 00:00:00", "1s", {{1, "txt", 0, 2, "note", ""}}));
+  writeFile(dir / "t.1", "ab");
+  auto result = vqrdump(dir, {"t", "--csv"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "vqrdump: t: channel 1: cannot be read\n");
+  EXPECT_EQ(result.out, "time,note\n");
+}
+
+struct ColumnsCase {
+  std::vector<std::string> options;
+  std::string expected;
+};
+
+class CsvColumns : public ::testing::TestWithParam<ColumnsCase> {};
+
+// --channels chooses the columns and their order, --units adds the units to the names,
+// --time the form of the time column.
+TEST_P(CsvColumns, ChosenColumnsAndForms) {
+  TempDir dir;
+  dump_test::writeRecording(dir, "rec");
+  std::vector<std::string> args{"rec", "--csv"};
+  args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+  auto result = vqrdump(dir, args);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, CsvColumns,
+    ::testing::Values(
+        ColumnsCase{{"--units"},
+                    "time,X [nT],T [degC],3\n" + recordingRows[0] + "\n" + recordingRows[1] + "\n" +
+                        recordingRows[2] + "\n"},
+        ColumnsCase{{"--channels", "T,1", "--count", "2"},
+                    "time,T,X\n01.01.2000 00:00:00.000000,,12.5\n"
+                    "01.01.2000 00:00:10.000000,21.75,13\n"},
+        ColumnsCase{{"--channels=2,2", "--units", "--from", "1", "--count", "1"},
+                    "time,T [degC],T [degC]\n01.01.2000 00:00:10.000000,21.75,21.75\n"},
+        ColumnsCase{{"--channels", "3", "--time", "iso"},
+                    "time,3\n2000-01-01T00:00:00.000000,\n2000-01-01T00:00:10.000000,\n"
+                    "2000-01-01T00:00:20.000000,\n"},
+        ColumnsCase{{"--channels", "X", "--time", "epoch", "--from", "1"},
+                    "time,X\n946684810.000000,13\n946684820.000000,\n"}));
+
+struct UnknownCase {
+  std::string list;
+  std::string shown;
+};
+
+class UnknownChannel : public ::testing::TestWithParam<UnknownCase> {};
+
+// An entry that names no channel is an error of the request (exit 1), named in the
+// message; digits only always mean a number, so a name of digits cannot be chosen by name.
+TEST_P(UnknownChannel, NamedInTheMessage) {
+  TempDir dir;
+  dump_test::writeRecording(dir, "rec");
+  for (const char* mode : {"--csv", "--stats", "--json"}) {
+    auto result = vqrdump(dir, {"rec", mode, "--channels", GetParam().list});
+    EXPECT_EQ(result.exitCode, 1) << mode;
+    EXPECT_EQ(result.out, "") << mode;
+    EXPECT_EQ(result.err, "vqrdump: Unknown channel : " + GetParam().shown + "\n") << mode;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, UnknownChannel,
+                         ::testing::Values(UnknownCase{"1,Y", "Y"}, UnknownCase{"4", "4"},
+                                           UnknownCase{"x", "x"}, UnknownCase{" X", " X"},
+                                           UnknownCase{"99999999999", "99999999999"},
+                                           UnknownCase{"T,3,0", "0"}));
 
 TEST(Csv, FullStandardOutputIsAnError) {
   TempDir dir;

@@ -1,0 +1,184 @@
+// vqrdump --plot: the envelope against the samples it summarises, and the SVG.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "datafile/undef.h"
+#include "support/test_support.h"
+#include "vqrdump/dump_fixture.h"
+#include "vqrdump/envelope.h"
+#include "vqrdump/xml_check.h"
+
+namespace {
+
+using dump_test::vqrdump;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+struct EnvelopeCase {
+  int columns, rows, block;  // block: rows handed to add at once
+};
+
+class EnvelopeOf : public ::testing::TestWithParam<EnvelopeCase> {};
+
+// Every column holds the minimum and maximum of exactly its rows, the columns share the
+// rows out in order without a gap or an overlap, and the way the rows arrive in blocks
+// changes nothing.
+TEST_P(EnvelopeOf, EachColumnIsTheRangeOfItsRows) {
+  const auto [columns, rows, block] = GetParam();
+  std::mt19937 random(rows);
+  std::vector<double> values(static_cast<std::size_t>(rows));
+  for (double& v : values)
+    v = random() % 7 == 0 ? UNDEF::Undef : std::ldexp(static_cast<double>(random()), -20) - 2048;
+  vqrdump::Envelope envelope(columns, rows);
+  for (int first = 0; first < rows; first += block)
+    envelope.add(&values[first], std::min(block, rows - first), first);
+
+  ASSERT_EQ(envelope.columns(), std::min(columns, rows));
+  long long next = 0;
+  for (int c = 0; c < envelope.columns(); ++c) {
+    const long long first = envelope.firstRowOf(c), end = envelope.firstRowOf(c + 1);
+    ASSERT_EQ(first, next) << "column " << c;
+    ASSERT_LT(first, end) << "column " << c;
+    next = end;
+    vqrdump::EnvelopeColumn expected;
+    for (long long r = first; r < end; ++r) {
+      ASSERT_EQ(envelope.columnOf(r), c);
+      if (!UNDEF::isValid(values[r])) continue;
+      expected.min = std::min(expected.min, values[r]);
+      expected.max = std::max(expected.max, values[r]);
+    }
+    EXPECT_EQ(envelope.column(c).defined(), expected.defined()) << "column " << c;
+    if (expected.defined()) {
+      EXPECT_EQ(envelope.column(c).min, expected.min) << "column " << c;
+      EXPECT_EQ(envelope.column(c).max, expected.max) << "column " << c;
+    }
+  }
+  EXPECT_EQ(next, rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, EnvelopeOf,
+                         ::testing::Values(EnvelopeCase{1000, 1, 1}, EnvelopeCase{1000, 999, 64},
+                                           EnvelopeCase{1000, 1000, 1000},
+                                           EnvelopeCase{1000, 1001, 7},
+                                           EnvelopeCase{10, 65537, 65536},
+                                           EnvelopeCase{777, 100003, 4096},
+                                           EnvelopeCase{3, 10, 1}));
+
+TEST(Envelope, MinusInfinityAndUndefinedLeaveGaps) {
+  const double values[] = {UNDEF::Undef, -INFINITY, 3.0, UNDEF::Undef};
+  vqrdump::Envelope envelope(4, 4);
+  envelope.add(values, 4, 0);
+  EXPECT_FALSE(envelope.column(0).defined());
+  EXPECT_FALSE(envelope.column(1).defined());
+  EXPECT_TRUE(envelope.column(2).defined());
+  EXPECT_FALSE(envelope.column(3).defined());
+}
+
+std::vector<xml_test::Element> named(const std::vector<xml_test::Element>& all,
+                                     const std::string& name) {
+  std::vector<xml_test::Element> out;
+  for (const auto& e : all)
+    if (e.name == name) out.push_back(e);
+  return out;
+}
+
+// The recording: one titled panel per channel, each run of defined samples one band,
+// a channel without samples a note, and the time axis labelled.
+TEST(Plot, RecordingIsWellFormedSvg) {
+  TempDir dir;
+  dump_test::writeRecording(dir, "rec");
+  auto result = vqrdump(dir, {"rec", "--plot", "p.svg", "--width", "400"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  const std::string svg = testing_support::readFile(dir / "p.svg");
+  const auto all = xml_test::elements(svg);
+  ASSERT_EQ(all[0].name, "svg");
+  EXPECT_EQ(all[0].attributes.at("width"), "504.0");  // 80 + 400 + 24
+  std::vector<std::string> texts;
+  for (const auto& e : named(all, "text")) texts.push_back(e.text);
+  for (const char* wanted : {"X [nT]  (channel 1)", "T [degC]  (channel 2)", "channel 3",
+                             "no defined samples", "00:00:00", "00:00:15"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), wanted), texts.end()) << wanted;
+  // X: rows 0 and 1 defined; T: rows 1 and 2; each a run of two columns.
+  EXPECT_EQ(named(all, "path").size(), 2u);
+  EXPECT_EQ(named(all, "circle").size(), 0u);
+}
+
+// Runs, lone samples and gaps: rows 0-2 one band, row 5 a dot, rows 7-9 another band.
+TEST(Plot, UndefinedStretchesAreGaps) {
+  const float u = dump_test::undefinedFloat();
+  TempDir dir;
+  writeFile(dir / "g.vqr",
+            dump_test::header("g", "01.01.2000 00:00:00", "1s", {{1, "f4", 0, 10, "g", "m"}}));
+  writeFile(dir / "g.1", dump_test::f4({1, 2, 3, u, u, 4, u, 5, 6, 7}));
+  auto result = vqrdump(dir, {"g", "--plot=g.svg"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto all = xml_test::elements(testing_support::readFile(dir / "g.svg"));
+  EXPECT_EQ(named(all, "path").size(), 2u);
+  EXPECT_EQ(named(all, "circle").size(), 1u);
+}
+
+// The y coordinates of a band's points, maxima first then minima.
+std::vector<double> pathYs(const std::string& d) {
+  std::vector<double> ys;
+  for (std::size_t at = d.find(','); at != std::string::npos; at = d.find(',', at + 1))
+    ys.push_back(std::stod(d.substr(at + 1)));
+  return ys;
+}
+
+// 300000 samples on 100 columns: one spike and one dip a single sample wide still reach
+// the top and the bottom of the panel, and the picture stays small.
+TEST(Plot, PeaksSurviveALongChannel) {
+  const int length = 300000;
+  std::vector<std::uint16_t> raw(length, 32767);
+  for (int i = 0; i < length; ++i) raw[i] = static_cast<std::uint16_t>(32767 + (i % 100) - 50);
+  raw[123457] = 32767 + 5000;
+  raw[234567] = 32767 - 5000;
+  TempDir dir;
+  writeFile(dir / "l.vqr",
+            dump_test::header("l", "01.01.2000 00:00:00", "1s", {{1, "u2", 0, length, "l", ""}}));
+  writeFile(dir / "l.1", dump_test::u2(raw));
+  auto result = vqrdump(dir, {"l", "--plot", "l.svg", "--width", "100"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::string svg = testing_support::readFile(dir / "l.svg");
+  EXPECT_LT(svg.size(), 20000u);
+  const auto paths = named(xml_test::elements(svg), "path");
+  ASSERT_EQ(paths.size(), 1u);
+  const std::vector<double> ys = pathYs(paths[0].attributes.at("d"));
+  ASSERT_EQ(ys.size(), 200u);
+  // The panel spans y 34 to 194; the range is widened by 5% on each side (8 pixels).
+  const auto top = std::min_element(ys.begin(), ys.begin() + 100) - ys.begin();
+  const auto bottom = std::max_element(ys.begin() + 100, ys.end()) - (ys.begin() + 100);
+  EXPECT_NEAR(ys[top], 34 + 160 / 1.1 * 0.05, 0.1);
+  EXPECT_EQ(top, 123457 * 100 / length);
+  // Minima run back from the last column.
+  EXPECT_EQ(99 - bottom, 234567 * 100 / length);
+  EXPECT_NEAR(ys[100 + bottom], 194 - 160 / 1.1 * 0.05, 0.1);
+}
+
+TEST(Plot, UnwritableFileIsAnError) {
+  TempDir dir;
+  dump_test::writeRecording(dir, "rec");
+  auto result = vqrdump(dir, {"rec", "--plot", "no/such/dir/p.svg"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "vqrdump: Can't write file : no/such/dir/p.svg\n");
+}
+
+// Header texts that are not valid UTF-8 or hold markup still give a well-formed picture.
+TEST(Plot, TitlesAreEscaped) {
+  TempDir dir;
+  writeFile(dir / "t.vqr", dump_test::header("t", "01.01.2000 00:00:00", "1s",
+                                             {{1, "f4", 0, 2, "a<b>&\"c\xE9\x01", "\xB5V"}}));
+  writeFile(dir / "t.1", dump_test::f4({1, 2}));
+  ASSERT_EQ(vqrdump(dir, {"t", "--plot", "t.svg", "--time", "epoch"}).exitCode, 0);
+  const auto texts = named(xml_test::elements(testing_support::readFile(dir / "t.svg")), "text");
+  EXPECT_EQ(texts[0].text, "a<b>&\"c\xC3\xA9? [\xC2\xB5V]  (channel 1)");
+}
+
+}  // namespace

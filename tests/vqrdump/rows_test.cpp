@@ -1,0 +1,111 @@
+// --from, --to and --count: which rows of the grid the samples modes show.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "vqrdump/dump_fixture.h"
+
+namespace {
+
+using dump_test::vqrdump;
+using testing_support::TempDir;
+
+// The recording's rows: 00:00:00, 00:00:10 and 00:00:20 on 1 January 2000.
+const std::vector<std::string> recordingRows = {
+    "01.01.2000 00:00:00.000000,12.5,,",
+    "01.01.2000 00:00:10.000000,13,21.75,",
+    "01.01.2000 00:00:20.000000,,-3.5,",
+};
+
+struct RowsCase {
+  std::vector<std::string> options;
+  int first, end;  // rows of recordingRows expected
+};
+
+class ChosenRows : public ::testing::TestWithParam<RowsCase> {};
+
+TEST_P(ChosenRows, FromToAndCount) {
+  TempDir dir;
+  dump_test::writeRecording(dir, "rec");
+  std::vector<std::string> args{"rec", "--csv"};
+  args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+  auto result = vqrdump(dir, args);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  std::string expected = "time,X,T,3\n";
+  for (int i = GetParam().first; i < GetParam().end; ++i) expected += recordingRows[i] + "\n";
+  EXPECT_EQ(result.out, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Indices, ChosenRows,
+    ::testing::Values(RowsCase{{"--to", "1"}, 0, 2}, RowsCase{{"--to", "0"}, 0, 1},
+                      RowsCase{{"--to", "99"}, 0, 3}, RowsCase{{"--from", "1", "--to", "1"}, 1, 2},
+                      RowsCase{{"--to", "2147483647"}, 0, 3},
+                      // A range that holds no grid index: the header row alone.
+                      RowsCase{{"--from", "2", "--to", "1"}, 0, 0},
+                      RowsCase{{"--from", "5", "--to", "9"}, 0, 0}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Instants, ChosenRows,
+    ::testing::Values(RowsCase{{"--from", "01.01.2000 00:00:10"}, 1, 3},
+                      RowsCase{{"--from", "1 jan 2000 0:0:20"}, 2, 3},
+                      RowsCase{{"--from", "2000-01-01T00:00:00"}, 0, 3},
+                      RowsCase{{"--to", "2000-01-01T00:00:20.000000"}, 0, 3},
+                      RowsCase{{"--from", "@946684810", "--count", "1"}, 1, 2},
+                      RowsCase{{"--from", "1", "--to", "@946684810.0"}, 1, 2},
+                      // Between grid points: --from takes the next one, --to the one before.
+                      RowsCase{{"--from", "2000-01-01T00:00:00.000001"}, 1, 3},
+                      RowsCase{{"--from", "01.01.2000 00:00:19.999999"}, 2, 3},
+                      RowsCase{{"--to", "2000-01-01T00:00:19.999999"}, 0, 2},
+                      RowsCase{{"--to", "@946684809.5"}, 0, 1},
+                      RowsCase{{"--from", "@946684801", "--to", "@946684809"}, 0, 0}));
+
+struct OutsideCase {
+  std::vector<std::string> options;
+  std::string shown;
+};
+
+class OutsideTheGrid : public ::testing::TestWithParam<OutsideCase> {};
+
+// An instant before the first or after the last grid instant is an error of the request:
+// one line, exit 1, in every samples mode.
+TEST_P(OutsideTheGrid, IsAnError) {
+  TempDir dir;
+  dump_test::writeRecording(dir, "rec");
+  for (const std::vector<std::string>& mode :
+       std::vector<std::vector<std::string>>{{"--csv"}, {"--stats"}, {"--plot", "p.svg"}}) {
+    std::vector<std::string> args{"rec"};
+    args.insert(args.end(), mode.begin(), mode.end());
+    args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+    auto result = vqrdump(dir, args);
+    EXPECT_EQ(result.exitCode, 1) << mode[0];
+    EXPECT_EQ(result.out, "") << mode[0];
+    EXPECT_EQ(result.err, "vqrdump: Instant outside the grid : " + GetParam().shown + "\n")
+        << mode[0];
+  }
+  EXPECT_FALSE(testing_support::fileExists(dir / "p.svg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Instants, OutsideTheGrid,
+    ::testing::Values(
+        OutsideCase{{"--from", "2000-01-01T00:00:20.000001"}, "2000-01-01T00:00:20.000001"},
+        OutsideCase{{"--to", "31.12.1999 23:59:59.999999"}, "31.12.1999 23:59:59.999999"},
+        OutsideCase{{"--from", "@0"}, "@0"}, OutsideCase{{"--to", "@-1.5"}, "@-1.5"},
+        OutsideCase{{"--from", "0", "--to", "2000-01-02T00:00:00"}, "2000-01-02T00:00:00"}));
+
+TEST(Rows, InstantsInAnEmptyGridAreOutside) {
+  TempDir dir;
+  testing_support::writeFile(dir / "e.vqr",
+                             dump_test::header("e", "01.01.2000 00:00:00", "1s", {}));
+  auto result = vqrdump(dir, {"e", "--csv", "--from", "@946684800"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "vqrdump: Instant outside the grid : @946684800\n");
+  auto indices = vqrdump(dir, {"e", "--csv", "--from", "0", "--to", "5"});
+  EXPECT_EQ(indices.exitCode, 0) << indices.err;
+  EXPECT_EQ(indices.out, "time\n");
+}
+
+}  // namespace

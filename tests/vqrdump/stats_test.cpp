@@ -1,0 +1,169 @@
+// vqrdump --stats: per channel count, minimum, maximum, mean, first and last instants.
+#include "vqrdump/stats.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "datafile/vqr.h"
+#include "support/test_support.h"
+#include "vqrdump/dump_fixture.h"
+#include "vqrdump/json_reader.h"
+
+namespace {
+
+using dump_test::vqrdump;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+TEST(Stats, RecordingTable) {
+  TempDir dir;
+  dump_test::writeRecording(dir, "rec");
+  auto result = vqrdump(dir, {"rec", "--stats"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "file       rec.vqr\n"
+            "rows       0..2 (3)\n"
+            "from       01.01.2000 00:00:00.000000\n"
+            "to         01.01.2000 00:00:20.000000\n"
+            "\n"
+            "number  name  unit  count  min   max    mean   first                       last\n"
+            "1       X     nT    2      12.5  13     12.75  01.01.2000 00:00:00.000000  "
+            "01.01.2000 00:00:10.000000\n"
+            "2       T     degC  2      -3.5  21.75  9.125  01.01.2000 00:00:10.000000  "
+            "01.01.2000 00:00:20.000000\n"
+            "3       -     -     0      -     -      -      -                           -\n");
+}
+
+TEST(Stats, NoRowsChosen) {
+  TempDir dir;
+  dump_test::writeRecording(dir, "rec");
+  auto result = vqrdump(dir, {"rec", "--stats", "--from", "3", "--channels", "T", "--time=iso"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "file       rec.vqr\n"
+            "rows       none\n"
+            "from       none\n"
+            "to         none\n"
+            "\n"
+            "number  name  unit  count  min  max  mean  first  last\n"
+            "2       T     degC  0      -    -    -     -      -\n");
+}
+
+// The plain computation: every sample read at once through the library.
+struct Plain {
+  long long count = 0;
+  double min = 0, max = 0, sum = 0;
+  int first = -1, last = -1;
+};
+
+Plain plainStats(const std::string& path, int number, int from, int to) {
+  ivqr file(path);
+  std::vector<double> values(static_cast<std::size_t>(to - from + 1));
+  file.read(number, static_cast<int>(values.size()), values.data(), from);
+  Plain p;
+  for (int i = 0; i < static_cast<int>(values.size()); ++i) {
+    if (!UNDEF::isValid(values[i])) continue;
+    if (p.count == 0) p.min = p.max = values[i], p.first = from + i;
+    p.min = std::min(p.min, values[i]);
+    p.max = std::max(p.max, values[i]);
+    p.sum += values[i];
+    p.last = from + i;
+    ++p.count;
+  }
+  return p;
+}
+
+// Random samples with undefined stretches and markers, across the read blocks, over a
+// chosen range: the JSON statistics against the plain computation.
+TEST(Stats, AgainstThePlainComputation) {
+  const int length = 150000;
+  std::mt19937 random(15);
+  std::vector<std::uint16_t> a, b;
+  for (int i = 0; i < length; ++i)
+    a.push_back(random() % 50 == 0 ? 0xFFFF : static_cast<std::uint16_t>(random() % 65535));
+  for (int i = 0; i < length - 1000; ++i)
+    b.push_back(i < 70000 ? 0xFFFF : static_cast<std::uint16_t>(random() % 65535));
+  TempDir dir;
+  writeFile(dir / "r.vqr", dump_test::header("r", "01.01.2000 00:00:00", "1s",
+                                             {{1, "u2", 0, length, "a", "V", " scale{0.001}\n"},
+                                              {2, "u2", 1000, length - 1000, "b", "A"}}));
+  writeFile(dir / "r.1", dump_test::u2(a));
+  writeFile(dir / "r.2", dump_test::u2(b));
+  const int from = 333, to = 140000;
+  auto result = vqrdump(dir, {"r", "--stats", "--json", "--time", "epoch", "--from",
+                              std::to_string(from), "--to", std::to_string(to)});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const json_test::Value doc = json_test::parse(result.out);
+  EXPECT_EQ(doc["rows"].numberValue, to - from + 1);
+  EXPECT_EQ(doc["from_index"].numberValue, from);
+  EXPECT_EQ(doc["to_index"].numberValue, to);
+  ASSERT_EQ(doc["channels"].items.size(), 2u);
+  for (int number : {1, 2}) {
+    const Plain p = plainStats(dir / "r", number, from, to);
+    const json_test::Value& s = doc["channels"][number - 1];
+    EXPECT_EQ(s["number"].numberValue, number);
+    EXPECT_EQ(s["count"].numberValue, p.count);
+    EXPECT_EQ(s["min"].numberValue, p.min);
+    EXPECT_EQ(s["max"].numberValue, p.max);
+    EXPECT_NEAR(s["mean"].numberValue, p.sum / p.count, 1e-9 * std::abs(p.sum / p.count));
+    // One second per row from 2000-01-01 00:00:00 = 946684800 s after 1970.
+    EXPECT_EQ(s["first"].numberText, std::to_string(946684800 + p.first) + ".000000");
+    EXPECT_EQ(s["last"].numberText, std::to_string(946684800 + p.last) + ".000000");
+  }
+}
+
+// JSON has no NaN or infinity: a float channel storing minus infinity gives a null minimum
+// and mean; a channel without defined samples gives nulls and a count of 0.
+TEST(Stats, JsonNullsWhereNumbersAreMissing) {
+  TempDir dir;
+  writeFile(dir / "f.vqr", dump_test::header("f", "01.01.2000 00:00:00", "1s",
+                                             {{1, "f4", 0, 3, "f", ""}, {2, "f4", 0, 0, "", ""}}));
+  writeFile(dir / "f.1", dump_test::f4({1.5f, -std::numeric_limits<float>::infinity(), 2.5f}));
+  auto result = vqrdump(dir, {"f", "--stats", "--json"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const json_test::Value doc = json_test::parse(result.out);
+  const json_test::Value& f = doc["channels"][0];
+  EXPECT_EQ(f["count"].numberValue, 3);
+  EXPECT_TRUE(f["min"].isNull());
+  EXPECT_EQ(f["max"].numberValue, 2.5);
+  EXPECT_TRUE(f["mean"].isNull());
+  EXPECT_EQ(f["first"].utf8(), "01.01.2000 00:00:00.000000");
+  const json_test::Value& empty = doc["channels"][1];
+  EXPECT_EQ(empty["count"].numberValue, 0);
+  for (const char* key : {"min", "max", "mean", "first", "last"})
+    EXPECT_TRUE(empty[key].isNull()) << key;
+  EXPECT_EQ(empty["name"].utf8(), "");
+}
+
+// The compensated sum keeps what a plain double sum loses: 1e16 + 1 - 1e16 is 0 in double.
+TEST(ChannelStats, MeanKeepsSmallTerms) {
+  const double values[] = {1e16, 1.0, -1e16, 2.0};
+  vqrdump::ChannelStats stats;
+  stats.add(values, 4, 10);
+  EXPECT_EQ(stats.count(), 4);
+  EXPECT_EQ(stats.mean(), 0.75);
+  EXPECT_EQ(stats.firstRow(), 10);
+  EXPECT_EQ(stats.lastRow(), 13);
+}
+
+TEST(ChannelStats, UndefinedValuesPassedOver) {
+  const double undefined = UNDEF::Undef;
+  const double values[] = {undefined, 4.0, undefined, -2.0, undefined};
+  vqrdump::ChannelStats stats;
+  stats.add(values, 5, 0);
+  stats.add(values, 1, 5);
+  EXPECT_EQ(stats.count(), 2);
+  EXPECT_EQ(stats.minimum(), -2.0);
+  EXPECT_EQ(stats.maximum(), 4.0);
+  EXPECT_EQ(stats.mean(), 1.0);
+  EXPECT_EQ(stats.firstRow(), 1);
+  EXPECT_EQ(stats.lastRow(), 3);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The text forms of instants: what vqrdump prints and what --from and --to accept.
+#include "vqrdump/time_forms.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using vqrdump::TimeForm;
+
+struct PrintCase {
+  const char* native;  // the instant, read by the format's own reader
+  const char* iso;
+  const char* epoch;
+};
+
+class PrintedForms : public ::testing::TestWithParam<PrintCase> {};
+
+TEST_P(PrintedForms, EachFormReadsBackToTheSameInstant) {
+  DT::date when(std::string(GetParam().native));
+  ASSERT_TRUE(when.good());
+  EXPECT_EQ(vqrdump::instantText(when, TimeForm::native), GetParam().native);
+  EXPECT_EQ(vqrdump::instantText(when, TimeForm::iso), GetParam().iso);
+  EXPECT_EQ(vqrdump::instantText(when, TimeForm::epoch), GetParam().epoch);
+  for (const std::string& text : {std::string(GetParam().native), std::string(GetParam().iso),
+                                  "@" + std::string(GetParam().epoch)}) {
+    DT::date back;
+    ASSERT_TRUE(vqrdump::readInstant(text, back)) << text;
+    EXPECT_EQ(back.count(), when.count()) << text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Instants, PrintedForms,
+    ::testing::Values(
+        PrintCase{"21.11.2023 06:00:00.000000", "2023-11-21T06:00:00.000000", "1700546400.000000"},
+        PrintCase{"01.01.1970 00:00:00.000000", "1970-01-01T00:00:00.000000", "0.000000"},
+        PrintCase{"31.12.1969 23:59:59.500000", "1969-12-31T23:59:59.500000", "-0.500000"},
+        PrintCase{"31.12.1969 23:59:58.999999", "1969-12-31T23:59:58.999999", "-1.000001"},
+        PrintCase{"29.02.2024 12:34:56.000001", "2024-02-29T12:34:56.000001", "1709210096.000001"},
+        PrintCase{"01.03.0000 00:00:00.000000", "0000-03-01T00:00:00.000000",
+                  "-62162035200.000000"},
+        PrintCase{"31.12.9999 23:59:59.999999", "9999-12-31T23:59:59.999999",
+                  "253402300799.999999"}));
+
+TEST(PrintedForms, UndefinedInstantIsEmpty) {
+  for (TimeForm form : {TimeForm::native, TimeForm::iso, TimeForm::epoch})
+    EXPECT_EQ(vqrdump::instantText(DT::date(), form), "");
+}
+
+struct ReadCase {
+  const char* text;
+  const char* native;  // the instant it stands for
+};
+
+class AcceptedInstant : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(AcceptedInstant, ReadsAsThatInstant) {
+  DT::date when;
+  ASSERT_TRUE(vqrdump::readInstant(GetParam().text, when)) << GetParam().text;
+  EXPECT_EQ(vqrdump::instantText(when, TimeForm::native), GetParam().native);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, AcceptedInstant,
+    ::testing::Values(ReadCase{"2000-01-01T00:00:00", "01.01.2000 00:00:00.000000"},
+                      ReadCase{"2000-01-01T00:00:00.5", "01.01.2000 00:00:00.500000"},
+                      ReadCase{"2000-01-01T00:00:00.123456", "01.01.2000 00:00:00.123456"},
+                      ReadCase{"1 jan 2000 0:0:0", "01.01.2000 00:00:00.000000"},
+                      ReadCase{"@946684800", "01.01.2000 00:00:00.000000"},
+                      ReadCase{"@946684800.25", "01.01.2000 00:00:00.250000"},
+                      ReadCase{"@-0.5", "31.12.1969 23:59:59.500000"},
+                      ReadCase{"@0", "01.01.1970 00:00:00.000000"}));
+
+class RefusedInstant : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RefusedInstant, IsNotAnInstant) {
+  DT::date when(5);
+  EXPECT_FALSE(vqrdump::readInstant(GetParam(), when)) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RefusedInstant,
+    ::testing::Values(
+        // ISO fields out of their ranges, or missing.
+        "2000-13-01T00:00:00", "2000-00-01T00:00:00", "2001-02-29T00:00:00", "2000-01-32T00:00:00",
+        "2000-01-01T24:00:00", "2000-01-01T00:60:00", "2000-01-01T00:00:60", "2000-01-01",
+        "2000-01-01T00:00", "2000-01-01 00:00:00",
+        // Fractions: none after the point, more than six digits, a sign or letters.
+        "2000-01-01T00:00:00.", "2000-01-01T00:00:00.1234567", "2000-01-01T00:00:00Z",
+        "2000-01-01T00:00:00+01:00", "2000-1-01T00:00:00",
+        // Epoch seconds: empty, signs, exponents, too many digits, before the year 0.
+        "@", "@-", "@+5", "@1e9", "@1.", "@.5", "@ 5", "@1.1234567", "@1234567890123",
+        "@-62162035200.000001",
+        // Nothing the format's own reader takes either.
+        "", "yesterday", "32.01.2000 00:00:00"));
+
+TEST(TimeForms, NamedForms) {
+  TimeForm form = TimeForm::native;
+  EXPECT_TRUE(vqrdump::timeFormNamed("epoch", form));
+  EXPECT_EQ(form, TimeForm::epoch);
+  EXPECT_TRUE(vqrdump::timeFormNamed("iso", form));
+  EXPECT_EQ(form, TimeForm::iso);
+  EXPECT_TRUE(vqrdump::timeFormNamed("native", form));
+  EXPECT_EQ(form, TimeForm::native);
+  for (const char* name : {"", "ISO", "utc", "native "})
+    EXPECT_FALSE(vqrdump::timeFormNamed(name, form));
+}
+
+}  // namespace
