@@ -33,7 +33,8 @@ std::vector<double> valueTicks(double lo, double hi, int wanted, double& step) {
   const double raw = (hi - lo) / wanted;
   const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
   const double f = raw / magnitude;
-  step = (f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10) * magnitude;
+  // The round step nearest to the raw one, so the count stays near `wanted`.
+  step = (f < 1.5 ? 1 : f < 3 ? 2 : f < 7 ? 5 : 10) * magnitude;
   const double firstK = std::ceil(lo / step), lastK = std::floor(hi / step);
   for (double k = firstK; k <= lastK && ticks.size() < 100; ++k)
     ticks.push_back(k == 0 ? 0.0 : k * step);
