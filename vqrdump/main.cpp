@@ -37,6 +37,8 @@ int describeFile(const ivqr& file, const Options& options, const std::vector<int
 }
 
 int plotFile(ivqr& file, const Options& options, const std::vector<int>& chosen, const Rows& rows) {
+  if (isFileOf(file, options.plotFile))
+    return fail("vqrdump: The plot would overwrite a file of the recording : " + options.plotFile);
   std::vector<Envelope> envelopes;
   const int failed = channelEnvelopes(file, chosen, rows, options.width, envelopes);
   if (failed >= 0) return fail(channelProblemLine(file, *file.Chan(failed), "cannot be read"));

@@ -16,6 +16,8 @@ namespace {
 // Layout in pixels.
 constexpr double left = 80, right = 24, top = 12;
 constexpr double titleHeight = 22, panelHeight = 160, panelGap = 14, bottom = 64;
+// Width of a caption character, generous for a 12-pixel sans-serif font.
+constexpr double charWidth = 7;
 constexpr const char* curveColour = "#1f5fa8";
 
 std::string px(double value) {
@@ -142,7 +144,23 @@ void writePlot(const ivqr& file, const std::vector<int>& chosen, const Rows& row
                TimeForm form, const std::vector<Envelope>& envelopes, std::ostream& out) {
   const std::size_t panels = std::max<std::size_t>(chosen.size(), 1);
   const double svgWidth = left + width + right;
-  const double svgHeight = top + panels * (titleHeight + panelHeight + panelGap) + bottom;
+  const int count = rows.count();
+  const DT::date start = count > 0 ? instant(file, rows.first) : DT::date();
+  const DT::date last = count > 0 ? instant(file, rows.end - 1) : DT::date();
+  // The caption names the whole range; on two lines when one would be wider than the picture.
+  std::vector<std::string> caption{
+      form == TimeForm::epoch ? "time in seconds since 1970-01-01 00:00:00" : "time"};
+  if (count > 0) {
+    const std::string range = instantText(start, form) + " to " + instantText(last, form) + ", " +
+                              std::to_string(count) + (count == 1 ? " sample" : " samples") +
+                              " every " + file.Sampling().get();
+    if ((caption[0].size() + 2 + range.size()) * charWidth <= svgWidth)
+      caption[0] += ": " + range;
+    else
+      caption.push_back(range);
+  }
+  const double svgHeight =
+      top + panels * (titleHeight + panelHeight + panelGap) + bottom + (caption.size() - 1) * 16.0;
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << px(svgWidth) << "\" height=\""
       << px(svgHeight) << "\" viewBox=\"0 0 " << px(svgWidth) << " " << px(svgHeight) << "\">\n"
@@ -156,10 +174,7 @@ void writePlot(const ivqr& file, const std::vector<int>& chosen, const Rows& row
       << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
 
   // Row r of the range lies at x(r) on every panel; the time axis maps instants alike.
-  const int count = rows.count();
   const long long step = static_cast<long long>(file.Sampling());
-  const DT::date start = count > 0 ? instant(file, rows.first) : DT::date();
-  const DT::date last = count > 0 ? instant(file, rows.end - 1) : DT::date();
   const bool timeAxis = start.good() && last.good() && step > 0;
   std::vector<long long> ticks;
   long long tickStep = 0;
@@ -218,15 +233,10 @@ void writePlot(const ivqr& file, const std::vector<int>& chosen, const Rows& row
           << "</text>\n";
     previousDate = date;
   }
-  std::string caption = "time";
-  if (form == TimeForm::epoch) caption += " in seconds since 1970-01-01 00:00:00";
-  if (count > 0)
-    caption += ": " + instantText(start, form) + " to " + instantText(last, form) + ", " +
-               std::to_string(count) + (count == 1 ? " sample" : " samples") + " every " +
-               file.Sampling().get();
-  out << "<text class=\"time\" x=\"" << px(left + width / 2.0) << "\" y=\"" << px(axisY + 50)
-      << "\">" << xmlText(caption) << "</text>\n"
-      << "</svg>\n";
+  for (std::size_t line = 0; line < caption.size(); ++line)
+    out << "<text class=\"time\" x=\"" << px(svgWidth / 2) << "\" y=\""
+        << px(axisY + 50 + 16.0 * line) << "\">" << xmlText(caption[line]) << "</text>\n";
+  out << "</svg>\n";
 }
 
 }  // namespace vqrdump

@@ -23,6 +23,20 @@ std::string sampleFileProblem(const chan& c) {
   return "";
 }
 
+bool isFileOf(const ivqr& file, const std::string& path) {
+  struct stat target;
+  if (stat(path.c_str(), &target) != 0) return false;
+  const auto same = [&](const std::string& name) {
+    struct stat info;
+    return stat(name.c_str(), &info) == 0 && info.st_dev == target.st_dev &&
+           info.st_ino == target.st_ino;
+  };
+  if (same(file.File() + ivqr::ext)) return true;
+  for (int i = 0; i < file.Channels(); ++i)
+    if (same(file.Chan(i)->File())) return true;
+  return false;
+}
+
 std::string channelProblemLine(const ivqr& file, const chan& c, const std::string& reason) {
   return "vqrdump: " + file.File() + ": channel " + std::to_string(c.Channel()) + ": " + reason;
 }

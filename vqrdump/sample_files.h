@@ -23,6 +23,10 @@ std::string channelProblemLine(const ivqr& file, const chan& c, const std::strin
 // returns how many there were.
 int reportSampleFiles(const ivqr& file, const std::vector<int>& chosen, std::ostream& err);
 
+// Whether path names the header or a sample file of file, under whatever name: a plot
+// written there would destroy the recording it shows.
+bool isFileOf(const ivqr& file, const std::string& path);
+
 }  // namespace vqrdump
 
 #endif  // VQR_VQRDUMP_SAMPLE_FILES_H

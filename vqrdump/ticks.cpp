@@ -92,17 +92,10 @@ std::string dateLabel(long long count, TimeForm form) {
 std::string timeTickLabel(long long count, long long step, TimeForm form) {
   char text[64];
   if (form == TimeForm::epoch) {
-    const long long since = count - epochCount();
-    const unsigned long long size = since < 0 ? 0ULL - static_cast<unsigned long long>(since)
-                                              : static_cast<unsigned long long>(since);
+    // The instant's own epoch text, "-1.500000", cut to the digits that the step needs.
+    const std::string exact = instantText(DT::date(count), form);
     const int digits = fractionDigits(step);
-    int length = std::snprintf(text, sizeof text, "%s%llu", since < 0 ? "-" : "", size / second);
-    if (digits > 0) {
-      unsigned long long fraction = size % second;
-      for (int d = digits; d < 6; ++d) fraction /= 10;
-      std::snprintf(text + length, sizeof text - length, ".%0*llu", digits, fraction);
-    }
-    return text;
+    return exact.substr(0, exact.size() - 6 + digits - (digits == 0 ? 1 : 0));
   }
   if (step >= day) return dateLabel(count, form);
   int f[DT::dateFields];

@@ -1,5 +1,6 @@
 // vqrdump --plot: the envelope against the samples it summarises, and the SVG.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -168,6 +169,22 @@ TEST(Plot, UnwritableFileIsAnError) {
   auto result = vqrdump(dir, {"rec", "--plot", "no/such/dir/p.svg"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, "vqrdump: Can't write file : no/such/dir/p.svg\n");
+}
+
+// A plot never replaces the header or a sample file of the recording it shows, under any
+// name.
+TEST(Plot, RefusesToOverwriteTheRecording) {
+  TempDir dir;
+  dump_test::writeRecording(dir, "rec");
+  symlink("rec.1", (dir / "link.svg").c_str());
+  for (const char* target : {"rec.vqr", "rec.2", "./rec.1", "link.svg"}) {
+    const std::string before = testing_support::readFile(dir / target);
+    auto result = vqrdump(dir, {"rec", "--plot", target});
+    EXPECT_EQ(result.exitCode, 1) << target;
+    EXPECT_EQ(result.err, "vqrdump: The plot would overwrite a file of the recording : " +
+                              std::string(target) + "\n");
+    EXPECT_EQ(testing_support::readFile(dir / target), before) << target;
+  }
 }
 
 // Header texts that are not valid UTF-8 or hold markup still give a well-formed picture.
