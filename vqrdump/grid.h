@@ -1,14 +1,19 @@
-// Instants of a data file's time grid.
+// The instants of a data file's time grid, as vqrdump shows them.
 #ifndef VQR_VQRDUMP_GRID_H
 #define VQR_VQRDUMP_GRID_H
 
+#include "datafile/grid.h"
 #include "datafile/vqr.h"
 
 namespace vqrdump {
 
-// The instant of grid index k, date + k * sampling; undefined for a negative k, and when
-// it does not fit the 64-bit microsecond count (a header may state any sampling).
-DT::date instant(const ivqr& file, int k);
+// The instant of grid index k; undefined where the grid refuses it (a header may state
+// any sampling), which every printer shows as "" or null.
+inline DT::date instant(const ivqr& file, long long k) {
+  DT::date at;
+  vqr_grid::instant(file, k, at);
+  return at;
+}
 
 }  // namespace vqrdump
 

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   }
 
   ivqr file(options.file);
-  if (file.Status() != 0) return fail("Can't read file : " + file.File());
+  if (file.Status() != vqr_status::ok) return fail("Can't read file : " + file.File());
   std::vector<int> chosen;
   if (!chooseChannels(file, options.channels, chosen, problem)) return fail("vqrdump: " + problem);
 

@@ -16,7 +16,7 @@ std::string sampleFileProblem(const chan& c) {
   if (!S_ISREG(info.st_mode)) return "not a regular file";
   if (!std::ifstream(c.File(), std::ios::binary)) return "not readable";
   // The "txt" code stores nothing that has a size.
-  if (c.Code() >= 0 && c.Code() < 4) {
+  if (vqr_code::stored(c.Code())) {
     const long long needed = static_cast<long long>(c.Samples()) * chan::lSize[c.Code()];
     if (static_cast<long long>(info.st_size) < needed) return "shorter than the header says";
   }
