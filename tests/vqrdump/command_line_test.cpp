@@ -151,9 +151,7 @@ TEST_P(Unreadable, OneLineAndExitOne) {
   if (!GetParam().header.empty()) writeFile(dir / "bad.vqr", GetParam().header);
   for (const std::vector<std::string>& mode : std::vector<std::vector<std::string>>{
            {}, {"--csv"}, {"--json"}, {"--stats"}, {"--plot", "p.svg"}}) {
-    std::vector<std::string> args{GetParam().name};
-    args.insert(args.end(), mode.begin(), mode.end());
-    auto result = vqrdump(dir, args);
+    auto result = vqrdump(dir, dump_test::joined({GetParam().name}, mode));
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "Can't read file : " + std::string(GetParam().shown) + "\n");

@@ -18,19 +18,10 @@ using dump_test::vqrdump;
 using testing_support::TempDir;
 using testing_support::writeFile;
 
-// Calibrated values (scale 0.5), empty fields for the marker, for indices outside a
-// channel's stretch and for the channel that stores nothing (named by its number).
-const std::vector<std::string> recordingRows = {
-    "01.01.2000 00:00:00.000000,12.5,,",
-    "01.01.2000 00:00:10.000000,13,21.75,",
-    "01.01.2000 00:00:20.000000,,-3.5,",
-};
+using dump_test::joined;
+using dump_test::recordingRows;
 
-std::string rows(int first, int last) {
-  std::string text = "time,X,T,3\n";
-  for (int i = first; i < last; ++i) text += recordingRows[i] + "\n";
-  return text;
-}
+std::string rows(int first, int end) { return dump_test::recordingCsv(first, end); }
 
 TEST(Csv, WholeRecording) {
   TempDir dir;
@@ -51,9 +42,7 @@ class CsvRange : public ::testing::TestWithParam<RangeCase> {};
 TEST_P(CsvRange, RowsStayInsideTheGrid) {
   TempDir dir;
   dump_test::writeRecording(dir, "rec");
-  std::vector<std::string> args{"rec", "--csv"};
-  args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
-  auto result = vqrdump(dir, args);
+  auto result = vqrdump(dir, joined({"rec", "--csv"}, GetParam().options));
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, rows(GetParam().first, GetParam().last));
 }
@@ -167,9 +156,7 @@ class CsvColumns : public ::testing::TestWithParam<ColumnsCase> {};
 TEST_P(CsvColumns, ChosenColumnsAndForms) {
   TempDir dir;
   dump_test::writeRecording(dir, "rec");
-  std::vector<std::string> args{"rec", "--csv"};
-  args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
-  auto result = vqrdump(dir, args);
+  auto result = vqrdump(dir, joined({"rec", "--csv"}, GetParam().options));
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, GetParam().expected);
 }

@@ -16,14 +16,17 @@ using dump_test::vqrdump;
 using testing_support::TempDir;
 using testing_support::writeFile;
 
-const char* const recordingDescription =
-    "file       rec.vqr\n"
+// The [info] fields of a header that gives none of them.
+const std::string defaultInfo =
     "version    100\n"
     "site       -\n"
     "latitude   -\n"
     "longitude  -\n"
     "height     -\n"
-    "comment    -\n"
+    "comment    -\n";
+
+const std::string recordingDescription =
+    "file       rec.vqr\n" + defaultInfo +
     "start      01.01.2000 00:00:00.000000\n"
     "sampling   10s\n"
     "length     3\n"
@@ -54,19 +57,12 @@ TEST(Describe, FileWithoutChannelsHasAnEmptyGrid) {
   writeFile(dir / "empty.vqr", dump_test::header("empty", "02.03.2024 04:05:06.5", "1.5s", {}));
   auto result = vqrdump(dir, {"empty"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.out,
-            "file       empty.vqr\n"
-            "version    100\n"
-            "site       -\n"
-            "latitude   -\n"
-            "longitude  -\n"
-            "height     -\n"
-            "comment    -\n"
-            "start      02.03.2024 04:05:06.500000\n"
-            "sampling   1.5s\n"
-            "length     0\n"
-            "end        none\n"
-            "channels   0\n");
+  EXPECT_EQ(result.out, "file       empty.vqr\n" + defaultInfo +
+                            "start      02.03.2024 04:05:06.500000\n"
+                            "sampling   1.5s\n"
+                            "length     0\n"
+                            "end        none\n"
+                            "channels   0\n");
 }
 
 // Every field of the header: multi-line comments keep their lines, indented under the
@@ -121,25 +117,19 @@ TEST(Describe, WideCellsAndOffsetStretch) {
   auto result = vqrdump(dir, {"w"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out,
-            "file       w.vqr\n"
-            "version    100\n"
-            "site       -\n"
-            "latitude   -\n"
-            "longitude  -\n"
-            "height     -\n"
-            "comment    -\n"
-            "start      01.01.2000 00:00:00.000000\n"
-            "sampling   1m\n"
-            "length     1005\n"
-            "end        01.01.2000 16:44:00.000000\n"
-            "channels   2\n"
-            "\n"
-            "number  name       unit   code  stored      scale  sensitivity  base  rotation  "
-            "delay  sample file\n"
-            "12      long name  m/s^2  u4    1000..1004  1      1            0     0         "
-            "0s     w.12\n"
-            "7       Z          V      u3    0..0        1      1            0     0         "
-            "0s     w.7\n");
+            "file       w.vqr\n" + defaultInfo +
+                "start      01.01.2000 00:00:00.000000\n"
+                "sampling   1m\n"
+                "length     1005\n"
+                "end        01.01.2000 16:44:00.000000\n"
+                "channels   2\n"
+                "\n"
+                "number  name       unit   code  stored      scale  sensitivity  base  rotation  "
+                "delay  sample file\n"
+                "12      long name  m/s^2  u4    1000..1004  1      1            0     0         "
+                "0s     w.12\n"
+                "7       Z          V      u3    0..0        1      1            0     0         "
+                "0s     w.7\n");
 }
 
 // --channels picks and orders the table's rows; the header fields stay whole.
@@ -250,9 +240,7 @@ TEST_P(SampleFileFault, SampleModesStopAtOnce) {
   const std::string line = GetParam().line;
   for (const std::vector<std::string>& mode : std::vector<std::vector<std::string>>{
            {"--csv"}, {"--stats"}, {"--stats", "--json"}, {"--plot", "p.svg"}}) {
-    std::vector<std::string> args{"rec"};
-    args.insert(args.end(), mode.begin(), mode.end());
-    auto result = vqrdump(dir, args);
+    auto result = vqrdump(dir, dump_test::joined({"rec"}, mode));
     EXPECT_EQ(result.exitCode, line.empty() ? 0 : 1) << mode[0];
     if (line.empty()) continue;
     EXPECT_EQ(result.err, line + "\n") << mode[0];

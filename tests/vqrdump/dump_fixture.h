@@ -85,6 +85,29 @@ inline void writeRecording(const testing_support::TempDir& dir, const std::strin
   writeFile(dir / (base + ".2"), f4({21.75f, -3.5f}));
 }
 
+// The recording's CSV rows, calibrated (scale 0.5), with empty fields for the marker, for
+// indices outside a channel's stretch and for the channel that stores nothing.
+inline const std::vector<std::string> recordingRows = {
+    "01.01.2000 00:00:00.000000,12.5,,",
+    "01.01.2000 00:00:10.000000,13,21.75,",
+    "01.01.2000 00:00:20.000000,,-3.5,",
+};
+
+// vqrdump --csv of the recording for rows first .. end - 1: the header row (the channel
+// without a name is named by its number), then those rows.
+inline std::string recordingCsv(int first, int end) {
+  std::string text = "time,X,T,3\n";
+  for (int i = first; i < end; ++i) text += recordingRows[i] + "\n";
+  return text;
+}
+
+// Argument lists one after the other: joined({"rec", "--csv"}, options).
+template <class... More>
+std::vector<std::string> joined(std::vector<std::string> all, const More&... more) {
+  (all.insert(all.end(), more.begin(), more.end()), ...);
+  return all;
+}
+
 }  // namespace dump_test
 
 #endif  // VQR_TESTS_VQRDUMP_DUMP_FIXTURE_H

@@ -12,12 +12,7 @@ namespace {
 using dump_test::vqrdump;
 using testing_support::TempDir;
 
-// The recording's rows: 00:00:00, 00:00:10 and 00:00:20 on 1 January 2000.
-const std::vector<std::string> recordingRows = {
-    "01.01.2000 00:00:00.000000,12.5,,",
-    "01.01.2000 00:00:10.000000,13,21.75,",
-    "01.01.2000 00:00:20.000000,,-3.5,",
-};
+using dump_test::joined;
 
 struct RowsCase {
   std::vector<std::string> options;
@@ -29,13 +24,9 @@ class ChosenRows : public ::testing::TestWithParam<RowsCase> {};
 TEST_P(ChosenRows, FromToAndCount) {
   TempDir dir;
   dump_test::writeRecording(dir, "rec");
-  std::vector<std::string> args{"rec", "--csv"};
-  args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
-  auto result = vqrdump(dir, args);
+  auto result = vqrdump(dir, joined({"rec", "--csv"}, GetParam().options));
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  std::string expected = "time,X,T,3\n";
-  for (int i = GetParam().first; i < GetParam().end; ++i) expected += recordingRows[i] + "\n";
-  EXPECT_EQ(result.out, expected);
+  EXPECT_EQ(result.out, dump_test::recordingCsv(GetParam().first, GetParam().end));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,10 +67,7 @@ TEST_P(OutsideTheGrid, IsAnError) {
   dump_test::writeRecording(dir, "rec");
   for (const std::vector<std::string>& mode :
        std::vector<std::vector<std::string>>{{"--csv"}, {"--stats"}, {"--plot", "p.svg"}}) {
-    std::vector<std::string> args{"rec"};
-    args.insert(args.end(), mode.begin(), mode.end());
-    args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
-    auto result = vqrdump(dir, args);
+    auto result = vqrdump(dir, joined({"rec"}, mode, GetParam().options));
     EXPECT_EQ(result.exitCode, 1) << mode[0];
     EXPECT_EQ(result.out, "") << mode[0];
     EXPECT_EQ(result.err, "vqrdump: Instant outside the grid : " + GetParam().shown + "\n")
