@@ -29,9 +29,11 @@ TEST(Help, GoesToStandardOutput) {
 TEST(Help, NamesEveryOptionAndValue) {
   TempDir dir;
   const std::string help = vqrdump(dir, {"--help"}).out;
-  for (const char* word :
-       {"--csv", "--stats", "--plot", "--json", "--channels", "--time", "native", "iso", "epoch",
-        "--units", "--width", "--help", "-h", "--version", "--from", "--to", "--count", "@SECONDS"})
+  for (const char* word : {"--csv",      "--stats",   "--plot",           "--json",
+                           "--channels", "--time",    "native",           "iso",
+                           "epoch",      "--units",   "--width",          "--help",
+                           "-h",         "--version", "--from",           "--to",
+                           "--count",    "@SECONDS",  "native|iso|epoch", "--plot FILE.svg"})
     EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 
