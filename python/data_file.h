@@ -1,0 +1,80 @@
+// A data file opened for reading from Python: a copy of its description, and reads of its
+// channels that several threads may ask for at once.
+#ifndef VQR_PYTHON_DATA_FILE_H
+#define VQR_PYTHON_DATA_FILE_H
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "datafile/vqr.h"
+
+namespace vqrpy {
+
+// A plain copy of one channel's description.
+struct ChannelInfo {
+  int index = 0;  // position in the file, from 0
+  int number = 0;
+  std::string name;
+  std::string unit;
+  std::string code;  // "u2", "u3", "u4", "f4" or "txt"
+  double scale = 1.0;
+  double sensitivity = 1.0;
+  double base = 0.0;
+  double rotation = 0.0;
+  long long delay = 0;  // microseconds
+  std::string comment;
+  int offset = 0;  // first grid index stored
+  int length = 0;  // samples stored
+  std::string file;
+};
+
+// A copy of the header's description, taken when the file is opened.
+struct Description {
+  std::string header;  // the header file's path, NAME.vqr
+  DT::date start;
+  DT::time sampling;
+  int length = 0;
+  std::string site;
+  std::string latitude;
+  std::string longitude;
+  std::string height;
+  std::string comment;
+  std::vector<ChannelInfo> channels;
+};
+
+// What read leaves where a sample is undefined.
+enum class Undefined { nan, marker };
+
+// Every member may be called without the GIL. Reads and close take the file's lock, so
+// that one thread at a time uses the library's objects, as the library requires.
+class DataFile {
+ public:
+  // Opens NAME or NAME.vqr; FileError when the library refuses it.
+  explicit DataFile(const std::string& name);
+
+  // The description; FileError once the file is closed.
+  const Description& description() const;
+  bool isOpen() const { return open.load(); }
+  // The header file's path, NAME.vqr, also once closed.
+  const std::string& pathName() const { return about.header; }
+  void close();
+
+  // count values of channel index from grid index first into out, calibrated by the
+  // library; 0 <= first, first + count <= length. FileError for a sample file the library
+  // cannot read, std::invalid_argument for a channel without stored numbers ("txt").
+  void read(int index, int first, int count, double* out, Undefined undefined);
+
+ private:
+  void checkOpen() const;
+
+  mutable std::mutex lock;
+  ivqr file;
+  std::atomic<bool> open{false};
+  Description about;
+};
+
+}  // namespace vqrpy
+
+#endif  // VQR_PYTHON_DATA_FILE_H

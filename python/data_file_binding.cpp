@@ -1,0 +1,224 @@
+#include "python/data_file_binding.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "python/arguments.h"
+#include "python/data_file.h"
+#include "python/errors.h"
+#include "python/frame.h"
+#include "python/instants.h"
+#include "python/texts.h"
+
+namespace py = pybind11;
+
+namespace vqrpy {
+
+namespace {
+
+constexpr const char* channelDoc =
+    "One channel of a data file: a plain copy of its description, taken when the file was\n"
+    "opened (it stays valid after the file is closed).\n\n"
+    "index: position in the file, from 0 (what DataFile.read takes); number: the channel\n"
+    "number of the header; name, unit, comment: str; code: the stored form, \"u2\", \"u3\",\n"
+    "\"u4\" (unsigned integers of 2, 3, 4 bytes), \"f4\" (4-byte floats) or \"txt\" (no\n"
+    "stored numbers); scale, sensitivity, base: the calibration, value = (stored - zero) *\n"
+    "scale * sensitivity + base; rotation: float; delay: numpy.timedelta64[us]; offset: the\n"
+    "first grid index the sample file stores; length: the samples it stores; file: the\n"
+    "sample file's path.";
+
+constexpr const char* dataFileDoc =
+    "A data file opened for reading by vqr.open: its header's description and its channels.\n\n"
+    "Use it in a with block, or call close(): afterwards every use raises vqr.Error. One\n"
+    "object may be shared by several threads; its calls take turns, and reads release the\n"
+    "GIL while they work.";
+
+constexpr const char* openDoc =
+    "open(name) -> DataFile\n\n"
+    "Opens the data file NAME (its header NAME.vqr; the name may carry the \".vqr\" or not)\n"
+    "for reading. Raises vqr.Error when the header cannot be opened or is invalid; the\n"
+    "sample files are opened at their first read.";
+
+constexpr const char* readDoc =
+    "read(channel, start=0, count=None, undefined=\"nan\") -> numpy.ndarray of float64\n\n"
+    "The calibrated values of one channel for grid indices start .. start + count - 1\n"
+    "(count None: up to the end). channel is a position (int, from 0) or a name (str).\n"
+    "Grid positions that the sample file does not store, and stored undefined samples,\n"
+    "read as NaN, or with undefined=\"keep\" as the library's undefined value (2e38 as a\n"
+    "float). Raises IndexError for a channel position or window outside the file, KeyError\n"
+    "for an unknown or ambiguous name, ValueError for a \"txt\" channel that stores\n"
+    "samples, vqr.Error when the sample file is missing, short or unreadable.";
+
+constexpr const char* timesDoc =
+    "times(start=0, count=None) -> numpy.ndarray of datetime64[us]\n\n"
+    "The instants of grid indices start .. start + count - 1 (count None: up to the end):\n"
+    "start + index * sampling. An instant past the 64-bit microsecond count is NaT.";
+
+constexpr const char* toPandasDoc =
+    "to_pandas() -> pandas.DataFrame\n\n"
+    "Every channel as a float64 column (undefined: NaN) named after the channel (its\n"
+    "number when it has no name), indexed by a DatetimeIndex named \"time\". Needs pandas.\n"
+    "A DatetimeIndex counts nanoseconds, from 1677-09-21 to 2262-04-11: a file whose grid\n"
+    "lies outside raises ValueError (read() and times() take every instant).";
+
+constexpr const char* channelByNumberDoc =
+    "channel(number) -> Channel\n\n"
+    "The channel with that channel number (the last one, when the header repeats a\n"
+    "number, as the library reads it). KeyError when there is none.";
+
+py::object channelObject(const ChannelInfo& c) { return py::cast(c); }
+
+// Holds the file open for Python: the object the bindings hand out.
+using FileHolder = std::unique_ptr<DataFile>;
+
+py::array readChannel(DataFile& file, py::handle channel, py::handle start, py::handle count,
+                      const std::string& undefined) {
+  const Description& about = file.description();
+  const int index = channelIndex(about, channel);
+  const Window window = windowOf(start, count, about.length);
+  Undefined mode = Undefined::nan;
+  if (undefined == "keep")
+    mode = Undefined::marker;
+  else if (undefined != "nan")
+    throw py::value_error("undefined must be \"nan\" or \"keep\", not \"" + undefined + "\"");
+  py::array_t<double> values(window.count);
+  double* out = values.mutable_data();
+  {
+    const py::gil_scoped_release unlocked;
+    file.read(index, window.first, window.count, out, mode);
+  }
+  return std::move(values);
+}
+
+py::array gridTimes(DataFile& file, py::handle start, py::handle count) {
+  const Description& about = file.description();
+  const Window window = windowOf(start, count, about.length);
+  py::array times(py::dtype::from_args(py::str("datetime64[us]")), std::vector<py::ssize_t>{window.count});
+  auto* out = static_cast<std::int64_t*>(times.mutable_data());
+  {
+    const py::gil_scoped_release unlocked;
+    for (int k = 0; k < window.count; ++k)
+      out[k] = unixMicroseconds(gridInstant(about.start, about.sampling, window.first + k));
+  }
+  return times;
+}
+
+std::string channelRepr(const ChannelInfo& c) {
+  return "vqr.Channel(index=" + std::to_string(c.index) + ", number=" + std::to_string(c.number) +
+         ", name=" + std::string(py::repr(text(c.name))) + ", unit=" +
+         std::string(py::repr(text(c.unit))) + ", code=" + std::string(py::repr(text(c.code))) +
+         ", offset=" + std::to_string(c.offset) + ", length=" + std::to_string(c.length) + ")";
+}
+
+void bindChannel(py::module_& module) {
+  py::class_<ChannelInfo>(module, "Channel", channelDoc)
+      .def_readonly("index", &ChannelInfo::index, "Position in the file, from 0.")
+      .def_readonly("number", &ChannelInfo::number, "The header's channel number.")
+      .def_property_readonly("name", [](const ChannelInfo& c) { return text(c.name); }, "str")
+      .def_property_readonly("unit", [](const ChannelInfo& c) { return text(c.unit); }, "str")
+      .def_property_readonly("code", [](const ChannelInfo& c) { return text(c.code); },
+                             "\"u2\", \"u3\", \"u4\", \"f4\" or \"txt\".")
+      .def_readonly("scale", &ChannelInfo::scale, "Calibration factor.")
+      .def_readonly("sensitivity", &ChannelInfo::sensitivity, "Calibration factor.")
+      .def_readonly("base", &ChannelInfo::base, "Calibration offset, added last.")
+      .def_readonly("rotation", &ChannelInfo::rotation, "The header's rotation.")
+      .def_property_readonly("delay", [](const ChannelInfo& c) { return timedelta64(c.delay); },
+                             "numpy.timedelta64[us]")
+      .def_property_readonly("comment", [](const ChannelInfo& c) { return text(c.comment); },
+                             "str")
+      .def_readonly("offset", &ChannelInfo::offset, "First grid index the sample file stores.")
+      .def_readonly("length", &ChannelInfo::length, "Samples the sample file stores.")
+      .def_property_readonly("file", [](const ChannelInfo& c) { return text(c.file); },
+                             "The sample file's path.")
+      .def("__repr__", &channelRepr);
+}
+
+// A read-only property of the description; vqr.Error once the file is closed.
+template <class Get>
+void describe(py::class_<DataFile, FileHolder>& type, const char* name, Get get, const char* doc) {
+  type.def_property_readonly(
+      name, [get](const DataFile& file) { return get(file.description()); }, doc);
+}
+
+}  // namespace
+
+void bindDataFile(py::module_& module) {
+  bindChannel(module);
+  py::class_<DataFile, FileHolder> type(module, "DataFile", dataFileDoc);
+  describe(type, "path", [](const Description& d) { return text(d.header); },
+           "The header file's path, NAME.vqr.");
+  describe(type, "start", [](const Description& d) { return datetime64(gridInstant(d.start, d.sampling, 0)); },
+           "numpy.datetime64[us]: the instant of grid index 0.");
+  describe(type, "end",
+           [](const Description& d) { return datetime64(gridInstant(d.start, d.sampling, d.length - 1)); },
+           "numpy.datetime64[us]: the instant of the last grid index, start + (length - 1) *\n"
+           "sampling (NaT past the 64-bit microsecond count).");
+  describe(type, "sampling",
+           [](const Description& d) { return timedelta64(static_cast<long long>(d.sampling)); },
+           "numpy.timedelta64[us]: the grid's step.");
+  describe(type, "length", [](const Description& d) { return d.length; },
+           "The grid's length: the largest channel end (offset + stored samples).");
+  describe(type, "site", [](const Description& d) { return text(d.site); }, "str");
+  describe(type, "latitude", [](const Description& d) { return text(d.latitude); }, "str, as written in the header.");
+  describe(type, "longitude", [](const Description& d) { return text(d.longitude); }, "str, as written in the header.");
+  describe(type, "height", [](const Description& d) { return text(d.height); }, "str, as written in the header.");
+  describe(type, "comment", [](const Description& d) { return text(d.comment); }, "str");
+  describe(type, "channels",
+           [](const Description& d) {
+             py::list channels;
+             for (const ChannelInfo& c : d.channels) channels.append(channelObject(c));
+             return channels;
+           },
+           "list of Channel, in the header's order.");
+  type.def_property_readonly("closed", [](const DataFile& file) { return !file.isOpen(); },
+                             "Whether close() was called.");
+  type.def(
+      "channel",
+      [](const DataFile& file, py::handle number) {
+        const Description& about = file.description();
+        const long long wanted = indexOf(number, "number");
+        for (auto c = about.channels.rbegin(); c != about.channels.rend(); ++c)
+          if (c->number == wanted) return channelObject(*c);
+        throw py::key_error("no channel number " + std::to_string(wanted));
+      },
+      py::kw_only(), py::arg("number"), channelByNumberDoc);
+  type.def("read", &readChannel, py::arg("channel"), py::arg("start") = 0,
+           py::arg("count") = py::none(), py::arg("undefined") = "nan", readDoc);
+  type.def("times", &gridTimes, py::arg("start") = 0, py::arg("count") = py::none(), timesDoc);
+  type.def("to_pandas", &toPandas, toPandasDoc);
+  type.def(
+      "close",
+      [](DataFile& file) {
+        const py::gil_scoped_release unlocked;
+        file.close();
+      },
+      "Closes the file and its sample files; closing again does nothing.");
+  type.def("__enter__", [](py::object self) { return self; });
+  type.def(
+      "__exit__",
+      [](DataFile& file, py::args) {
+        const py::gil_scoped_release unlocked;
+        file.close();
+      },
+      "Closes the file.");
+  type.def("__repr__", [](const DataFile& file) {
+    const std::string state = file.isOpen() ? "" : " (closed)";
+    return "<vqr.DataFile " + std::string(py::repr(text(file.pathName()))) + state + ">";
+  });
+
+  module.def(
+      "open",
+      [](py::handle name) {
+        const std::string path = pathOf(name, "name");
+        const py::gil_scoped_release unlocked;
+        return std::make_unique<DataFile>(path);
+      },
+      py::arg("name"), openDoc);
+}
+
+}  // namespace vqrpy

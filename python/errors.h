@@ -1,0 +1,36 @@
+// The exceptions the module raises, and the one for what the library reports about a file.
+#ifndef VQR_PYTHON_ERRORS_H
+#define VQR_PYTHON_ERRORS_H
+
+#include <pybind11/pybind11.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace vqrpy {
+
+// A failure the library reported about a file, raised in Python as vqr.Error (an OSError)
+// with the library's status and the file's path. Safe to throw without the GIL.
+class FileError : public std::runtime_error {
+ public:
+  FileError(int status, std::string path, const std::string& what);
+  int status() const { return code; }
+  const std::string& path() const { return file; }
+
+ private:
+  int code;
+  std::string file;
+};
+
+// The library's words for a status of a data file or of a channel.
+std::string statusText(int status);
+
+// Throws a FileError for status about path: "doing path: what the status means (status N)".
+[[noreturn]] void failed(const std::string& doing, const std::string& path, int status);
+
+// Adds vqr.Error to the module and translates FileError into it.
+void registerErrors(pybind11::module_& module);
+
+}  // namespace vqrpy
+
+#endif  // VQR_PYTHON_ERRORS_H

@@ -1,0 +1,184 @@
+#include "python/write.h"
+
+#include <pybind11/numpy.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "datafile/vqr.h"
+#include "python/errors.h"
+#include "python/instants.h"
+#include "python/texts.h"
+
+namespace py = pybind11;
+
+namespace vqrpy {
+
+namespace {
+
+constexpr const char* writeDoc =
+    "write(name, start, sampling, arrays, names=None, units=None, code=\"f4\", scale=1.0,\n"
+    "      sensitivity=1.0, base=0.0)\n\n"
+    "Writes a new data file NAME (header NAME.vqr, sample files NAME.1, NAME.2, ...), one\n"
+    "channel per array, numbered from 1, all on one grid: start (numpy.datetime64 or\n"
+    "datetime.datetime; an aware one is taken in UTC) and sampling (numpy.timedelta64,\n"
+    "datetime.timedelta or seconds, rounded to the microsecond). The arrays must be\n"
+    "one-dimensional, of one length, and convertible to float64. Existing files of that\n"
+    "name are replaced; the header is written last and reaches the disk whole or not at\n"
+    "all, so a failure (vqr.Error) leaves no new header.\n\n"
+    "names, units: lists of str, one per array (None: empty). code (\"u2\", \"u3\", \"u4\",\n"
+    "\"f4\"), scale, sensitivity and base: one for all channels, or a list of one per\n"
+    "channel. A value x is stored as (x - base) / (scale * sensitivity), plus the code's\n"
+    "zero for the integer codes (32767, 8388607, 2147483647) and rounded half up.\n\n"
+    "Values a code cannot hold are stored as undefined and read back as NaN: NaN, +inf and\n"
+    "every value from 1.5e38 up in every code; for the integer codes every value whose\n"
+    "stored integer would lie below 0 or at or above the code's marker (65535, 16777215,\n"
+    "4294967295), -inf included; for \"f4\" a value rounded to a float above 1e38. \"f4\"\n"
+    "keeps -inf and rounds the rest to the nearest 4-byte float; values up to 1e38 read\n"
+    "back as they were stored, larger ones as undefined.";
+
+// The code's index in the library's table; ValueError for one without stored numbers.
+int codeIndex(py::handle value) {
+  const std::string code = headerText(value, "code");
+  for (int i = 0; i < 4; ++i)
+    if (code == chan::cod[i]) return i;
+  if (code == chan::cod[4]) throw py::value_error("code \"txt\" stores no numbers: use u2, u3, u4 or f4");
+  throw py::value_error("unknown code \"" + code + "\": use u2, u3, u4 or f4");
+}
+
+double numberOf(py::handle value, const std::string& what) {
+  if (PyBool_Check(value.ptr()) || !PyNumber_Check(value.ptr()) || PyUnicode_Check(value.ptr()))
+    throw py::type_error(what + " must be a number");
+  return py::float_(py::reinterpret_borrow<py::object>(value));
+}
+
+// One value per channel: value itself for all, or a list or tuple of one per channel.
+template <class T, class Convert>
+std::vector<T> perChannel(py::handle value, std::size_t channels, const std::string& what,
+                          Convert convert) {
+  if (PyList_Check(value.ptr()) || PyTuple_Check(value.ptr())) {
+    const auto items = py::reinterpret_borrow<py::sequence>(value);
+    if (items.size() != channels)
+      throw py::value_error(what + " has " + std::to_string(items.size()) + " entries for " +
+                            std::to_string(channels) + " channels");
+    std::vector<T> values;
+    for (std::size_t i = 0; i < channels; ++i) values.push_back(convert(items[i], what));
+    return values;
+  }
+  return std::vector<T>(channels, convert(value, what));
+}
+
+// names or units: None, or one str per channel.
+std::vector<std::string> textsOf(py::handle value, std::size_t channels, const std::string& what) {
+  if (value.is_none()) return std::vector<std::string>(channels);
+  if (!PyList_Check(value.ptr()) && !PyTuple_Check(value.ptr()))
+    throw py::type_error(what + " must be a list of str, one per channel");
+  return perChannel<std::string>(value, channels, what, [](py::handle item, const std::string& w) {
+    return headerText(item, w + " entries");
+  });
+}
+
+using Samples = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+struct Channel {
+  Samples values;
+  int code;
+  std::string name;
+  std::string unit;
+  double scale;
+  double sensitivity;
+  double base;
+};
+
+std::vector<Samples> samplesOf(py::handle arrays) {
+  if (PyUnicode_Check(arrays.ptr()) || !py::isinstance<py::iterable>(arrays))
+    throw py::type_error("arrays must be a list of one-dimensional arrays");
+  std::vector<Samples> all;
+  for (py::handle item : arrays) {
+    if (PyUnicode_Check(item.ptr()) || PyBytes_Check(item.ptr()))
+      throw py::type_error("channel " + std::to_string(all.size()) + " is text, not numbers");
+    Samples values = Samples::ensure(item);
+    if (!values)
+      throw py::type_error("channel " + std::to_string(all.size()) + " cannot be read as float64");
+    if (values.ndim() != 1)
+      throw py::value_error("channel " + std::to_string(all.size()) + " has " +
+                            std::to_string(values.ndim()) + " dimensions, not one");
+    if (!all.empty() && values.size() != all.front().size())
+      throw py::value_error("the arrays have different lengths: " +
+                            std::to_string(all.front().size()) + " and " +
+                            std::to_string(values.size()));
+    all.push_back(std::move(values));
+  }
+  if (!all.empty() && all.front().size() > INT_MAX)
+    throw py::value_error("a data file holds at most 2147483647 samples per channel");
+  return all;
+}
+
+// Writes through vqr as the tool does; on a failure the channels are dropped first, so
+// that no header is written for the half-made file.
+void writeFile(const std::string& name, DT::date start, DT::time sampling,
+               const std::vector<Channel>& channels, int length) {
+  vqr out;
+  out.create(name);
+  out.Date(start).Sampling(sampling).Length(length);
+  out.Site("").Latitude("").Longitude("").Height("").Comment("");
+  for (std::size_t i = 0; i < channels.size(); ++i) {
+    const Channel& c = channels[i];
+    const int number = static_cast<int>(i) + 1;
+    chan* target = out.add(number, c.code, 0);
+    if (target == nullptr) {
+      out.clear_chans();
+      failed("cannot write", name + ivqr::ext, 2);
+    }
+    target->Name(c.name).Unit(c.unit).Scale(c.scale).Sensitivity(c.sensitivity).Base(c.base);
+    const int status = length > 0 ? out.write(number, length, c.values.data()) : 0;
+    if (status > 0) {
+      const std::string file = target->File();
+      out.clear_chans();
+      failed("cannot write", file, status);
+    }
+  }
+  if (!out.close(0)) {
+    const int status = out.Status();
+    out.clear_chans();
+    failed("cannot write", name + ivqr::ext, status);
+  }
+}
+
+void write(py::handle name, py::handle start, py::handle sampling, py::handle arrays,
+           py::handle names, py::handle units, py::handle code, py::handle scale,
+           py::handle sensitivity, py::handle base) {
+  const std::string path = pathOf(name, "name");
+  const DT::date first = dateOf(start, "start");
+  const DT::time step = samplingOf(sampling, "sampling");
+  std::vector<Samples> samples = samplesOf(arrays);
+  const std::size_t n = samples.size();
+  const std::vector<std::string> nameTexts = textsOf(names, n, "names");
+  const std::vector<std::string> unitTexts = textsOf(units, n, "units");
+  const std::vector<int> codes =
+      perChannel<int>(code, n, "code", [](py::handle item, const std::string&) { return codeIndex(item); });
+  const std::vector<double> scales = perChannel<double>(scale, n, "scale", numberOf);
+  const std::vector<double> sensitivities =
+      perChannel<double>(sensitivity, n, "sensitivity", numberOf);
+  const std::vector<double> bases = perChannel<double>(base, n, "base", numberOf);
+
+  std::vector<Channel> channels;
+  for (std::size_t i = 0; i < n; ++i)
+    channels.push_back({std::move(samples[i]), codes[i], nameTexts[i], unitTexts[i], scales[i],
+                        sensitivities[i], bases[i]});
+  const int length = channels.empty() ? 0 : static_cast<int>(channels.front().values.size());
+  const py::gil_scoped_release unlocked;
+  writeFile(path, first, step, channels, length);
+}
+
+}  // namespace
+
+void bindWrite(py::module_& module) {
+  module.def("write", &write, py::arg("name"), py::arg("start"), py::arg("sampling"),
+             py::arg("arrays"), py::arg("names") = py::none(), py::arg("units") = py::none(),
+             py::arg("code") = "f4", py::arg("scale") = 1.0, py::arg("sensitivity") = 1.0,
+             py::arg("base") = 0.0, writeDoc);
+}
+
+}  // namespace vqrpy
