@@ -59,7 +59,7 @@ DataFile::DataFile(const std::string& name) {
 }
 
 void DataFile::checkOpen() const {
-  if (!open) failed("cannot use data file", about.header, 1);
+  if (!open) failed("cannot use data file", about.header, vqr_status::closed);
 }
 
 const Description& DataFile::description() const {
@@ -80,7 +80,7 @@ void DataFile::read(int index, int first, int count, double* out, Undefined unde
   for (int done = 0; done < count; done += readBlock) {
     const int n = std::min(readBlock, count - done);
     const int status = c.read<double>(n, out + done, first + done);
-    if (status == 11)
+    if (status == vqr_status::noStoredForm)
       throw std::invalid_argument("channel " + std::to_string(c.Channel()) + " has code " +
                                   about.channels[static_cast<std::size_t>(index)].code +
                                   ", which stores no numbers");

@@ -197,15 +197,16 @@ void bindDataFile(py::module_& module) {
         const py::gil_scoped_release unlocked;
         file.close();
       },
-      "Closes the file and its sample files; closing again does nothing.");
-  type.def("__enter__", [](py::object self) { return self; });
+      "close()\n\nCloses the file and its sample files; closing again does nothing.");
+  type.def(
+      "__enter__", [](py::object self) { return self; }, "__enter__() -> DataFile");
   type.def(
       "__exit__",
       [](DataFile& file, py::args) {
         const py::gil_scoped_release unlocked;
         file.close();
       },
-      "Closes the file.");
+      "__exit__(*exception)\n\nCloses the file.");
   type.def("__repr__", [](const DataFile& file) {
     const std::string state = file.isOpen() ? "" : " (closed)";
     return "<vqr.DataFile " + std::string(py::repr(text(file.pathName()))) + state + ">";

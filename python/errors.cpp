@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "datafile/codes.h"
 #include "python/texts.h"
 
 namespace py = pybind11;
@@ -27,21 +28,21 @@ FileError::FileError(int status, std::string path, const std::string& what)
 
 std::string statusText(int status) {
   switch (status) {
-    case 1: return "the file is closed";
-    case 2: return "no channel with that number";
-    case 3: return "the header file cannot be opened";
-    case 4: return "the header file is shorter than its magic";
-    case 5: return "the header is compressed, which cannot be read";
-    case 6: return "not a VQR header (unknown magic)";
-    case 7: return "a compressed header cannot be opened for update";
-    case 9: return "the sample file cannot be opened";
-    case 11: return "the channel's code has no stored samples";
-    case 12: return "the sample file cannot be read (shorter than its header says, or a read error)";
-    case 14: return "the sample file cannot be written";
-    case 17: return "the header file cannot be written";
-    case 18: return "the header text is invalid";
-    case 19: return "the header's file key does not match the header's name";
-    case 20: return "the sampling interval is zero";
+    case vqr_status::closed: return "the file is closed";
+    case vqr_status::noChannel: return "no channel with that number";
+    case vqr_status::headerUnreadable: return "the header file cannot be opened";
+    case vqr_status::headerShort: return "the header file is shorter than its magic";
+    case vqr_status::compressedHeader: return "the header is compressed, which cannot be read";
+    case vqr_status::unknownHeader: return "not a VQR header (unknown magic)";
+    case vqr_status::compressedUpdate: return "a compressed header cannot be opened for update";
+    case vqr_status::sampleFileUnopened: return "the sample file cannot be opened";
+    case vqr_status::noStoredForm: return "the channel's code has no stored samples";
+    case vqr_status::readFailed: return "the sample file cannot be read (shorter than its header says, or a read error)";
+    case vqr_status::writeFailed: return "the sample file cannot be written";
+    case vqr_status::headerWriteFailed: return "the header file cannot be written";
+    case vqr_status::headerInvalid: return "the header text is invalid";
+    case vqr_status::fileNameMismatch: return "the header's file key does not match the header's name";
+    case vqr_status::zeroSampling: return "the sampling interval is zero";
     default: return "the library reports a failure";
   }
 }

@@ -29,6 +29,9 @@ constexpr const char* moduleDoc =
 }  // namespace
 
 PYBIND11_MODULE(vqr, module) {
+  // Every docstring starts with its own signature, in Python's terms.
+  py::options options;
+  options.disable_function_signatures();
   module.doc() = moduleDoc;
   vqrpy::registerErrors(module);
   vqrpy::bindDataFile(module);

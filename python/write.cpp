@@ -34,16 +34,17 @@ constexpr const char* writeDoc =
     "Values a code cannot hold are stored as undefined and read back as NaN: NaN, +inf and\n"
     "every value from 1.5e38 up in every code; for the integer codes every value whose\n"
     "stored integer would lie below 0 or at or above the code's marker (65535, 16777215,\n"
-    "4294967295), -inf included; for \"f4\" a value rounded to a float above 1e38. \"f4\"\n"
-    "keeps -inf and rounds the rest to the nearest 4-byte float; values up to 1e38 read\n"
-    "back as they were stored, larger ones as undefined.";
+    "4294967295), -inf included; for \"f4\" every stored value above the 4-byte float\n"
+    "nearest 1e38 (9.9999997e37). \"f4\" keeps -inf and rounds the rest to the nearest\n"
+    "4-byte float. Reading gives back the stored values calibrated, and NaN where a\n"
+    "calibrated value would pass 9.9999997e37.";
 
 // The code's index in the library's table; ValueError for one without stored numbers.
 int codeIndex(py::handle value) {
   const std::string code = headerText(value, "code");
-  for (int i = 0; i < 4; ++i)
+  for (int i = vqr_code::u2; i <= vqr_code::f4; ++i)
     if (code == chan::cod[i]) return i;
-  if (code == chan::cod[4]) throw py::value_error("code \"txt\" stores no numbers: use u2, u3, u4 or f4");
+  if (code == chan::cod[vqr_code::txt]) throw py::value_error("code \"txt\" stores no numbers: use u2, u3, u4 or f4");
   throw py::value_error("unknown code \"" + code + "\": use u2, u3, u4 or f4");
 }
 
@@ -129,7 +130,7 @@ void writeFile(const std::string& name, DT::date start, DT::time sampling,
     chan* target = out.add(number, c.code, 0);
     if (target == nullptr) {
       out.clear_chans();
-      failed("cannot write", name + ivqr::ext, 2);
+      failed("cannot write", name + ivqr::ext, vqr_status::noChannel);
     }
     target->Name(c.name).Unit(c.unit).Scale(c.scale).Sensitivity(c.sensitivity).Base(c.base);
     const int status = length > 0 ? out.write(number, length, c.values.data()) : 0;
@@ -139,7 +140,7 @@ void writeFile(const std::string& name, DT::date start, DT::time sampling,
       failed("cannot write", file, status);
     }
   }
-  if (!out.close(0)) {
+  if (!out.close(vqr_header::text)) {
     const int status = out.Status();
     out.clear_chans();
     failed("cannot write", name + ivqr::ext, status);

@@ -1,0 +1,38 @@
+"""Shared fixtures of the vqr module's tests: the tree, the programs of the build."""
+import os
+import pathlib
+import shutil
+import subprocess
+
+import pytest
+
+SOURCE = pathlib.Path(os.environ.get("VQR_SOURCE_DIR", pathlib.Path(__file__).parents[2]))
+EXAMPLE = SOURCE / "examples" / "rec"
+
+
+def program(variable):
+    path = os.environ.get(variable)
+    if not path:
+        pytest.skip(f"{variable} is not set (run the tests through ctest)")
+    return path
+
+
+@pytest.fixture
+def vqrdump():
+    """Runs vqrdump with arguments and returns its standard output."""
+    path = program("VQRDUMP")
+
+    def run(*args):
+        done = subprocess.run([path, *map(str, args)], capture_output=True, text=True)
+        assert done.returncode == 0, done.stderr
+        return done.stdout
+
+    return run
+
+
+@pytest.fixture
+def example(tmp_path):
+    """A copy of the shipped example, as tmp_path/rec."""
+    for part in ("rec.vqr", "rec.1", "rec.2", "rec.3"):
+        shutil.copy(SOURCE / "examples" / part, tmp_path / part)
+    return tmp_path / "rec"

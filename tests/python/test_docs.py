@@ -1,0 +1,30 @@
+"""help(vqr) reads well: the module, its classes and every function carry a docstring."""
+import inspect
+import pydoc
+
+import vqr
+
+
+def public(namespace):
+    return [(name, value) for name, value in vars(namespace).items() if not name.startswith("_")]
+
+
+def test_everything_public_is_described():
+    assert vqr.__doc__ and "vqr.open" in vqr.__doc__
+    missing = []
+    for name, value in public(vqr):
+        if not (getattr(value, "__doc__", None) or "").strip():
+            missing.append(name)
+        if inspect.isclass(value):
+            missing += [f"{name}.{member}" for member, attribute in public(value)
+                        if not (getattr(attribute, "__doc__", None) or "").strip()]
+    assert missing == []
+    assert issubclass(vqr.Error, OSError)
+
+
+def test_help_names_every_function_and_its_arguments():
+    text = pydoc.render_doc(vqr, renderer=pydoc.plaintext)
+    for needle in ("open(name)", "read(channel, start=0, count=None", "times(start=0",
+                   "to_pandas()", "write(name, start, sampling, arrays", "channel(number)",
+                   "class Channel", "class DataFile", "class Error"):
+        assert needle in text, needle

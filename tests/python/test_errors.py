@@ -1,0 +1,80 @@
+"""What each failure the library reports about a file raises: vqr.Error, an OSError with
+the library's status, the file's path and a message naming it."""
+import numpy as np
+import pytest
+
+import vqr
+
+
+def header(example):
+    return example.with_suffix(".vqr")
+
+
+def replace_in_header(example, old, new):
+    path = header(example)
+    text = path.read_bytes()
+    assert old in text
+    path.write_bytes(text.replace(old, new))
+
+
+@pytest.mark.parametrize("spoil, status", [
+    (lambda e: header(e).unlink(), 3),                                  # no header
+    (lambda e: header(e).write_bytes(b"#vqr"), 4),                      # shorter than its magic
+    (lambda e: header(e).write_bytes(b"#vqrBZ20 and more"), 5),         # compressed
+    (lambda e: header(e).write_bytes(b"\xef\xbb\xbf#vqrTXT0[]"), 6),    # anything before the magic
+    (lambda e: replace_in_header(e, b"code{f4}", b"code{f8}"), 18),     # invalid text
+    (lambda e: replace_in_header(e, b"file{rec}", b"file{other}"), 19),  # moved under another name
+    (lambda e: replace_in_header(e, b"sampling{10s}", b"sampling{0s}"), 20),
+])
+def test_a_header_the_library_refuses(example, spoil, status):
+    spoil(example)
+    with pytest.raises(vqr.Error) as raised:
+        vqr.open(example)
+    error = raised.value
+    assert isinstance(error, OSError)
+    assert error.status == status
+    assert error.path == str(example) + ".vqr"
+    assert str(example) + ".vqr" in str(error)
+    assert f"status {status}" in str(error)
+
+
+@pytest.mark.parametrize("spoil, status", [
+    (lambda e: e.with_suffix(".2").unlink(), 9),                        # missing sample file
+    (lambda e: e.with_suffix(".2").write_bytes(b"\0" * 10), 12),        # shorter than its header says
+])
+def test_a_sample_file_the_library_cannot_read(example, spoil, status):
+    spoil(example)
+    with vqr.open(example) as f:
+        np.testing.assert_array_equal(f.read(0)[:3], [21.37, 21.400000000000002, 21.45])
+        for _ in range(2):  # the channel stays failed
+            with pytest.raises(vqr.Error) as raised:
+                f.read("pressure")
+            assert raised.value.status == status
+            assert raised.value.path == str(example) + ".2"
+            assert str(example) + ".2" in str(raised.value)
+        with pytest.raises(vqr.Error):
+            f.to_pandas()
+        f.read(2)  # the other channels still read
+
+
+def test_a_txt_channel_read_as_numbers(example):
+    replace_in_header(example, b"code{u2}", b"code{txt}")
+    with vqr.open(example) as f:
+        assert f.channels[0].code == "txt"
+        with pytest.raises(ValueError, match="txt"):
+            f.read(0)
+        with pytest.raises(ValueError):
+            f.to_pandas()
+
+
+def test_a_txt_channel_without_samples_reads_as_undefined(example):
+    replace_in_header(example, b"code{u2}", b"code{txt}")
+    replace_in_header(example, b" offset{0}\n length{8}", b" offset{0}\n length{0}")
+    with vqr.open(example) as f:
+        assert np.isnan(f.read(0)).all()
+
+
+def test_a_wrong_type_of_name():
+    for name in (None, 3, ["rec"]):
+        with pytest.raises(TypeError):
+            vqr.open(name)

@@ -1,0 +1,201 @@
+"""Writing data files: what the module stores and reads back is what the library's own
+writer and reader make of the same doubles (library_roundtrip), byte for byte."""
+import datetime
+import os
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+import vqr
+from conftest import program
+
+UNDEFINED = float(np.float32(2e38))
+HUGE = sys.float_info.max
+
+
+def awkward_values(code):
+    """Values at and around every rule of a code: the range ends of the stored integers,
+    halves that round, the undefined thresholds, NaN and the infinities."""
+    zero = {"u2": 32767, "u3": 8388607, "u4": 2147483647, "f4": 0}[code]
+    edges = [zero + d for d in (-0.5, -0.49, 0.49, 0.5, 0.51, 1, -1)] if zero else []
+    edges += [-zero - 0.5, -zero - 0.51, -zero - 1, -zero, zero + 0.49, zero + 0.5]
+    values = [0.0, -0.0, 1.0, -1.0, 0.5, 1.5, 2.5, -2.5, 21.37, -1e10, 1e10, 1e38, 1.0000001e38,
+              9.99e37, 1.4999e38, 1.5e38, 2e38, 3e38, HUGE, -HUGE, 5e-324, -5e-324, np.nan,
+              np.inf, -np.inf, 3.4028234e38, -3.4028236e38]
+    rng = np.random.default_rng(14)
+    return np.array(values + edges + list(rng.normal(0, zero or 1e6, 50)), dtype=np.float64)
+
+
+CALIBRATIONS = [(1.0, 1.0, 0.0), (0.01, 1.0, 0.0), (0.001, 2.0, 1000.0), (-0.5, 1.0, -3.0)]
+
+
+def library_roundtrip(tmp_path, values, code, scale, sensitivity, base):
+    source = tmp_path / "in.f64"
+    back = tmp_path / "back.f64"
+    values.tofile(source)
+    subprocess.run([program("VQR_LIBRARY_ROUNDTRIP"), code, repr(scale), repr(sensitivity),
+                    repr(base), tmp_path / "library", source, back], check=True)
+    return np.fromfile(back, dtype=np.float64)
+
+
+@pytest.mark.parametrize("calibration", CALIBRATIONS)
+@pytest.mark.parametrize("code", ["u2", "u3", "u4", "f4"])
+def test_round_trip_equals_the_library_writer_and_reader(tmp_path, code, calibration):
+    scale, sensitivity, base = calibration
+    values = awkward_values(code)
+    expected = library_roundtrip(tmp_path, values, code, scale, sensitivity, base)
+
+    vqr.write(tmp_path / "module", np.datetime64("2000-01-01"), 1.0, [values], names=["x"],
+              code=code, scale=scale, sensitivity=sensitivity, base=base)
+    assert (tmp_path / "module.1").read_bytes() == (tmp_path / "library.1").read_bytes()
+    with vqr.open(tmp_path / "module") as f:
+        c = f.channels[0]
+        assert (c.code, c.scale, c.sensitivity, c.base, c.length) == (
+            code, scale, sensitivity, base, len(values))
+        kept = f.read(0, undefined="keep")
+        assert kept.tobytes() == expected.tobytes()
+        read = f.read(0)
+        undefined = expected == UNDEFINED
+        assert np.isnan(read[undefined]).all()
+        assert read[~undefined].tobytes() == expected[~undefined].tobytes()
+
+
+def test_what_read_gives_for_the_rules_of_the_docstring(tmp_path):
+    largest = float(np.float32(1e38))  # the largest value handed out, 9.9999997e37
+    values = np.array([np.nan, np.inf, -np.inf, 1.5e38, largest, -1.0, 65534.0, 1.5, 1e38])
+    vqr.write(tmp_path / "f", np.datetime64("2000-01-01"), 1, [values, values, values - 32767],
+              code=["f4", "u2", "u2"])
+    with vqr.open(tmp_path / "f") as f:
+        np.testing.assert_array_equal(
+            f.read(0), [np.nan, np.nan, -np.inf, np.nan, largest, -1, 65534, 1.5, np.nan])
+        # u2 with the plain calibration: 0 .. 65534 after adding 32767 and rounding.
+        np.testing.assert_array_equal(
+            f.read(1), [np.nan, np.nan, np.nan, np.nan, np.nan, -1, np.nan, 2, np.nan])
+        np.testing.assert_array_equal(
+            f.read(2), [np.nan, np.nan, np.nan, np.nan, np.nan, np.nan, 32767, -32765, np.nan])
+
+
+def test_the_header_of_a_written_file(tmp_path, vqrdump):
+    start = datetime.datetime(2024, 2, 29, 23, 59, 59, 250000)
+    vqr.write(tmp_path / "f", start, datetime.timedelta(milliseconds=1500),
+              [[1, 2, 3], np.array([4, 5, 6], dtype=np.int16)],
+              names=["a,b", ""], units=["m", "s"], code=["u4", "f4"], scale=[0.5, 1.0],
+              base=[1.0, 0.0])
+    with vqr.open(tmp_path / "f") as f:
+        assert f.start == np.datetime64("2024-02-29T23:59:59.250000")
+        assert f.sampling == np.timedelta64(1500, "ms")
+        assert f.length == 3
+        assert [(c.number, c.name, c.unit, c.code, c.scale, c.base, c.offset) for c in f.channels] == [
+            (1, "a,b", "m", "u4", 0.5, 1.0, 0), (2, "", "s", "f4", 1.0, 0.0, 0)]
+        np.testing.assert_array_equal(f.read(0), [1, 2, 3])
+        np.testing.assert_array_equal(f.read(1), [4, 5, 6])
+    assert vqrdump(tmp_path / "f", "--csv").splitlines()[0] == 'time,"a,b",2'
+
+
+@pytest.mark.parametrize("start, sampling, first, step_us", [
+    (np.datetime64("1970-01-01T00:00:00.000001"), np.timedelta64(1, "us"), "1970-01-01T00:00:00.000001", 1),
+    (np.datetime64("2000-01-01", "ns"), np.timedelta64(1, "D"), "2000-01-01", 86_400_000_000),
+    (datetime.datetime(2000, 1, 1, 1, tzinfo=datetime.timezone(datetime.timedelta(hours=1))), 0.25,
+     "2000-01-01T00:00", 250_000),
+    (np.datetime64("0000-03-01"), 10, "0000-03-01", 10_000_000),
+    (np.datetime64("9999-12-31T23:59:59"), 2.0000004, "9999-12-31T23:59:59", 2_000_000),
+])
+def test_starts_and_samplings_of_every_kind(tmp_path, start, sampling, first, step_us):
+    vqr.write(tmp_path / "f", start, sampling, [[1.0, 2.0]])
+    with vqr.open(tmp_path / "f") as f:
+        assert f.start == np.datetime64(first, "us")
+        assert f.sampling == np.timedelta64(step_us, "us")
+        assert f.end == f.start + f.sampling
+
+
+def test_no_channels_and_empty_channels(tmp_path):
+    vqr.write(tmp_path / "none", np.datetime64("2000-01-01"), 1, [])
+    vqr.write(tmp_path / "empty", np.datetime64("2000-01-01"), 1, [[], []], code="u2")
+    with vqr.open(tmp_path / "none") as f:
+        assert (f.length, f.channels) == (0, [])
+        assert f.to_pandas().shape == (0, 0)
+    with vqr.open(tmp_path / "empty") as f:
+        assert f.length == 0 and len(f.channels) == 2
+        assert f.read(1).shape == (0,)
+
+
+def test_an_existing_file_is_replaced(tmp_path):
+    vqr.write(tmp_path / "f", np.datetime64("2000-01-01"), 1, [np.arange(100.0)] * 3)
+    vqr.write(tmp_path / "f", np.datetime64("2001-01-01"), 2, [[7.0]])
+    assert (tmp_path / "f.1").stat().st_size == 4
+    with vqr.open(tmp_path / "f") as f:
+        assert (f.length, len(f.channels), f.read(0)[0]) == (1, 1, 7.0)
+
+
+def test_a_failed_write_leaves_no_header(tmp_path):
+    (tmp_path / "f.2").mkdir()  # the second sample file cannot be created
+    with pytest.raises(vqr.Error) as raised:
+        vqr.write(tmp_path / "f", np.datetime64("2000-01-01"), 1, [[1.0], [2.0]])
+    assert raised.value.status == 9
+    assert raised.value.path == str(tmp_path / "f.2")
+    assert isinstance(raised.value, OSError)
+    assert not (tmp_path / "f.vqr").exists()
+
+
+@pytest.mark.skipif(os.geteuid() == 0, reason="root writes into a read-only directory")
+def test_a_header_that_cannot_be_written(tmp_path):
+    (tmp_path / "ro").mkdir()
+    os.chmod(tmp_path / "ro", 0o500)
+    try:
+        with pytest.raises(vqr.Error) as raised:
+            vqr.write(tmp_path / "ro" / "f", np.datetime64("2000-01-01"), 1, [])
+        assert raised.value.path == str(tmp_path / "ro" / "f.vqr")
+    finally:
+        os.chmod(tmp_path / "ro", 0o700)
+
+
+def test_a_full_disk(tmp_path):
+    if not os.path.exists("/dev/full"):
+        pytest.skip("no /dev/full")
+    os.symlink("/dev/full", tmp_path / "f.1")
+    with pytest.raises(vqr.Error) as raised:
+        vqr.write(tmp_path / "f", np.datetime64("2000-01-01"), 1, [np.zeros(100_000)])
+    assert raised.value.status == 14
+    assert str(tmp_path / "f.1") in str(raised.value)
+    assert not (tmp_path / "f.vqr").exists()
+
+
+START = np.datetime64("2000-01-01")
+
+
+@pytest.mark.parametrize("arguments, error", [
+    (dict(arrays=[[1.0], [1.0, 2.0]]), ValueError),          # different lengths
+    (dict(arrays=[np.zeros((2, 2))]), ValueError),            # two dimensions
+    (dict(arrays=[[1.0]], code="f8"), ValueError),            # unknown code
+    (dict(arrays=[[1.0]], code="txt"), ValueError),           # no stored numbers
+    (dict(arrays=[[1.0]], code=["f4", "u2"]), ValueError),    # a list of the wrong length
+    (dict(arrays=[[1.0]], names=["a", "b"]), ValueError),
+    (dict(arrays=[[1.0]], sampling=0), ValueError),
+    (dict(arrays=[[1.0]], sampling=-1.0), ValueError),
+    (dict(arrays=[[1.0]], sampling=np.nan), ValueError),
+    (dict(arrays=[[1.0]], sampling=np.timedelta64("NaT")), ValueError),
+    (dict(arrays=[[1.0]], start=np.datetime64("NaT")), ValueError),
+    (dict(arrays=[[1.0]], start=np.datetime64("0000-02-28")), ValueError),
+    (dict(arrays=[[1.0]], sampling=datetime.timedelta(days=999_999_999)), ValueError),
+    (dict(arrays="abc"), TypeError),
+    (dict(arrays=[["a", "b"]]), TypeError),
+    (dict(arrays=[[1.0]], start="2000-01-01"), TypeError),
+    (dict(arrays=[[1.0]], start=0), TypeError),
+    (dict(arrays=[[1.0]], sampling="1s"), TypeError),
+    (dict(arrays=[[1.0]], sampling=True), TypeError),
+    (dict(arrays=[[1.0]], names="x"), TypeError),
+    (dict(arrays=[[1.0]], names=[1]), TypeError),
+    (dict(arrays=[[1.0]], code=3), TypeError),
+    (dict(arrays=[[1.0]], scale="1"), TypeError),
+    (dict(arrays=[[1.0]], name=3), TypeError),
+    (dict(arrays=[object()]), TypeError),
+    (dict(arrays=5), TypeError),
+])
+def test_bad_arguments(tmp_path, arguments, error):
+    call = dict(name=tmp_path / "f", start=START, sampling=1)
+    call.update(arguments)
+    with pytest.raises(error):
+        vqr.write(**call)
+    assert not (tmp_path / "f.vqr").exists()
