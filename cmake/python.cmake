@@ -6,8 +6,10 @@ if(NOT DEFINED Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
   set(Python3_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "Interpreter the Python module is built for")
 endif()
 
-if(VQR_FUZZ)
-  set(vqr_python_default OFF)  # the fuzz build instruments the libraries for its targets only
+if(VQR_FUZZ OR VQR_SANITIZE_THREAD OR CMAKE_CROSSCOMPILING)
+  # The fuzz build instruments the libraries for its targets only, an interpreter does not
+  # take the thread sanitizer's runtime, and a cross build has no interpreter to test with.
+  set(vqr_python_default OFF)
 else()
   set(vqr_python_default ON)
 endif()
@@ -36,6 +38,16 @@ if(VQR_PYTHON)
     message(STATUS "Python module vqr: on, for ${Python3_EXECUTABLE} (Python ${Python3_VERSION})")
     # The libraries are linked into a shared module.
     set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+    # Where the module is installed, relative to the prefix: Debian's interpreter looks in
+    # lib/python3/dist-packages under /usr; any other prefix gets the interpreter's own
+    # lib/pythonX.Y/site-packages. -DVQR_PYTHON_INSTALL_DIR=DIR chooses another place.
+    if(DEFINED VQR_PYTHON_INSTALL_DIR)
+    elseif(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+      set(VQR_PYTHON_INSTALL_DIR lib/python3/dist-packages)
+    else()
+      set(VQR_PYTHON_INSTALL_DIR
+        lib/python${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}/site-packages)
+    endif()
   else()
     message(STATUS "Python module vqr: off, ${vqr_python_missing}")
     set(VQR_PYTHON OFF)

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "datafile/grid.h"
+
 namespace py = pybind11;
 
 namespace vqrpy {
@@ -13,14 +15,9 @@ std::int64_t unixEpoch() {
 }
 
 std::optional<std::int64_t> gridInstant(DT::date start, DT::time sampling, long long k) {
-  if (!start.good()) return std::nullopt;
-  std::int64_t offset = 0;
-  std::int64_t at = 0;
-  if (__builtin_mul_overflow(static_cast<std::int64_t>(k), static_cast<long long>(sampling),
-                             &offset) ||
-      __builtin_add_overflow(static_cast<std::int64_t>(start.count()), offset, &at) || at < 0)
-    return std::nullopt;
-  return at;
+  DT::date at;
+  if (!vqr_grid::instant(start, sampling, k, at)) return std::nullopt;
+  return at.count();
 }
 
 // A count from 0 up to INT64_MAX less the epoch's positive count never reaches notATime.
