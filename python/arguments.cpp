@@ -41,7 +41,9 @@ int channelIndex(const Description& about, py::handle channel) {
     int found = -1;
     for (const ChannelInfo& c : about.channels) {
       if (c.name != name) continue;
-      if (found >= 0) throw py::key_error("ambiguous channel name " + std::string(py::repr(channel)) + ": several channels carry it");
+      if (found >= 0)
+        throw py::key_error("ambiguous channel name " + std::string(py::repr(channel)) +
+                            ": several channels carry it");
       found = c.index;
     }
     if (found < 0) throw py::key_error("no channel named " + std::string(py::repr(channel)));

@@ -84,7 +84,8 @@ void DataFile::read(int index, int first, int count, double* out, Undefined unde
       throw std::invalid_argument("channel " + std::to_string(c.Channel()) + " has code " +
                                   about.channels[static_cast<std::size_t>(index)].code +
                                   ", which stores no numbers");
-    if (status > 0) failed("cannot read channel " + std::to_string(c.Channel()) + " from", c.File(), status);
+    if (status > 0)
+      failed("cannot read channel " + std::to_string(c.Channel()) + " from", c.File(), status);
     if (undefined == Undefined::nan) undefinedToNan(out + done, n);
   }
 }

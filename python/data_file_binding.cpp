@@ -98,7 +98,8 @@ py::array readChannel(DataFile& file, py::handle channel, py::handle start, py::
 py::array gridTimes(DataFile& file, py::handle start, py::handle count) {
   const Description& about = file.description();
   const Window window = windowOf(start, count, about.length);
-  py::array times(py::dtype::from_args(py::str("datetime64[us]")), std::vector<py::ssize_t>{window.count});
+  py::array times(py::dtype::from_args(py::str("datetime64[us]")),
+                  std::vector<py::ssize_t>{window.count});
   auto* out = static_cast<std::int64_t*>(times.mutable_data());
   {
     const py::gil_scoped_release unlocked;
@@ -110,31 +111,36 @@ py::array gridTimes(DataFile& file, py::handle start, py::handle count) {
 
 std::string channelRepr(const ChannelInfo& c) {
   return "vqr.Channel(index=" + std::to_string(c.index) + ", number=" + std::to_string(c.number) +
-         ", name=" + std::string(py::repr(text(c.name))) + ", unit=" +
-         std::string(py::repr(text(c.unit))) + ", code=" + std::string(py::repr(text(c.code))) +
-         ", offset=" + std::to_string(c.offset) + ", length=" + std::to_string(c.length) + ")";
+         ", name=" + std::string(py::repr(text(c.name))) +
+         ", unit=" + std::string(py::repr(text(c.unit))) +
+         ", code=" + std::string(py::repr(text(c.code))) + ", offset=" + std::to_string(c.offset) +
+         ", length=" + std::to_string(c.length) + ")";
 }
 
 void bindChannel(py::module_& module) {
   py::class_<ChannelInfo>(module, "Channel", channelDoc)
       .def_readonly("index", &ChannelInfo::index, "Position in the file, from 0.")
       .def_readonly("number", &ChannelInfo::number, "The header's channel number.")
-      .def_property_readonly("name", [](const ChannelInfo& c) { return text(c.name); }, "str")
-      .def_property_readonly("unit", [](const ChannelInfo& c) { return text(c.unit); }, "str")
-      .def_property_readonly("code", [](const ChannelInfo& c) { return text(c.code); },
-                             "\"u2\", \"u3\", \"u4\", \"f4\" or \"txt\".")
+      .def_property_readonly(
+          "name", [](const ChannelInfo& c) { return text(c.name); }, "str")
+      .def_property_readonly(
+          "unit", [](const ChannelInfo& c) { return text(c.unit); }, "str")
+      .def_property_readonly(
+          "code", [](const ChannelInfo& c) { return text(c.code); },
+          "\"u2\", \"u3\", \"u4\", \"f4\" or \"txt\".")
       .def_readonly("scale", &ChannelInfo::scale, "Calibration factor.")
       .def_readonly("sensitivity", &ChannelInfo::sensitivity, "Calibration factor.")
       .def_readonly("base", &ChannelInfo::base, "Calibration offset, added last.")
       .def_readonly("rotation", &ChannelInfo::rotation, "The header's rotation.")
-      .def_property_readonly("delay", [](const ChannelInfo& c) { return timedelta64(c.delay); },
-                             "numpy.timedelta64[us]")
-      .def_property_readonly("comment", [](const ChannelInfo& c) { return text(c.comment); },
-                             "str")
+      .def_property_readonly(
+          "delay", [](const ChannelInfo& c) { return timedelta64(c.delay); },
+          "numpy.timedelta64[us]")
+      .def_property_readonly(
+          "comment", [](const ChannelInfo& c) { return text(c.comment); }, "str")
       .def_readonly("offset", &ChannelInfo::offset, "First grid index the sample file stores.")
       .def_readonly("length", &ChannelInfo::length, "Samples the sample file stores.")
-      .def_property_readonly("file", [](const ChannelInfo& c) { return text(c.file); },
-                             "The sample file's path.")
+      .def_property_readonly(
+          "file", [](const ChannelInfo& c) { return text(c.file); }, "The sample file's path.")
       .def("__repr__", &channelRepr);
 }
 
@@ -150,33 +156,50 @@ void describe(py::class_<DataFile, FileHolder>& type, const char* name, Get get,
 void bindDataFile(py::module_& module) {
   bindChannel(module);
   py::class_<DataFile, FileHolder> type(module, "DataFile", dataFileDoc);
-  describe(type, "path", [](const Description& d) { return text(d.header); },
-           "The header file's path, NAME.vqr.");
-  describe(type, "start", [](const Description& d) { return datetime64(gridInstant(d.start, d.sampling, 0)); },
-           "numpy.datetime64[us]: the instant of grid index 0.");
-  describe(type, "end",
-           [](const Description& d) { return datetime64(gridInstant(d.start, d.sampling, d.length - 1)); },
-           "numpy.datetime64[us]: the instant of the last grid index, start + (length - 1) *\n"
-           "sampling (NaT past the 64-bit microsecond count).");
-  describe(type, "sampling",
-           [](const Description& d) { return timedelta64(static_cast<long long>(d.sampling)); },
-           "numpy.timedelta64[us]: the grid's step.");
-  describe(type, "length", [](const Description& d) { return d.length; },
-           "The grid's length: the largest channel end (offset + stored samples).");
-  describe(type, "site", [](const Description& d) { return text(d.site); }, "str");
-  describe(type, "latitude", [](const Description& d) { return text(d.latitude); }, "str, as written in the header.");
-  describe(type, "longitude", [](const Description& d) { return text(d.longitude); }, "str, as written in the header.");
-  describe(type, "height", [](const Description& d) { return text(d.height); }, "str, as written in the header.");
-  describe(type, "comment", [](const Description& d) { return text(d.comment); }, "str");
-  describe(type, "channels",
-           [](const Description& d) {
-             py::list channels;
-             for (const ChannelInfo& c : d.channels) channels.append(channelObject(c));
-             return channels;
-           },
-           "list of Channel, in the header's order.");
-  type.def_property_readonly("closed", [](const DataFile& file) { return !file.isOpen(); },
-                             "Whether close() was called.");
+  describe(
+      type, "path", [](const Description& d) { return text(d.header); },
+      "The header file's path, NAME.vqr.");
+  describe(
+      type, "start",
+      [](const Description& d) { return datetime64(gridInstant(d.start, d.sampling, 0)); },
+      "numpy.datetime64[us]: the instant of grid index 0.");
+  describe(
+      type, "end",
+      [](const Description& d) {
+        return datetime64(gridInstant(d.start, d.sampling, d.length - 1));
+      },
+      "numpy.datetime64[us]: the instant of the last grid index, start + (length - 1) *\n"
+      "sampling (NaT past the 64-bit microsecond count).");
+  describe(
+      type, "sampling",
+      [](const Description& d) { return timedelta64(static_cast<long long>(d.sampling)); },
+      "numpy.timedelta64[us]: the grid's step.");
+  describe(
+      type, "length", [](const Description& d) { return d.length; },
+      "The grid's length: the largest channel end (offset + stored samples).");
+  describe(
+      type, "site", [](const Description& d) { return text(d.site); }, "str");
+  describe(
+      type, "latitude", [](const Description& d) { return text(d.latitude); },
+      "str, as written in the header.");
+  describe(
+      type, "longitude", [](const Description& d) { return text(d.longitude); },
+      "str, as written in the header.");
+  describe(
+      type, "height", [](const Description& d) { return text(d.height); },
+      "str, as written in the header.");
+  describe(
+      type, "comment", [](const Description& d) { return text(d.comment); }, "str");
+  describe(
+      type, "channels",
+      [](const Description& d) {
+        py::list channels;
+        for (const ChannelInfo& c : d.channels) channels.append(channelObject(c));
+        return channels;
+      },
+      "list of Channel, in the header's order.");
+  type.def_property_readonly(
+      "closed", [](const DataFile& file) { return !file.isOpen(); }, "Whether close() was called.");
   type.def(
       "channel",
       [](const DataFile& file, py::handle number) {

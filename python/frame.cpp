@@ -38,10 +38,12 @@ py::array gridNanoseconds(const Description& about) {
         "every instant");
   py::array index(py::dtype::from_args(py::str("datetime64[ns]")), std::vector<py::ssize_t>{n});
   auto* out = static_cast<std::int64_t*>(index.mutable_data());
-  {
+  if (n > 0) {
+    // Both ends fit, so every instant between them and every step to it does.
+    const std::int64_t first = unixMicroseconds(gridInstant(about.start, about.sampling, 0)) * 1000;
+    const std::int64_t step = n > 1 ? static_cast<long long>(about.sampling) * 1000 : 0;
     const py::gil_scoped_release unlocked;
-    for (int k = 0; k < n; ++k)
-      out[k] = unixMicroseconds(gridInstant(about.start, about.sampling, k)) * 1000;
+    for (int k = 0; k < n; ++k) out[k] = first + k * step;
   }
   return index;
 }

@@ -72,7 +72,8 @@ DT::date dateOf(py::handle value, const char* what) {
   }
   if (us == notATime) throw py::value_error(std::string(what) + " is NaT");
   if (us < -unixEpoch())
-    throw py::value_error(std::string(what) + " lies before 0000-03-01, the first instant a data file holds");
+    throw py::value_error(std::string(what) +
+                          " lies before 0000-03-01, the first instant a data file holds");
   return DT::date(static_cast<long long>(us + unixEpoch()));
 }
 

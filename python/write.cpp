@@ -44,7 +44,8 @@ int codeIndex(py::handle value) {
   const std::string code = headerText(value, "code");
   for (int i = vqr_code::u2; i <= vqr_code::f4; ++i)
     if (code == chan::cod[i]) return i;
-  if (code == chan::cod[vqr_code::txt]) throw py::value_error("code \"txt\" stores no numbers: use u2, u3, u4 or f4");
+  if (code == chan::cod[vqr_code::txt])
+    throw py::value_error("code \"txt\" stores no numbers: use u2, u3, u4 or f4");
   throw py::value_error("unknown code \"" + code + "\": use u2, u3, u4 or f4");
 }
 
@@ -106,9 +107,9 @@ std::vector<Samples> samplesOf(py::handle arrays) {
       throw py::value_error("channel " + std::to_string(all.size()) + " has " +
                             std::to_string(values.ndim()) + " dimensions, not one");
     if (!all.empty() && values.size() != all.front().size())
-      throw py::value_error("the arrays have different lengths: " +
-                            std::to_string(all.front().size()) + " and " +
-                            std::to_string(values.size()));
+      throw py::value_error(
+          "the arrays have different lengths: " + std::to_string(all.front().size()) + " and " +
+          std::to_string(values.size()));
     all.push_back(std::move(values));
   }
   if (!all.empty() && all.front().size() > INT_MAX)
@@ -157,8 +158,8 @@ void write(py::handle name, py::handle start, py::handle sampling, py::handle ar
   const std::size_t n = samples.size();
   const std::vector<std::string> nameTexts = textsOf(names, n, "names");
   const std::vector<std::string> unitTexts = textsOf(units, n, "units");
-  const std::vector<int> codes =
-      perChannel<int>(code, n, "code", [](py::handle item, const std::string&) { return codeIndex(item); });
+  const std::vector<int> codes = perChannel<int>(
+      code, n, "code", [](py::handle item, const std::string&) { return codeIndex(item); });
   const std::vector<double> scales = perChannel<double>(scale, n, "scale", numberOf);
   const std::vector<double> sensitivities =
       perChannel<double>(sensitivity, n, "sensitivity", numberOf);
