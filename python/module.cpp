@@ -21,7 +21,7 @@ constexpr const char* moduleDoc =
     "        times = f.times()                # datetime64[us]\n"
     "        frame = f.to_pandas()\n"
     "    vqr.write(\"out\", start, sampling, [values], names=[\"temperature\"])\n"
-    "    vqr.to_one_second(\"examples/rec\", \"rec1s\")\n\n"
+    "\n"
     "Failures the library reports about a file raise vqr.Error (an OSError with status and\n"
     "path); unknown channel names KeyError; positions and windows outside a file\n"
     "IndexError; wrong types TypeError; bad values ValueError.";
