@@ -90,7 +90,8 @@ std::size_t nameLimit(const std::string& dir) {
 bool isStagedTemporary(const std::string& name, const std::string& baseName, std::size_t limit) {
   if (name.size() <= suffixLength) return false;
   const std::size_t stem = name.size() - suffixLength;
-  if (name.compare(stem, suffixLength - randomLength, temporarySuffix) != 0) return false;
+  const std::size_t tmpLength = suffixLength - randomLength;  // ".tmp"
+  if (name.compare(stem, tmpLength, temporarySuffix, tmpLength) != 0) return false;
   for (std::size_t i = name.size() - randomLength; i < name.size(); ++i)
     if (!isRandomChar(name[i])) return false;
   // What is left is a final name (base.vqr or base.N), or where fittingName shortened it

@@ -1,9 +1,12 @@
 // vqrdump FILE --csv: the samples, one row per grid index.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -203,6 +206,53 @@ INSTANTIATE_TEST_SUITE_P(Entries, UnknownChannel,
                                            UnknownCase{"x", "x"}, UnknownCase{" X", " X"},
                                            UnknownCase{"99999999999", "99999999999"},
                                            UnknownCase{"T,3,0", "0"}));
+
+// A sample file that cannot give the samples its header declares: shorter than the
+// stretch (as a file that did not reach the disk before a crash comes back), or a kind
+// of file whose reading would wait for ever. Each is an error within a generous timeout.
+struct DamagedCase {
+  const char* label;
+  std::function<void(const std::string& path)> damage;
+  const char* problem;
+};
+
+class DamagedSampleFile : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(DamagedSampleFile, IsAnErrorAtOnce) {
+  TempDir dir;
+  dump_test::writeRecording(dir, "rec");
+  GetParam().damage(dir / "rec.2");
+  std::vector<std::string> command{"/usr/bin/timeout", "60"};
+  for (const std::string& word : testing_support::commandFor(dump_test::vqrdumpPath()))
+    command.push_back(word);
+  command.insert(command.end(), {"rec", "--csv"});
+  auto result = testing_support::runCommand(command, dir.path());
+  EXPECT_EQ(result.exitCode, 1) << "124: the run hung";
+  EXPECT_EQ(result.err, std::string("vqrdump: rec: channel 2: ") + GetParam().problem + "\n");
+  EXPECT_EQ(result.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DamagedSampleFile,
+    ::testing::Values(DamagedCase{"OneByteShort",
+                                  [](const std::string& p) { std::filesystem::resize_file(p, 7); },
+                                  "shorter than the header says"},
+                      DamagedCase{"Empty",
+                                  [](const std::string& p) { std::filesystem::resize_file(p, 0); },
+                                  "shorter than the header says"},
+                      DamagedCase{"Fifo",
+                                  [](const std::string& p) {
+                                    std::remove(p.c_str());
+                                    ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+                                  },
+                                  "not a regular file"},
+                      DamagedCase{"CharacterDevice",
+                                  [](const std::string& p) {
+                                    std::remove(p.c_str());
+                                    std::filesystem::create_symlink("/dev/zero", p);
+                                  },
+                                  "not a regular file"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Csv, FullStandardOutputIsAnError) {
   TempDir dir;
