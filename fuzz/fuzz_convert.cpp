@@ -2,7 +2,7 @@
 // directory's small sample files), converted into a scratch output that is removed after
 // each run. The run must end with status 0 or 1; after 0 the output must read back with
 // the expected length and, for small outputs, exactly the re-gridded samples; after 1 it
-// must have left no header.
+// must have left no header; after either no staged file or lock.
 #include <sys/stat.h>
 
 #include <cmath>
@@ -131,6 +131,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   struct stat st {};
   const bool header = ::stat((out + ".vqr").c_str(), &st) == 0;
   if (status == 1 && header) vqr_fuzz::fail("a failed conversion left an output header");
+  // A run that ended by itself, either way, leaves no staged file and no lock behind.
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(outputDir(), ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".tmp") != std::string::npos || name.find(".lock") != std::string::npos)
+      vqr_fuzz::fail("the conversion left " + name);
+  }
   if (status != 0 && status != 1) vqr_fuzz::fail("exit status " + std::to_string(status));
   if (status == 0) {
     ivqr output(out);

@@ -3,7 +3,9 @@
 #ifndef VQR_TESTS_FAULTS_FAULT_SUPPORT_H
 #define VQR_TESTS_FAULTS_FAULT_SUPPORT_H
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -87,22 +89,32 @@ inline bool isDirectory(const std::string& path) {
 // into errPath (or /dev/null). A positive fileSizeLimit is set as RLIMIT_FSIZE, with
 // SIGXFSZ ignored so that a write beyond it fails (EFBIG) instead of killing the process;
 // root is held to that limit as well. Returns the child's pid, or -1.
+// With stdoutPipe, standard output goes to a pipe whose reading end is stored there (the
+// caller closes it), so that the caller can follow the run's progress lines.
 inline pid_t startTool(const std::vector<std::string>& args, const std::string& errPath = "",
-                       long long fileSizeLimit = 0) {
+                       long long fileSizeLimit = 0, int* stdoutPipe = nullptr) {
   std::vector<std::string> text = testing_support::commandFor(VQR2SEC_PATH);
   text.insert(text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : text) argv.push_back(a.data());
   argv.push_back(nullptr);
+  int pipeFds[2] = {-1, -1};
+  if (stdoutPipe != nullptr && ::pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
   const pid_t pid = ::fork();
-  if (pid != 0) return pid;
+  if (pid != 0) {
+    if (stdoutPipe != nullptr) {
+      ::close(pipeFds[1]);
+      *stdoutPipe = pipeFds[0];
+    }
+    return pid;
+  }
   // The child: only async-signal-safe calls until exec.
   const int null = ::open("/dev/null", O_RDWR);
   const int err =
       errPath.empty() ? null : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (null < 0 || err < 0) ::_exit(126);
   ::dup2(null, 0);
-  ::dup2(null, 1);
+  ::dup2(stdoutPipe != nullptr ? pipeFds[1] : null, 1);
   ::dup2(err, 2);
   if (fileSizeLimit > 0) {
     ::signal(SIGXFSZ, SIG_IGN);
@@ -121,6 +133,58 @@ inline int waitFor(pid_t pid) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
+}
+
+// Waits up to timeoutSeconds for the child to end and returns what waitFor returns; past
+// that the child is killed and the result is -2. The polling only bounds the wait: the
+// child's end is what it waits for.
+inline int waitWithin(pid_t pid, int timeoutSeconds) {
+  for (long waited = 0; waited < timeoutSeconds * 1000L; waited += 5) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      if (WIFEXITED(status)) return WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+      return -1;
+    }
+    if (done < 0) return -1;
+    ::usleep(5000);
+  }
+  ::kill(pid, SIGKILL);
+  waitFor(pid);
+  return -2;
+}
+
+// Reads fd (a run's standard output) until text has come, adding what it read to seen.
+// False at the end of the output or after timeoutSeconds.
+inline bool awaitText(int fd, const std::string& text, int timeoutSeconds, std::string& seen) {
+  char block[4096];
+  for (int waited = 0; seen.find(text) == std::string::npos;) {
+    pollfd ready{fd, POLLIN, 0};
+    const int events = ::poll(&ready, 1, 1000);
+    if (events == 0 && ++waited >= timeoutSeconds) return false;
+    if (events <= 0) continue;
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got <= 0) return false;
+    seen.append(block, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
+// The names in dir that only a running or killed conversion leaves: staged temporaries
+// and lock files.
+inline std::vector<std::string> leftovers(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* entries = ::opendir(dir.c_str())) {
+    while (const dirent* entry = ::readdir(entries)) {
+      const std::string name = entry->d_name;
+      if (name.find(".tmp") != std::string::npos ||
+          (name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0))
+        names.push_back(name);
+    }
+    ::closedir(entries);
+  }
+  return names;
 }
 
 }  // namespace faults

@@ -235,6 +235,26 @@ INSTANTIATE_TEST_SUITE_P(Samplings, OutputLengthOutOfRange,
                              RangeCase{"BeyondSixtyFourBits", "100000000d", 3}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A start near the largest instant: the three samples' seconds fit an int, but the last
+// instant passes the 64-bit microsecond count. It is undefined (an empty text) and the
+// output, whose instants could not be held either, is refused.
+TEST(OutputLengthOutOfRange, LastInstantPastTheLargestDate) {
+  TempDir dir;
+  writeFile(dir / "in.vqr", inputHeader("in", "10.03.292277 00:00:00", "10000s",
+                                        {{1, "u2", 0, 3, "in.1", "a", "x"}}));
+  writeFile(dir / "in.1", rawSamples({1, 2, 3}, 2));
+
+  const auto result = runTool({dir / "in", dir / "out"});
+
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err,
+            "Output length out of range (at most 2147483647 samples) : " + (dir / "out") + "\n");
+  EXPECT_EQ(result.out,
+            summaryLines({dir / "in", "2h 46m 40s", 3, {1}, "10.03.292277 00:00:00.000", "", ""}));
+  EXPECT_FALSE(fileExists(dir / "out.vqr"));
+  EXPECT_FALSE(fileExists(dir / "out.vqr.lock"));
+}
+
 TEST(OutputLengthInRange, LargestLength) {
   // Upper end of the range: 2 samples 2147483646 s apart give 2147483647 seconds. Only
   // the summary is checked: the refusal must not come, and the run is stopped early by
