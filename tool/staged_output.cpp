@@ -148,7 +148,8 @@ void StagedOutput::takeLock() {
   // A run that ends removes its lock file; one that opened it just before then holds a
   // file no longer named, and tries the new one.
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Read-only is enough for flock, and works on a lock file that another user made.
+    const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       ::close(fd);
