@@ -15,23 +15,9 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
+#include "datafile/internal/system_calls.h"
 
-// Writes all bytes to fd across short writes and interrupted calls.
-bool writeAll(int fd, const std::string& bytes) {
-  const char* next = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t written = ::write(fd, next, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    next += written;
-    left -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
+namespace {
 
 // The permissions that writing the file in place would give: those of the file being
 // replaced, or, for a new file, none asked beyond 0666 and the kernel applies the umask
@@ -44,46 +30,29 @@ bool existingMode(const std::string& path, mode_t& mode) {
   return true;
 }
 
-// Creates a new file named after pattern, whose last six characters are replaced by
-// letters and digits until the name is free (as mkstemp, but with the permissions the
-// caller gives, less the umask). Returns the descriptor, or -1.
-int createUnique(std::string& pattern, mode_t permissions) {
-  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  static std::atomic<std::uint64_t> calls{0};
-  if (pattern.size() < 6) return -1;
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  std::uint64_t seed = static_cast<std::uint64_t>(now.tv_nsec) ^
-                       (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
-                       (static_cast<std::uint64_t>(::getpid()) << 48) ^ (calls++ << 20);
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    seed = seed * 6364136223846793005ull + 1442695040888963407ull;  // one LCG step
-    std::uint64_t bits = seed >> 16;
-    for (std::size_t i = pattern.size() - 6; i < pattern.size(); ++i, bits /= 62)
-      pattern[i] = letters[bits % 62];
-    const int fd =
-        ::open(pattern.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
 // Puts a file holding bytes under path so that path never names a half-written file:
 // the bytes go to a temporary file in the same directory, which reaches the disk before
-// it is renamed over path (rename replaces atomically). On any failure the temporary
-// file is removed and path is left as it was.
+// it is renamed over path (rename replaces atomically), and the rename reaches the disk
+// with the directory. On a failure before the rename the temporary file is removed and
+// path is left as it was; a failure after it leaves the new file in place, and is
+// reported all the same, since it may not survive a crash.
 bool replaceFile(const std::string& path, const std::string& bytes) {
+  system_calls::table& call = system_calls::calls();
   std::string temporary = fittingName(path, ".tmpXXXXXX");
   mode_t mode = 0666;
   const bool replacing = existingMode(path, mode);
-  const int fd = createUnique(temporary, replacing ? 0600 : 0666);
+  const int fd = system_calls::createUnique(temporary, replacing ? 0600 : 0666);
   if (fd < 0) return false;
   if (replacing) (void)::fchmod(fd, mode);  // a file system without modes still works
-  bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temporary.c_str());
-  return ok;
+  bool ok = system_calls::writeAll(fd, bytes) && call.fsync(fd) == 0;
+  ok = call.close(fd) == 0 && ok;
+  ok = ok && call.rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    call.unlink(temporary.c_str());
+    return false;
+  }
+  const std::string dir = common_errors::strpath(path);
+  return call.syncDirectory(dir.empty() ? "." : dir.c_str()) == 0;
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <random>
 #include <sstream>
 
+#include "datafile/internal/system_calls.h"
 #include "datafile/vqr.h"
 #include "tool/output_name.h"
 
@@ -19,7 +19,6 @@ namespace {
 constexpr char temporarySuffix[] = ".tmpXXXXXX";
 constexpr std::size_t suffixLength = sizeof temporarySuffix - 1;
 constexpr std::size_t randomLength = 6;  // the X of the suffix
-constexpr char randomChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 bool isRandomChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -41,43 +40,11 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 }
 
 // A new file under pattern (ending in the six X of temporarySuffix), made by this call
-// alone: O_EXCL never opens an existing file or follows a symlink. The mode is 0666 less
-// the umask, as for any new file. Returns the descriptor and the name, or -1.
+// alone: it never opens an existing file or follows a symlink. The mode is 0666 less the
+// umask, as for any new file. Returns the descriptor and the name, or -1.
 int createTemporary(std::string& name, const std::string& pattern) {
-  thread_local std::mt19937 random{std::random_device{}() ^ static_cast<unsigned>(::getpid())};
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof randomChars - 2);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name = pattern;
-    for (std::size_t i = name.size() - randomLength; i < name.size(); ++i)
-      name[i] = randomChars[pick(random)];
-    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-  const char* next = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t written = ::write(fd, next, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    next += written;
-    left -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-// Makes the directory's entries (the renames of a commit) durable; a file system that
-// cannot sync a directory loses nothing else by it.
-void syncDirectory(const std::string& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
+  name = pattern;
+  return system_calls::createUnique(name, 0666);
 }
 
 std::size_t nameLimit(const std::string& dir) {
@@ -223,9 +190,10 @@ std::vector<std::string> StagedOutput::replacedSampleFiles() const {
 }
 
 bool StagedOutput::commit(vqr& output) {
+  system_calls::table& call = system_calls::calls();
   const std::string header = base + ivqr::ext;
   std::ostringstream text;
-  output.wrs(text, 0);
+  output.wrs(text, vqr_header::text);
   output.clear_chans();  // closes the sample files; every write was flushed and checked
   if (!text) return false;
   const std::vector<std::string> replaced = replacedSampleFiles();
@@ -236,17 +204,17 @@ bool StagedOutput::commit(vqr& output) {
   if (fd < 0) return false;
   struct stat old;
   if (::stat(header.c_str(), &old) == 0) (void)::fchmod(fd, old.st_mode & 07777);
-  bool written = writeAll(fd, text.str()) && ::fsync(fd) == 0;
-  written = ::close(fd) == 0 && written;
+  bool written = system_calls::writeAll(fd, text.str()) && call.fsync(fd) == 0;
+  written = call.close(fd) == 0 && written;
   if (!written) return false;
 
   // From here a kill leaves no header rather than the old one over new samples.
-  if (::unlink(header.c_str()) != 0 && errno != ENOENT) return false;
+  if (call.unlink(header.c_str()) != 0 && errno != ENOENT) return false;
   for (const auto& sample : samples)
-    if (std::rename(sample.first.c_str(), sample.second.c_str()) != 0) return false;
-  for (const std::string& file : replaced) ::unlink(file.c_str());
-  if (std::rename(headerTemporary.c_str(), header.c_str()) != 0) return false;
+    if (call.rename(sample.first.c_str(), sample.second.c_str()) != 0) return false;
+  for (const std::string& file : replaced) call.unlink(file.c_str());
+  if (call.rename(headerTemporary.c_str(), header.c_str()) != 0) return false;
   committed = true;
-  syncDirectory(dir);
-  return true;
+  // In place, but reported when the renames may not survive a crash.
+  return call.syncDirectory(dir.c_str()) == 0;
 }

@@ -1,0 +1,82 @@
+// The file replacement's system calls (datafile/internal/system_calls.h) swapped for ones
+// that count themselves and fail the k-th call with EIO, for the k-th-call fault tests.
+#ifndef VQR_TESTS_SUPPORT_FAILING_CALLS_H
+#define VQR_TESTS_SUPPORT_FAILING_CALLS_H
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "datafile/internal/system_calls.h"
+
+namespace failing_calls {
+
+// What the swapped calls did: each call as "name argument", in order, and the one that
+// failed ("" when none did).
+struct Log {
+  int failAt = 0;
+  std::vector<std::string> calls;
+  std::string failed;
+};
+
+inline Log& log() {
+  static Log current;
+  return current;
+}
+
+// Counts a call; true (errno EIO) when it is the one to fail.
+inline bool fails(const std::string& call) {
+  Log& l = log();
+  l.calls.push_back(call);
+  if (static_cast<int>(l.calls.size()) != l.failAt) return false;
+  l.failed = call;
+  errno = EIO;
+  return true;
+}
+
+inline const system_calls::table& own() { return system_calls::systemTable(); }
+
+inline const system_calls::table& failing() {
+  static const system_calls::table calls{
+      [](const char* path, mode_t mode) {
+        return fails(std::string("create ") + path) ? -1 : own().create(path, mode);
+      },
+      [](int fd, const void* bytes, std::size_t size) -> ssize_t {
+        return fails("write") ? -1 : own().write(fd, bytes, size);
+      },
+      [](int fd) { return fails("fsync") ? -1 : own().fsync(fd); },
+      // A failed close still releases the descriptor, as close(2) does.
+      [](int fd) { return fails("close") ? (own().close(fd), -1) : own().close(fd); },
+      [](const char* from, const char* to) {
+        return fails(std::string("rename ") + from + " " + to) ? -1 : own().rename(from, to);
+      },
+      [](const char* path) {
+        return fails(std::string("unlink ") + path) ? -1 : own().unlink(path);
+      },
+      [](const char* dir) {
+        return fails(std::string("syncDirectory ") + dir) ? -1 : own().syncDirectory(dir);
+      }};
+  return calls;
+}
+
+// While it lives, call k (from 1) fails; k past the last call: none does.
+class FailCall {
+ public:
+  explicit FailCall(int k) {
+    log() = Log{};
+    log().failAt = k;
+    system_calls::calls() = failing();
+  }
+  ~FailCall() { system_calls::calls() = own(); }
+  FailCall(const FailCall&) = delete;
+  FailCall& operator=(const FailCall&) = delete;
+};
+
+// Whether the call that failed is of this kind ("create", "rename", ...).
+inline bool failedIs(const std::string& kind) {
+  return log().failed.compare(0, kind.size() + 1, kind + " ") == 0 || log().failed == kind;
+}
+
+}  // namespace failing_calls
+
+#endif  // VQR_TESTS_SUPPORT_FAILING_CALLS_H
