@@ -3,6 +3,7 @@
 // object, repeated channel numbers).
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct CopyNumber {
   int argument;
   int number;
 };
+
+void PrintTo(const CopyNumber& c, std::ostream* os) { *os << ::testing::PrintToString(c.argument); }
 
 class CopiedChannel : public testing::TestWithParam<CopyNumber> {};
 

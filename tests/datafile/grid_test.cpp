@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "datafile/vqr.h"
@@ -23,6 +24,8 @@ struct LengthCase {
   bool fits;
   int result;
 };
+
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.label; }
 
 class OneSecondLength : public ::testing::TestWithParam<LengthCase> {};
 
@@ -61,6 +64,8 @@ struct InstantCase {
   bool fits;
   long long count;  // of the instant, when it fits
 };
+
+void PrintTo(const InstantCase& c, std::ostream* os) { *os << c.label; }
 
 class GridInstant : public ::testing::TestWithParam<InstantCase> {};
 

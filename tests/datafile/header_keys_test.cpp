@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <climits>
 #include <locale>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -50,6 +51,8 @@ struct IntCase {
   int value;
 };
 
+void PrintTo(const IntCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
+
 class IntValue : public ::testing::TestWithParam<IntCase> {};
 
 TEST_P(IntValue, ReadsDecimalIntegersUpToTheBrace) {
@@ -83,6 +86,8 @@ struct DoubleCase {
   double value;
 };
 
+void PrintTo(const DoubleCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
+
 class DoubleValue : public ::testing::TestWithParam<DoubleCase> {};
 
 TEST_P(DoubleValue, ReadsDecimalNumbersUpToTheBrace) {
@@ -110,6 +115,8 @@ struct RangeCase {
   bool good;
   double stored;
 };
+
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
 
 class NumberRange : public ::testing::TestWithParam<RangeCase> {};
 
@@ -165,6 +172,8 @@ struct StringCase {
   std::string value;
   std::string rest;
 };
+
+void PrintTo(const StringCase& c, std::ostream* os) { *os << c.name; }
 
 class StringValue : public ::testing::TestWithParam<StringCase> {};
 
@@ -247,6 +256,8 @@ struct WrittenString {
   std::string value;
   std::string written;
 };
+
+void PrintTo(const WrittenString& c, std::ostream* os) { *os << ::testing::PrintToString(c.value); }
 
 class StringWriter : public ::testing::TestWithParam<WrittenString> {};
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <locale>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -34,6 +35,8 @@ struct HeaderCase {
   int status;
   int channels;  // channels in the list afterwards
 };
+
+void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
 
 class HeaderText : public ::testing::TestWithParam<HeaderCase> {};
 
@@ -320,6 +323,8 @@ struct MarkerCase {
   std::string rest;  // what the marker leaves unread
 };
 
+void PrintTo(const MarkerCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
+
 class Marker : public ::testing::TestWithParam<MarkerCase> {};
 
 TEST_P(Marker, GivesTheSectionCode) {
@@ -349,6 +354,8 @@ struct KeyLinesCase {
   std::string text;
   int result;
 };
+
+void PrintTo(const KeyLinesCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
 
 class KeyLines : public ::testing::TestWithParam<KeyLinesCase> {};
 

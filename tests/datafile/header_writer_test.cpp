@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <locale>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,6 +98,8 @@ struct DoubleForm {
   const char* text;
 };
 
+void PrintTo(const DoubleForm& c, std::ostream* os) { *os << ::testing::PrintToString(c.value); }
+
 class DoubleForms : public testing::TestWithParam<DoubleForm> {};
 
 TEST_P(DoubleForms, HaveSixSignificantDigitsInGeneralNotation) {
@@ -120,6 +123,8 @@ struct StringForm {
   const char* value;
   const char* text;
 };
+
+void PrintTo(const StringForm& c, std::ostream* os) { *os << ::testing::PrintToString(c.value); }
 
 class StringForms : public testing::TestWithParam<StringForm> {};
 
@@ -149,7 +154,9 @@ TEST(HeaderWriter, ChannelSectionKeysInOrder) {
             " code{u2}\n comment*{c}\n file{rec.7}\n");
 }
 
-class CodeForms : public testing::TestWithParam<std::pair<int, const char*>> {};
+using CodeForm = std::pair<int, std::string>;  // printed by value: a stable test name
+
+class CodeForms : public testing::TestWithParam<CodeForm> {};
 
 TEST_P(CodeForms, NameTheCodeOrAPlaceholder) {
   chan channel("rec", 1, GetParam().first, 0, vqr_mode::create);
@@ -157,16 +164,18 @@ TEST_P(CodeForms, NameTheCodeOrAPlaceholder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HeaderWriter, CodeForms,
-                         testing::Values(std::make_pair(0, "u2"), std::make_pair(1, "u3"),
-                                         std::make_pair(2, "u4"), std::make_pair(3, "f4"),
-                                         std::make_pair(4, "txt"), std::make_pair(-1, "***"),
-                                         std::make_pair(5, "***")));
+                         testing::Values(CodeForm{vqr_code::u2, "u2"}, CodeForm{vqr_code::u3, "u3"},
+                                         CodeForm{vqr_code::u4, "u4"}, CodeForm{vqr_code::f4, "f4"},
+                                         CodeForm{vqr_code::txt, "txt"}, CodeForm{-1, "***"},
+                                         CodeForm{5, "***"}));
 
 struct FileForm {
   const char* path;  // the channel's path, to which ".1" is added
   const char* headerDir;
   const char* text;
 };
+
+void PrintTo(const FileForm& c, std::ostream* os) { *os << ::testing::PrintToString(c.path); }
 
 class FileForms : public testing::TestWithParam<FileForm> {};
 

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ struct NameCase {
   std::string name;
   std::string file;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 class StripExtension : public ::testing::TestWithParam<NameCase> {};
 
@@ -92,6 +95,8 @@ struct OpenCase {
   std::string bytes;  // empty name: no file at all
   int status;
 };
+
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
 
 class OpenFailure : public ::testing::TestWithParam<OpenCase> {};
 
@@ -162,6 +167,8 @@ struct EndCase {
   std::string sampling;
   long long fromStart;  // EDate() - Date(), microseconds
 };
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 class LastInstant : public ::testing::TestWithParam<EndCase> {};
 

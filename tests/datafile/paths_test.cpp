@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -11,6 +12,8 @@ struct PathCase {
   std::string file;  // strfile
   std::string dir;   // strpath
 };
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.path); }
 
 class PathSplit : public ::testing::TestWithParam<PathCase> {};
 

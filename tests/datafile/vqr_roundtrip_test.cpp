@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <locale>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ struct RoundTrip {
   const char* comment;  // the channel's and, reversed, the file's comment
   std::vector<double> values;
 };
+
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.label; }
 
 // What a double reads back as after the writer's 6 significant digits.
 double sixDigits(double value) {
@@ -168,6 +171,8 @@ struct Refused {
   int status;
   void (*spoil)(vqr&);
 };
+
+void PrintTo(const Refused& c, std::ostream* os) { *os << c.label; }
 
 class InvalidContent : public testing::TestWithParam<Refused> {};
 

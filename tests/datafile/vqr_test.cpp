@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,8 @@ struct StickyCase {
   bool rewrite;
   int status;
 };
+
+void PrintTo(const StickyCase& c, std::ostream* os) { *os << c.label; }
 
 class StickyError : public testing::TestWithParam<StickyCase> {};
 

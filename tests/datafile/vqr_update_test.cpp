@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ struct OpenCase {
   const char* header;  // null: no header file
   int status;
 };
+
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.label; }
 
 class OpenForUpdate : public testing::TestWithParam<OpenCase> {};
 
@@ -171,6 +174,8 @@ struct Escape {
   const char* file;  // the "file" value, from the header's directory dir/sub
   bool exists;       // whether dir/up.1 is there before
 };
+
+void PrintTo(const Escape& c, std::ostream* os) { *os << c.label; }
 
 class UpdateOutsideTheDirectory : public testing::TestWithParam<Escape> {};
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct InputFault {
   // Damages the sample file at path (the second of two channels).
   std::function<void(const std::string& path)> damage;
 };
+
+void PrintTo(const InputFault& c, std::ostream* os) { *os << c.name; }
 
 class InputFaults : public ::testing::TestWithParam<InputFault> {};
 

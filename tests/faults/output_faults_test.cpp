@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct OutputFault {
   bool headerIsDirectory;         // the output header's path is a directory that must stay
   long long fileSystemBytes = 0;  // >0: the output goes on a tmpfs of this size
 };
+
+void PrintTo(const OutputFault& c, std::ostream* os) { *os << c.name; }
 
 std::vector<faults::InputChannel> inputOf(Size size, int channels) {
   const int n = size == Size::small ? 3 : size == Size::medium ? 100 : 200000;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ struct BorderCase {
   long long sampling;  // microseconds
   int length;          // input samples
 };
+
+void PrintTo(const BorderCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.sampling); }
 
 // The output length: one sample per whole second from the first input instant to the last.
 long long plainLength(const BorderCase& c) {
@@ -137,6 +140,10 @@ struct AwkwardCase {
   long long sampling;  // microseconds
   int length;
 };
+
+void PrintTo(const AwkwardCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.sampling);
+}
 
 class AwkwardValues : public ::testing::TestWithParam<AwkwardCase> {};
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ struct RefusedCase {
   // Prepares dir and returns the output argument.
   std::function<std::string(const TempDir& dir)> output;
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.label; }
 
 class RefusedOutput : public ::testing::TestWithParam<RefusedCase> {};
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ struct ChunkCase {
   std::size_t chunk;      // output samples per write
   std::size_t readBlock;  // input samples per read
 };
+
+void PrintTo(const ChunkCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.sampling); }
 
 class WriteOneSecond : public ::testing::TestWithParam<ChunkCase> {};
 
@@ -87,6 +90,10 @@ struct StretchCase {
   int stored;      // how many
   int gridLength;  // of the input
 };
+
+void PrintTo(const StretchCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.sampling);
+}
 
 class StoredStretch : public ::testing::TestWithParam<StretchCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <locale>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ struct NumberCase {
   const char* text;
   double value;
 };
+
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
 
 class LeadingNumber : public ::testing::TestWithParam<NumberCase> {};
 
@@ -59,6 +62,8 @@ struct DateTimeCase {
   const char* text;
 };
 
+void PrintTo(const DateTimeCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.date); }
+
 class ToDtVqr : public ::testing::TestWithParam<DateTimeCase> {};
 
 TEST_P(ToDtVqr, Reshapes) {
@@ -79,6 +84,8 @@ struct ShortCase {
   const char* date;
   const char* time;
 };
+
+void PrintTo(const ShortCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.date); }
 
 class ToDtVqrShort : public ::testing::TestWithParam<ShortCase> {};
 
@@ -107,6 +114,8 @@ struct FeCase {
   const char* printed;
 };
 
+void PrintTo(const FeCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.exists); }
+
 class Fe : public ::testing::TestWithParam<FeCase> {};
 
 TEST_P(Fe, PrintsItsLine) {
@@ -123,6 +132,8 @@ struct DayCase {
   int year, month, day;
   const char* name;
 };
+
+void PrintTo(const DayCase& c, std::ostream* os) { *os << c.name; }
 
 class Ngsm : public ::testing::TestWithParam<DayCase> {};
 
@@ -155,6 +166,8 @@ struct SplitCase {
   std::vector<std::string> words;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
+
 class Spliter : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(Spliter, Words) { EXPECT_EQ(spliter(GetParam().text), GetParam().words); }
@@ -171,6 +184,8 @@ struct SlashCase {
   const char* result;
 };
 
+void PrintTo(const SlashCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.path); }
+
 class Slash : public ::testing::TestWithParam<SlashCase> {};
 
 TEST_P(Slash, EndsInOneSlash) { EXPECT_EQ(slash(GetParam().path), GetParam().result); }
@@ -184,6 +199,8 @@ struct NtsCase {
   int value;
   const char* text;
 };
+
+void PrintTo(const NtsCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.value); }
 
 class Nts : public ::testing::TestWithParam<NtsCase> {};
 

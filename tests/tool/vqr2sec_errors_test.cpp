@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,8 @@ struct UnreadableCase {
   const char* shown;   // the name in the message, relative to the scratch directory
 };
 
+void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.label; }
+
 class UnreadableInput : public ::testing::TestWithParam<UnreadableCase> {};
 
 TEST_P(UnreadableInput, CantReadFile) {
@@ -120,6 +123,8 @@ struct ReadingCase {
   const char* bytes;  // its sample file's content; nullptr: no file
   bool directory;     // its sample file is a directory
 };
+
+void PrintTo(const ReadingCase& c, std::ostream* os) { *os << c.label; }
 
 class ReadingError : public ::testing::TestWithParam<ReadingCase> {};
 
@@ -206,6 +211,8 @@ struct RangeCase {
   int length;
 };
 
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.label; }
+
 class OutputLengthOutOfRange : public ::testing::TestWithParam<RangeCase> {};
 
 TEST_P(OutputLengthOutOfRange, RefusedBeforeAnythingIsCreated) {
@@ -276,6 +283,8 @@ struct OverwriteCase {
                             // a symlink to the scratch directory, "hard:NAME" a hard link
                             // to in.vqr
 };
+
+void PrintTo(const OverwriteCase& c, std::ostream* os) { *os << c.label; }
 
 class OverwritesInput : public ::testing::TestWithParam<OverwriteCase> {};
 
@@ -348,6 +357,8 @@ struct WritingCase {
   const char* label;
   rlim_t fileSizeLimit;  // of the run
 };
+
+void PrintTo(const WritingCase& c, std::ostream* os) { *os << c.label; }
 
 class WritingError : public ::testing::TestWithParam<WritingCase> {};
 

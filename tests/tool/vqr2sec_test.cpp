@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct GridCase {
   int outLength;
   std::map<int, float> output;
 };
+
+void PrintTo(const GridCase& c, std::ostream* os) { *os << c.label; }
 
 class WorkedExample : public ::testing::TestWithParam<GridCase> {};
 
@@ -98,6 +101,8 @@ struct NameCase {
   const char* output;   // relative to the work directory
   const char* outFile;  // the output header's own "file" value
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
 
 class Names : public ::testing::TestWithParam<NameCase> {};
 
@@ -209,6 +214,8 @@ struct EmptyCase {
   std::vector<InChannel> channels;
   std::vector<OutChannel> outChannels;
 };
+
+void PrintTo(const EmptyCase& c, std::ostream* os) { *os << c.label; }
 
 class EmptyInput : public ::testing::TestWithParam<EmptyCase> {};
 

@@ -1,6 +1,7 @@
 // vqrdump's command line: help, version, usage faults and the files it cannot read.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ struct UsageCase {
   std::vector<std::string> args;
   const char* problem;
 };
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.args); }
 
 class UsageFault : public ::testing::TestWithParam<UsageCase> {};
 
@@ -144,6 +147,8 @@ struct UnreadableCase {
   std::string header;  // "" writes no header file
   const char* shown;   // the name as the message shows it
 };
+
+void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
 
 class Unreadable : public ::testing::TestWithParam<UnreadableCase> {};
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ struct RangeCase {
   std::vector<std::string> options;
   int first, last;  // rows of recordingRows expected
 };
+
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.options); }
 
 class CsvRange : public ::testing::TestWithParam<RangeCase> {};
 
