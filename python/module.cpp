@@ -2,6 +2,7 @@
 // written from them, through the data-file library itself.
 #include <pybind11/pybind11.h>
 
+#include "python/convert.h"
 #include "python/data_file_binding.h"
 #include "python/errors.h"
 #include "python/write.h"
@@ -21,7 +22,7 @@ constexpr const char* moduleDoc =
     "        times = f.times()                # datetime64[us]\n"
     "        frame = f.to_pandas()\n"
     "    vqr.write(\"out\", start, sampling, [values], names=[\"temperature\"])\n"
-    "\n"
+    "    vqr.to_one_second(\"examples/rec\", \"rec1s\")  # the vqr2sec conversion, silent\n\n"
     "Failures the library reports about a file raise vqr.Error (an OSError with status and\n"
     "path); unknown channel names KeyError; positions and windows outside a file\n"
     "IndexError; wrong types TypeError; bad values ValueError.";
@@ -36,4 +37,5 @@ PYBIND11_MODULE(vqr, module) {
   vqrpy::registerErrors(module);
   vqrpy::bindDataFile(module);
   vqrpy::bindWrite(module);
+  vqrpy::bindConvert(module);
 }

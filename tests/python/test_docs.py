@@ -26,5 +26,6 @@ def test_help_names_every_function_and_its_arguments():
     text = pydoc.render_doc(vqr, renderer=pydoc.plaintext)
     for needle in ("open(name)", "read(channel, start=0, count=None", "times(start=0",
                    "to_pandas()", "write(name, start, sampling, arrays", "channel(number)",
+                   "to_one_second(input, output)",
                    "class Channel", "class DataFile", "class Error"):
         assert needle in text, needle

@@ -1,0 +1,105 @@
+"""to_one_second: the tool's conversion, byte for byte, without a word on the console and
+without touching the process's signal handlers."""
+import signal
+import subprocess
+
+import numpy as np
+import pytest
+
+import vqr
+from conftest import program
+
+
+def tool(input_path, output_path):
+    return subprocess.run([program("VQR2SEC"), str(input_path), str(output_path)],
+                          capture_output=True, text=True)
+
+
+def files_of(base):
+    """The header and sample files of a data file, by their name parts."""
+    return {p.name: p.read_bytes() for p in base.parent.iterdir() if p.name.startswith(base.name + ".")}
+
+
+def inputs(directory):
+    """A few inputs: the example's shape, every code, stretches a channel does not store,
+    samplings that are not whole seconds, and one below a second."""
+    rng = np.random.default_rng(11)
+    made = {}
+    for name, sampling, n in (("tens", 10, 500), ("odd", 2.5, 1000), ("fast", 0.4, 300), ("one", 7, 1)):
+        values = [np.round(rng.normal(0, 50, n), 2) for _ in range(4)]
+        values[0][::9] = np.nan
+        values[2][:n // 3] = np.nan
+        vqr.write(directory / name, np.datetime64("2023-11-21T06:00:00.25"), sampling, values,
+                  names=["a", "b", "", "d, e"], units=["m", "", "s", "K"], code=["u2", "u3", "u4", "f4"],
+                  scale=[0.01, 0.01, 0.001, 1.0], base=[0, 100, 0, 0])
+        made[name] = directory / name
+    return made
+
+
+def test_the_output_is_the_tools_byte_for_byte(tmp_path, example, capfd):
+    made = inputs(tmp_path)
+    made["example"] = example
+    for name, source in made.items():
+        (tmp_path / "tool" / name).mkdir(parents=True)
+        (tmp_path / "module" / name).mkdir(parents=True)
+        by_tool = tmp_path / "tool" / name / "out1s"
+        by_module = tmp_path / "module" / name / "out1s"
+        assert tool(source, by_tool).returncode == 0
+        capfd.readouterr()
+        length = vqr.to_one_second(source, by_module)
+        assert capfd.readouterr() == ("", "")
+        assert files_of(by_module) == files_of(by_tool), name
+        with vqr.open(by_module) as f:
+            assert length == f.length
+            assert f.sampling == np.timedelta64(1, "s")
+    with vqr.open(tmp_path / "module" / "example" / "out1s") as f:
+        assert f.length == 71
+
+
+def test_the_signal_handlers_stay_as_they_were(tmp_path, example):
+    before = {s: signal.getsignal(s) for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGPIPE)}
+    vqr.to_one_second(example, tmp_path / "out")
+    assert {s: signal.getsignal(s) for s in before} == before
+
+
+def test_an_output_named_with_vqr_keeps_it(tmp_path, example):
+    assert vqr.to_one_second(example, tmp_path / "out.vqr") == 71
+    assert (tmp_path / "out.vqr.vqr").exists()
+
+
+@pytest.mark.parametrize("case", ["missing input", "bad header", "short sample file",
+                                  "output over the input", "no output directory"])
+def test_failures_raise_the_tools_message(tmp_path, example, capfd, case):
+    output = tmp_path / "out"
+    status, path = 1, str(output)
+    if case == "missing input":
+        example = tmp_path / "none"
+        status, path = 3, str(example) + ".vqr"
+    elif case == "bad header":
+        example.with_suffix(".vqr").write_bytes(b"#vqrTXT0[info]")
+        status, path = 18, str(example) + ".vqr"
+    elif case == "short sample file":
+        example.with_suffix(".2").write_bytes(b"\0\0")
+        path = str(example) + ".vqr"
+    elif case == "output over the input":
+        output = example.parent / "rec"
+        path = str(output)
+    else:
+        output = tmp_path / "missing" / "out"
+        path = str(output)
+    expected = tool(example, output)
+    assert expected.returncode == 1
+    capfd.readouterr()
+    with pytest.raises(vqr.Error) as raised:
+        vqr.to_one_second(example, output)
+    assert capfd.readouterr() == ("", "")
+    assert expected.stderr.strip() in str(raised.value)
+    assert (raised.value.status, raised.value.path) == (status, path)
+    assert not (tmp_path / "out.vqr").exists()
+
+
+def test_wrong_types():
+    with pytest.raises(TypeError):
+        vqr.to_one_second(None, "out")
+    with pytest.raises(TypeError):
+        vqr.to_one_second("in", 3)
