@@ -48,10 +48,19 @@ py::array gridNanoseconds(const Description& about) {
   return index;
 }
 
+py::module_ importPandas() {
+  try {
+    return py::module_::import("pandas");
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_ImportError)) throw;
+    throw py::import_error("to_pandas() needs pandas (Debian: python3-pandas)");
+  }
+}
+
 }  // namespace
 
 py::object toPandas(DataFile& file) {
-  const py::module_ pandas = py::module_::import("pandas");
+  const py::module_ pandas = importPandas();
   const Description& about = file.description();
   const auto channels = static_cast<py::ssize_t>(about.channels.size());
   const py::ssize_t n = about.length;

@@ -82,3 +82,12 @@ def test_the_edges_of_a_datetime_index(tmp_path):
     vqr.write(tmp_path / "f", first, np.timedelta64(1, "us"), [[1.0, 2.0]])
     with vqr.open(tmp_path / "f") as f:
         assert f.to_pandas().index[0] == pd.Timestamp(first)
+
+
+def test_without_pandas_a_clear_import_error(monkeypatch):
+    import sys
+    monkeypatch.setitem(sys.modules, "pandas", None)  # import pandas now raises ImportError
+    with vqr.open(EXAMPLE) as f:
+        with pytest.raises(ImportError, match="python3-pandas"):
+            f.to_pandas()
+        assert len(f.read(0)) == 8
