@@ -9,6 +9,7 @@ include(CMakePackageConfigHelpers)
 
 set(VQR_TOOLS_PACKAGE vqr2sec)
 set(VQR_DEV_PACKAGE libvqr-dev)
+set(VQR_PYTHON_PACKAGE python3-vqr)
 
 install(TARGETS vqr2sec vqrdump RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 install(TARGETS vqr_datafile vqr_datetime
@@ -81,7 +82,13 @@ install(FILES ${gz}/vqr2sec.1.gz ${gz}/vqrdump.1.gz
 install(FILES ${gz}/vqr.5.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man5 COMPONENT tools)
 install(FILES ${PROJECT_SOURCE_DIR}/completions/vqr2sec ${PROJECT_SOURCE_DIR}/completions/vqrdump
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT tools)
-foreach(component tools dev)
+# The Python module (python/, when the tree builds it) installs as the component python.
+get_cmake_property(vqr_components COMPONENTS)
+set(vqr_doc_components tools dev)
+if(python IN_LIST vqr_components)
+  list(APPEND vqr_doc_components python)
+endif()
+foreach(component IN LISTS vqr_doc_components)
   string(TOUPPER ${component} upper)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${gz}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${VQR_${upper}_PACKAGE} COMPONENT ${component})
@@ -90,11 +97,23 @@ endforeach()
 # A stripped install (cpack with CPACK_STRIP_FILES, `cmake --install --strip`) also drops
 # the compiler's .comment and .note sections, which no program needs, and the archives'
 # debugging information, as a distribution's own packages have them.
+# The files are paths below the prefix; a path holding a * is a pattern (then it may match
+# no file at all).
 function(vqr_strip_sections component options)
   set(files "${ARGN}")
   set(code [[
 if(CMAKE_INSTALL_DO_STRIP)
+  set(files "")
   foreach(file IN ITEMS @files@)
+    if(file MATCHES "[*]")
+      file(GLOB_RECURSE found RELATIVE "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}"
+        "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${file}")
+      list(APPEND files ${found})
+    else()
+      list(APPEND files "${file}")
+    endif()
+  endforeach()
+  foreach(file IN LISTS files)
     execute_process(COMMAND "@CMAKE_STRIP@" @options@ "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${file}"
       COMMAND_ERROR_IS_FATAL ANY)
   endforeach()
@@ -110,3 +129,8 @@ vqr_strip_sections(dev
   "--strip-debug;--remove-section=.comment;--remove-section=.note;--enable-deterministic-archives"
   ${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:vqr::datafile>
   ${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:vqr::datetime>)
+if(python IN_LIST vqr_components)
+  # The module, wherever python/ installs it (lib/python3/dist-packages under /usr).
+  vqr_strip_sections(python "--remove-section=.comment;--remove-section=.note"
+    "lib/python*/*.so")
+endif()

@@ -46,12 +46,21 @@ holds instants and intervals in microseconds with their calendar and text
 forms. This package holds their headers (under /usr/include/vqr), the static
 libraries, a CMake package (find_package(vqr)) and a pkg-config file (vqr).]])
 
-set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-vqr)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME ${VQR_PYTHON_PACKAGE})
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS ON)
+# The module is built for one interpreter version (its file name says which) and hands out
+# numpy arrays; pandas is imported only when a frame is asked for.
+if(Python3_VERSION_MAJOR AND Python3_VERSION_MINOR)
+  math(EXPR vqr_python_next "${Python3_VERSION_MINOR} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}~), python3 (<< ${Python3_VERSION_MAJOR}.${vqr_python_next}), python3-numpy")
+endif()
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS python3-pandas)
 set(CPACK_DEBIAN_PYTHON_DESCRIPTION [[
 Python module for VQR data files
-Reads VQR data files (a text header and one binary sample file per channel)
-from Python.]])
+The module vqr reads VQR data files (a text header and one binary sample file
+per channel) into numpy arrays and pandas frames, and writes them from arrays,
+through the same datafile library as the vqr2sec tools.]])
 
 include(CPack)
