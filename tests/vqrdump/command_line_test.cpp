@@ -187,10 +187,11 @@ TEST(Output, FullStandardOutputIsAnError) {
   TempDir dir;
   dump_test::writeRecording(dir, "rec");
   for (const char* mode : {"", "--csv", "--json", "--stats"}) {
-    auto result = testing_support::run(
-        "/bin/sh",
-        {"-c", std::string("exec \"$0\" rec ") + mode + " >/dev/full", dump_test::vqrdumpPath()},
-        dir.path());
+    std::vector<std::string> command{"/bin/sh", "-c",
+                                     std::string("exec \"$@\" rec ") + mode + " >/dev/full", "sh"};
+    for (const std::string& word : testing_support::commandFor(dump_test::vqrdumpPath()))
+      command.push_back(word);
+    auto result = testing_support::runCommand(command, dir.path());
     EXPECT_EQ(result.exitCode, 1) << mode;
     EXPECT_EQ(result.err, "Error writing standard output\n") << mode;
   }
