@@ -1,0 +1,139 @@
+// Channels converted on several threads: every job once, and the outcome of a run that
+// does the jobs in order on one thread and stops at its first failure, whatever the timing.
+#include "tool/in_order.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <new>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "tool/cpu_count.h"
+
+namespace {
+
+constexpr int outOfMemory = 99;
+
+class InOrder : public ::testing::TestWithParam<int> {};
+
+TEST_P(InOrder, EveryJobOnceOnItsWorkers) {
+  const int threads = GetParam();
+  constexpr int count = 200;
+  std::vector<std::atomic<int>> runs(count);
+  std::vector<std::atomic<int>> workers(count);
+  const JobFailure failure = runInOrder(count, threads, outOfMemory, [&](int index, int worker) {
+    runs[static_cast<std::size_t>(index)]++;
+    workers[static_cast<std::size_t>(index)] = worker;
+    return 0;
+  });
+  EXPECT_EQ(failure.index, -1);
+  EXPECT_EQ(failure.result, 0);
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(runs[static_cast<std::size_t>(i)].load(), 1) << i;
+    EXPECT_GE(workers[static_cast<std::size_t>(i)].load(), 0);
+    EXPECT_LT(workers[static_cast<std::size_t>(i)].load(), std::min(threads, count));
+  }
+}
+
+// Later jobs fail first (the earlier ones take longer): the earliest failure still wins,
+// and every job before it ran to its end.
+TEST_P(InOrder, TheEarliestFailureWhateverTheTiming) {
+  const int threads = GetParam();
+  constexpr int count = 40;
+  std::vector<std::atomic<int>> finished(count);
+  const JobFailure failure = runInOrder(count, threads, outOfMemory, [&](int index, int) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(index < 12 ? 12 - index : 0));
+    finished[static_cast<std::size_t>(index)] = 1;
+    if (index == 11) return 5;
+    if (index == 20 || index == 30) return 7;
+    return 0;
+  });
+  EXPECT_EQ(failure.index, 11);
+  EXPECT_EQ(failure.result, 5);
+  for (int i = 0; i <= 11; ++i) EXPECT_EQ(finished[static_cast<std::size_t>(i)].load(), 1) << i;
+}
+
+TEST_P(InOrder, OutOfMemoryInAJob) {
+  const JobFailure failure = runInOrder(10, GetParam(), outOfMemory, [](int index, int) -> int {
+    if (index == 4) throw std::bad_alloc();
+    return 0;
+  });
+  EXPECT_EQ(failure.index, 4);
+  EXPECT_EQ(failure.result, outOfMemory);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, InOrder, ::testing::Values(1, 2, 7, 500));
+
+TEST(InOrderOneThread, NothingAfterTheFirstFailure) {
+  std::vector<int> started;
+  const JobFailure failure = runInOrder(10, 1, outOfMemory, [&](int index, int worker) {
+    EXPECT_EQ(worker, 0);
+    started.push_back(index);
+    return index == 3 ? 2 : 0;
+  });
+  EXPECT_EQ(failure.index, 3);
+  EXPECT_EQ(started, (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST(InOrderOneThread, RunsOnTheCallingThread) {
+  const std::thread::id caller = std::this_thread::get_id();
+  runInOrder(3, 1, outOfMemory, [&](int, int) {
+    EXPECT_EQ(std::this_thread::get_id(), caller);
+    return 0;
+  });
+}
+
+TEST(InOrderNoJobs, NoFailure) {
+  EXPECT_EQ(runInOrder(0, 4, outOfMemory, [](int, int) { return 1; }).index, -1);
+}
+
+struct QuotaCase {
+  const char* text;
+  int cpus;
+};
+
+class CpuMax : public ::testing::TestWithParam<QuotaCase> {};
+
+TEST_P(CpuMax, CpusOfTheQuota) { EXPECT_EQ(cpusOfCpuMax(GetParam().text), GetParam().cpus); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CpuMax,
+    ::testing::Values(QuotaCase{"max 100000", 0}, QuotaCase{"max", 0},
+                      QuotaCase{"200000 100000", 2}, QuotaCase{"150000 100000", 2},
+                      QuotaCase{"50000 100000", 1}, QuotaCase{"1000 100000", 1},
+                      QuotaCase{"100000 100000\n", 1}, QuotaCase{"1500000 100000", 15},
+                      QuotaCase{"", 0}, QuotaCase{"12x 100000", 0}, QuotaCase{"100000 0", 0}));
+
+TEST(CpuQuota, V1Values) {
+  EXPECT_EQ(cpusOfQuota(-1, 100000), 0);
+  EXPECT_EQ(cpusOfQuota(250000, 100000), 3);
+  EXPECT_EQ(cpusOfQuota(100000, 100000), 1);
+}
+
+TEST(UsableCpus, WithinTheAffinityMask) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof set, &set), 0);
+  const int cpus = usableCpus();
+  EXPECT_GE(cpus, 1);
+  EXPECT_LE(cpus, CPU_COUNT(&set));
+}
+
+TEST(UsableCpus, OneCpuInTheMask) {
+  cpu_set_t before;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+  int cpu = 0;
+  while (!CPU_ISSET(cpu, &before)) ++cpu;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  const int cpus = usableCpus();
+  ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
+  EXPECT_EQ(cpus, 1);
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#include "tool/in_order.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class Jobs {
+ public:
+  Jobs(int count, int outOfMemory, const std::function<int(int, int)>& job)
+      : count(count), outOfMemory(outOfMemory), job(job), stopAt(count) {}
+
+  // Takes jobs until none is left or one before the next has failed.
+  void work(int worker) {
+    for (;;) {
+      const int index = next.fetch_add(1);
+      if (index >= count || index > stopAt.load()) return;
+      int result = 0;
+      try {
+        result = job(index, worker);
+      } catch (const std::bad_alloc&) {
+        result = outOfMemory;
+      }
+      if (result != 0) failed(index, result);
+    }
+  }
+
+  JobFailure failure() const { return first; }
+
+ private:
+  void failed(int index, int result) {
+    const std::lock_guard<std::mutex> hold(guard);
+    if (first.index < 0 || index < first.index) first = {index, result};
+    stopAt.store(first.index);
+  }
+
+  const int count;
+  const int outOfMemory;
+  const std::function<int(int, int)>& job;
+  std::atomic<int> next{0};
+  std::atomic<int> stopAt;  // jobs after this index are not started
+  std::mutex guard;         // over first
+  JobFailure first;
+};
+
+}  // namespace
+
+JobFailure runInOrder(int count, int threads, int outOfMemory,
+                      const std::function<int(int index, int worker)>& job) {
+  Jobs jobs(count, outOfMemory, job);
+  std::vector<std::thread> started;
+  const int wanted = std::max(1, std::min(threads, count));
+  try {
+    started.reserve(static_cast<std::size_t>(wanted - 1));
+    for (int worker = 1; worker < wanted; ++worker)
+      started.emplace_back([&jobs, worker] { jobs.work(worker); });
+  } catch (const std::system_error&) {
+    // Fewer threads than asked: the ones there share the jobs.
+  } catch (const std::bad_alloc&) {
+  }
+  jobs.work(0);
+  for (std::thread& t : started) t.join();
+  return jobs.failure();
+}
