@@ -123,7 +123,7 @@ int chan::reopen() {
   if (!closed || status > 0) return 0;
   closed = false;
   // Never the create set: reopening must keep the samples written before.
-  stream.open(file, mode == vqr_mode::read ? opm[vqr_mode::read] : opm[vqr_mode::update]);
+  stream.open(openedFile(), mode == vqr_mode::read ? opm[vqr_mode::read] : opm[vqr_mode::update]);
   if (!stream.good()) {
     stream.clear();
     return status = vqr_status::sampleFileUnopened;
