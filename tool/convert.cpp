@@ -1,8 +1,8 @@
 #include "tool/convert.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <iostream>
@@ -11,31 +11,15 @@
 #include <vector>
 
 #include "datafile/vqr.h"
+#include "tool/cpu_count.h"
+#include "tool/in_order.h"
 #include "tool/input_checks.h"
+#include "tool/progress.h"
 #include "tool/regrid.h"
 #include "tool/staged_output.h"
 #include "tool/usage.h"
 
 namespace {
-
-// Buffers from this size on are worth the advice below.
-constexpr std::size_t hugeFrom = std::size_t{4} << 20;
-
-// Sizes buffer to count samples, asking first that its memory be backed by huge pages
-// where the system offers them: the input is held whole, and faulting it in page by page
-// costs more than reading it. The advice changes no contents, and failing it changes
-// nothing but the speed.
-void resizeLarge(std::vector<double>& buffer, std::size_t count) {
-  buffer.reserve(count);
-#ifdef MADV_HUGEPAGE
-  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data()) & ~(page - 1);
-  const auto end = reinterpret_cast<std::uintptr_t>(buffer.data() + count);
-  if (count * sizeof(double) >= hugeFrom)
-    (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
-  buffer.resize(count);
-}
 
 // A failure writes one line to the error stream, after what the run printed so far, and
 // ends the run with exit status 1.
@@ -55,10 +39,31 @@ class Failure {
 
 bool stopRequested(const std::atomic<int>& stop) { return stop.load() != 0; }
 
+// Why the conversion of one channel ended early; 0 is done.
+enum ChannelEnd : int {
+  channelDone = 0,
+  channelNoRoom,       // the disk or the quota is full
+  channelUnwritable,   // its output sample file cannot be made or written
+  channelUnreadable,   // its input sample file cannot be read
+  channelOutOfMemory,  // its buffers could not be had
+  channelStopped,      // a stop was requested
+};
+
+// Closes both sample files of a channel once it is converted (or has failed), so that
+// only the channels being converted hold open files.
+struct CloseWhenDone {
+  chan& source;
+  chan& target;
+  ~CloseWhenDone() {
+    source.closeFile();
+    target.closeFile();
+  }
+};
+
 }  // namespace
 
 ExitStatus convert(const std::string& inputArg, const std::string& outputName, std::ostream& out,
-                   std::ostream& err, const std::atomic<int>& stop) {
+                   std::ostream& err, const std::atomic<int>& stop, ProgressReport* progress) {
   const Failure fail(out, err);
   ivqr input(inputArg);
   out << "Input VQR file -> " << inputArg << std::endl;
@@ -94,20 +99,13 @@ ExitStatus convert(const std::string& inputArg, const std::string& outputName, s
     return fail("Error creating output vqr : " + outputName);
   }
 
-  // The whole input is held at once, one buffer per channel in input order; a channel
-  // is addressed by its position, so any channel numbering reads the right samples.
-  std::vector<std::vector<double>> samples(static_cast<std::size_t>(channels));
-  const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+  // Every channel is checked, and its line printed, before any is read: the samples are
+  // read only while the output is written, a bounded stretch at a time. A channel is
+  // addressed by its position, so any channel numbering reads the right samples.
   for (int i = 0; i < channels; ++i) {
     chan* source = input.Chan(i);
     if (source == nullptr) return fail("Error choosing channel from vqr : " + input.File());
     if (!holdsItsSamples(*source)) return fail("Data reading error");
-    std::vector<double>& buffer = samples[static_cast<std::size_t>(i)];
-    resizeLarge(buffer, count);
-    // ok or a warning (notOpened: the channel stores no samples, all undefined) is success.
-    if (count > 0 && source->read<double>(n, buffer.data(), 0) > 0) {
-      return fail("Data reading error");
-    }
     if (stopRequested(stop)) return exitStopped;
     out << "Reading channel -> " << source->Channel() << std::endl;
   }
@@ -115,7 +113,6 @@ ExitStatus convert(const std::string& inputArg, const std::string& outputName, s
 
   const DT::time second(DT::usPerSecond);
   out << "---------------------------------" << std::endl;
-  ChannelRegrid regrid;
 
   vqr output;
   output.create(outputName);
@@ -132,24 +129,61 @@ ExitStatus convert(const std::string& inputArg, const std::string& outputName, s
 
   output.Date(start).Sampling(second).Length(outLength);
   output.Site("").Latitude("").Longitude("").Height("").Comment("");
-  const std::uint64_t bytes = static_cast<std::uint64_t>(outLength) * sizeof(float);
+  std::vector<chan*> targets(static_cast<std::size_t>(channels));
   for (int i = 0; i < channels; ++i) {
     const chan* source = input.Chan(i);
-    const int number = i + 1;
-    chan* target = output.add(number, vqr_code::f4, 0);  // from grid index 0
+    chan* target = output.add(i + 1, vqr_code::f4, 0);  // from grid index 0
     if (target == nullptr) return fail("Data writing error");
     target->Name(source->Name()).Unit(source->Unit());
-    // An empty output has no sample files: its channels store nothing.
-    const StagedOutput::Staging room =
-        outLength > 0 ? staged.stage(*target, bytes) : StagedOutput::Staging::ready;
-    if (room == StagedOutput::Staging::noRoom)
+    targets[static_cast<std::size_t>(i)] = target;
+  }
+
+  // The channels are converted on as many threads as the process may run on, each
+  // thread using only the channels it converts (the file objects rest meanwhile), and
+  // the run ends as one thread converting them in order would end it.
+  const int threads = std::max(1, std::min(usableCpus(), channels));
+  std::vector<ChannelRegrid> regrids(static_cast<std::size_t>(threads));
+  const std::uint64_t bytes = static_cast<std::uint64_t>(outLength) * sizeof(float);
+  std::atomic<long long> written{0};
+  if (progress != nullptr) progress->writing(static_cast<long long>(outLength) * channels, written);
+  const JobFailure failure =
+      runInOrder(channels, threads, channelOutOfMemory, [&](int i, int worker) -> int {
+        if (stopRequested(stop)) return channelStopped;
+        chan& source = *input.Chan(i);
+        chan& target = *targets[static_cast<std::size_t>(i)];
+        const CloseWhenDone close{source, target};
+        // An empty output has no sample files: its channels store nothing.
+        const StagedOutput::Staging room =
+            outLength > 0 ? staged.stage(target, bytes) : StagedOutput::Staging::ready;
+        if (room == StagedOutput::Staging::noRoom) return channelNoRoom;
+        if (room != StagedOutput::Staging::ready) return channelUnwritable;
+        ChannelSource samples(source, length);
+        switch (regrids[static_cast<std::size_t>(worker)].run(samples, length, sampling, target,
+                                                              outLength, &written)) {
+          case RegridResult::readFailed:
+            return channelUnreadable;
+          case RegridResult::writeFailed:
+            return channelUnwritable;
+          case RegridResult::done:
+            break;
+        }
+        return target.closeFile() > 0 ? channelUnwritable : channelDone;
+      });
+  if (progress != nullptr) progress->done();
+  if (stopRequested(stop)) return exitStopped;
+  switch (failure.result) {
+    case channelDone:
+      break;
+    case channelNoRoom:
       return fail("Not enough disk space for the output : " + outputName);
-    if (room != StagedOutput::Staging::ready) return fail("Data writing error");
-    BufferSource held(samples[static_cast<std::size_t>(i)]);
-    if (regrid.run(held, length, sampling, *target, outLength) != RegridResult::done) {
+    case channelUnreadable:
+      return fail("Data reading error");
+    case channelOutOfMemory:
+      return fail("Not enough memory for the conversion");
+    case channelStopped:
+      return exitStopped;
+    default:
       return fail("Data writing error");
-    }
-    if (stopRequested(stop)) return exitStopped;
   }
 
   // Once begun, the commit runs to its end: stopping inside it would leave no header.
@@ -165,7 +199,10 @@ ExitStatus runVqr2sec(int argc, char** argv, const std::atomic<int>& stop) {
     return exitUsage;
   }
   try {
-    return convert(argv[1], argv[2], std::cout, std::cerr, stop);
+    // The progress line only on a terminal: nothing changes for a log or a pipe.
+    ProgressLine line(STDERR_FILENO);
+    return convert(argv[1], argv[2], std::cout, std::cerr, stop,
+                   ::isatty(STDERR_FILENO) == 1 ? &line : nullptr);
   } catch (const std::bad_alloc&) {
     std::cerr << "Not enough memory for the conversion\n";
     return exitFailed;

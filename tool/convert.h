@@ -12,17 +12,24 @@
 // with the signal that asked for the stop).
 enum ExitStatus : int { exitDone = 0, exitFailed = 1, exitUsage = 2, exitStopped = -1 };
 
+class ProgressReport;
+
 // Converts the data file inputArg into a one-second data file under the base name
 // outputName. The summary and progress lines go to out, the one error line of a failure
 // to err; nothing else is printed and no process-wide state is touched. The output is
-// staged and put in place whole at the end (see StagedOutput). stop is looked at between
-// the steps of the run (each channel read, each channel written, before the commit): a
-// value other than 0 ends the run with exitStopped.
+// staged and put in place whole at the end (see StagedOutput). The input's channels are
+// read and written in bounded stretches, never held whole, on as many threads as the
+// process may run on; what is printed, written and returned is what one thread gives.
+// stop is looked at between the steps of the run (each channel checked, each channel
+// written, before the commit): a value other than 0 ends the run with exitStopped.
+// progress, if given, is told when the samples are being written (see ProgressReport).
 ExitStatus convert(const std::string& inputArg, const std::string& outputName, std::ostream& out,
-                   std::ostream& err, const std::atomic<int>& stop);
+                   std::ostream& err, const std::atomic<int>& stop,
+                   ProgressReport* progress = nullptr);
 
 // The program on its command line (argv[1] input, argv[2] output base name), on the
-// standard streams: the usage screen for any other number of arguments, else convert.
+// standard streams: the usage screen for any other number of arguments, else convert,
+// with a progress line on standard error when that is a terminal.
 ExitStatus runVqr2sec(int argc, char** argv, const std::atomic<int>& stop);
 // The same without stop requests; returns the exit status.
 int runVqr2sec(int argc, char** argv);

@@ -27,10 +27,10 @@ bool holdsItsSamples(const chan& channel) {
   if (!vqr_code::stored(code)) return true;  // no stored form: the read reports it
   struct stat status;
   if (::stat(channel.File().c_str(), &status) != 0) return false;
-  // A FIFO, a socket or a terminal would block the read (or never end it); a directory
-  // or a block device fails or ends at its own size when read.
-  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || S_ISCHR(status.st_mode)) return false;
-  if (!S_ISREG(status.st_mode)) return true;
+  // Only a regular file has a length to check before the samples are read while the
+  // output is written; a FIFO, a socket or a terminal would block the read (or never end
+  // it), and a directory or a device would fail only then.
+  if (!S_ISREG(status.st_mode)) return false;
   const std::uint64_t needed =
       static_cast<std::uint64_t>(channel.Samples()) * static_cast<std::uint64_t>(chan::lSize[code]);
   return static_cast<std::uint64_t>(status.st_size) >= needed;

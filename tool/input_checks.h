@@ -7,11 +7,10 @@
 class chan;
 class ivqr;
 
-// False when the channel's sample file is a regular file too short for the stretch its
-// header declares, is missing although samples are declared, or is a FIFO, a socket or a
-// character device, whose reading could wait for ever. Reading such a channel
-// cannot succeed, and checking first keeps a faulty header from making the tool allocate
-// memory for samples that do not exist.
+// False when the channel declares samples and its sample file is missing, is not a
+// regular file (a FIFO, a socket or a terminal could make the read wait for ever), or is
+// too short for the stretch its header declares. Reading such a channel cannot succeed,
+// and checking every channel first reports it before anything is written.
 bool holdsItsSamples(const chan& channel);
 
 // True when any file of the output (header base.vqr, sample files base.1 .. base.channels)

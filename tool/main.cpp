@@ -33,6 +33,10 @@ void catchStopSignals() {
 
 int main(int argc, char** argv) {
   catchStopSignals();
+  // A closed standard output (vqr2sec in out | head -1) must not end the run: its writes
+  // then fail, which the conversion ignores, and the exit status says whether the output
+  // was committed.
+  (void)::signal(SIGPIPE, SIG_IGN);
   const ExitStatus status = runVqr2sec(argc, argv, stopSignal);
   if (status != exitStopped) return status;
   const int signal = stopSignal.load();

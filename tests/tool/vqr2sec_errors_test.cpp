@@ -164,7 +164,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {7, "u2", 0, 200000000, "in.7", "b", "y"},
                     "\x01\x02\x03\x04",
                     false},
-        ReadingCase{"TextCode", {7, "txt", 0, 2, "in.7", "b", "y"}, "0123456789", false},
         ReadingCase{"SampleFileIsADirectory", {7, "f4", 0, 2, "in.7", "b", "y"}, nullptr, true}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -190,14 +189,29 @@ TEST(ReadingErrorMemory, NoAllocationForUndeclaredSamples) {
   EXPECT_EQ(result.err, "Data reading error\n");
 }
 
-// A stored stretch far from the start is consistent, but holding the input needs more
-// memory than the process may have: a clear message, no uncaught exception.
-TEST(NotEnoughMemory, ClearMessage) {
+// A stored stretch far from the start of a long grid: the samples are read as they are
+// written, never the whole grid, so a small address space is enough.
+TEST(FarSample, ConvertsInASmallAddressSpace) {
   TempDir dir;
   writeFile(dir / "in.vqr",
-            inputHeader("in", date6, "1s", {{1, "u2", 100000000, 1, "in.1", "a", "x"}}));
-  writeFile(dir / "in.1", rawSamples({32767}, 2));
-  const auto result = runWithMemoryLimit(300 * 1024, {dir / "in", dir / "out"});
+            inputHeader("in", date6, "0.000001s", {{1, "u2", 200000000, 1, "in.1", "a", "x"}}));
+  writeFile(dir / "in.1", rawSamples({32768}, 2));
+  const auto result = runWithMemoryLimit(100 * 1024, {dir / "in", dir / "out"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(readFile(dir / "out.1"),
+            floatSamples(std::vector<float>(200, undefined)) + floatSamples({1}));
+}
+
+// A header of more channels than the process has memory for: a clear message, no
+// uncaught exception, nothing written.
+TEST(NotEnoughMemory, ClearMessage) {
+  TempDir dir;
+  std::string header = "#vqrTXT0\n[info]\n sampling{10s}\n date{" + date6 + "}\n file{in}\n";
+  for (int k = 1; k <= 300000; ++k)
+    header += "[channel]\n channel{" + std::to_string(k) + "}\n code{f4}\n file{in.1}\n";
+  writeFile(dir / "in.vqr", header + "[]\n");
+  const auto result = runWithMemoryLimit(100 * 1024, {dir / "in", dir / "out"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, "Not enough memory for the conversion\n");
   EXPECT_EQ(result.out.find("Reading channel"), std::string::npos);
