@@ -142,7 +142,8 @@ ExitStatus convert(const std::string& inputArg, const std::string& outputName, s
   // thread using only the channels it converts (the file objects rest meanwhile), and
   // the run ends as one thread converting them in order would end it.
   const int threads = std::max(1, std::min(usableCpus(), channels));
-  std::vector<ChannelRegrid> regrids(static_cast<std::size_t>(threads));
+  std::vector<ChannelRegrid> regrids(static_cast<std::size_t>(threads),
+                                     ChannelRegrid(chunkBytesFor(threads)));
   const std::uint64_t bytes = static_cast<std::uint64_t>(outLength) * sizeof(float);
   std::atomic<long long> written{0};
   if (progress != nullptr) progress->writing(static_cast<long long>(outLength) * channels, written);

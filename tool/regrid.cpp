@@ -54,8 +54,15 @@ bool BufferSource::read(long long first, int n, double* values) {
   return true;
 }
 
+std::size_t chunkBytesFor(int threads) {
+  const std::size_t share = regridBudgetBytes / static_cast<std::size_t>(std::max(1, threads));
+  return std::clamp<std::size_t>(share, std::size_t{64} << 10, regridChunkBytes);
+}
+
 ChannelRegrid::ChannelRegrid(std::size_t chunkBytes, std::size_t readBlock)
-    : chunkBytes(chunkBytes), readBlock(std::max<std::size_t>(1, readBlock)) {}
+    : chunkBytes(chunkBytes),
+      readBlock(readBlock > 0 ? readBlock
+                              : std::clamp<std::size_t>(chunkBytes / 64, 1, regridReadBlock)) {}
 
 RegridResult ChannelRegrid::run(SampleSource& input, int gridLength, DT::time sampling,
                                 chan& target, int outLength, std::atomic<long long>* written) {
@@ -77,6 +84,22 @@ RegridResult ChannelRegrid::run(SampleSource& input, int gridLength, DT::time sa
   }
   values.resize(readBlock);
   encoded.resize(readBlock * size);
+  // The sample size as a constant, so that placing a sample is one store.
+  switch (size) {
+    case 2:
+      return place<2>(input, gridLength, sampling, target, outLength, written);
+    case 3:
+      return place<3>(input, gridLength, sampling, target, outLength, written);
+    default:
+      return place<4>(input, gridLength, sampling, target, outLength, written);
+  }
+}
+
+template <std::size_t Size>
+RegridResult ChannelRegrid::place(SampleSource& input, int gridLength, DT::time sampling,
+                                  chan& target, int outLength, std::atomic<long long>* written) {
+  const std::size_t size = Size;
+  const std::size_t perChunk = chunk.size() / Size;
 
   const long long from = input.storedFrom();
   const long long to = input.storedTo();

@@ -16,6 +16,13 @@ class chan;
 inline constexpr std::size_t regridChunkBytes = std::size_t{1} << 20;
 // Input samples read and converted per call at most.
 inline constexpr std::size_t regridReadBlock = std::size_t{1} << 14;
+// What the buffers of all threads together may hold, so that the conversion's memory
+// does not grow with the number of CPUs either.
+inline constexpr std::size_t regridBudgetBytes = std::size_t{12} << 20;
+
+// The output bytes per write for each of threads threads: regridChunkBytes, less where
+// the threads would pass regridBudgetBytes, and never below 64 KiB.
+std::size_t chunkBytesFor(int threads);
 
 // Where the input samples of one channel come from, in increasing grid order.
 class SampleSource {
@@ -62,8 +69,9 @@ enum class RegridResult { done, readFailed, writeFailed };
 // by the chunk sizes whatever the grid, its offsets or the samples stored.
 class ChannelRegrid {
  public:
-  explicit ChannelRegrid(std::size_t chunkBytes = regridChunkBytes,
-                         std::size_t readBlock = regridReadBlock);
+  // The input is read in blocks of readBlock samples, by default as many as keep the
+  // values an eighth of the chunk.
+  explicit ChannelRegrid(std::size_t chunkBytes = regridChunkBytes, std::size_t readBlock = 0);
 
   // Writes target (empty, appended to) as outLength one-second samples of the input
   // grid of gridLength samples at sampling: grid index i (at i * sampling) goes to the
@@ -75,6 +83,11 @@ class ChannelRegrid {
                    int outLength, std::atomic<long long>* written = nullptr);
 
  private:
+  // run for a target of Size bytes per sample, once the buffers are ready.
+  template <std::size_t Size>
+  RegridResult place(SampleSource& input, int gridLength, DT::time sampling, chan& target,
+                     int outLength, std::atomic<long long>* written);
+
   std::size_t chunkBytes;
   std::size_t readBlock;
   std::vector<double> values;          // one block of input values
