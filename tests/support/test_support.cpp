@@ -1,12 +1,14 @@
 #include "support/test_support.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -53,6 +55,35 @@ std::vector<std::string> commandFor(const std::string& program) {
   std::vector<std::string> words = emulator();
   words.push_back(program);
   return words;
+}
+
+static_assert(sizeof(cpu_set_t) <= 128, "FirstCpuOnly keeps a cpu_set_t");
+
+FirstCpuOnly::FirstCpuOnly() {
+  cpu_set_t mask;
+  CPU_ZERO(&mask);
+  if (::sched_getaffinity(0, sizeof mask, &mask) != 0) return;
+  std::memcpy(before, &mask, sizeof mask);
+  int cpu = 0;
+  while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &mask)) ++cpu;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  cut = ::sched_setaffinity(0, sizeof one, &one) == 0;
+}
+
+FirstCpuOnly::~FirstCpuOnly() {
+  cpu_set_t mask;
+  std::memcpy(&mask, before, sizeof mask);
+  if (cut) (void)::sched_setaffinity(0, sizeof mask, &mask);
+}
+
+std::string readAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
+  return text;
 }
 
 RunResult run(const std::string& program, const std::vector<std::string>& args,

@@ -27,6 +27,24 @@ std::string readFile(const std::string& path);  // "" when missing
 bool fileExists(const std::string& path);
 std::vector<unsigned char> bytesOf(const std::string& text);
 
+// While it lives, the calling thread (and what it starts) may run only on the first CPU
+// of its affinity mask; the mask is restored at the end.
+class FirstCpuOnly {
+ public:
+  FirstCpuOnly();
+  ~FirstCpuOnly();
+  FirstCpuOnly(const FirstCpuOnly&) = delete;
+  FirstCpuOnly& operator=(const FirstCpuOnly&) = delete;
+  bool ok() const { return cut; }
+
+ private:
+  unsigned char before[128];  // a cpu_set_t
+  bool cut = false;
+};
+
+// Everything that can be read from fd until its end (or, non-blocking, until it is empty).
+std::string readAll(int fd);
+
 struct RunResult {
   int exitCode = -1;  // the exit status, or 128 + signal
   std::string out;

@@ -3,6 +3,7 @@
 #include "tool/in_order.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/test_support.h"
 #include "tool/cpu_count.h"
 
 namespace {
@@ -123,16 +125,12 @@ TEST(UsableCpus, WithinTheAffinityMask) {
 }
 
 TEST(UsableCpus, OneCpuInTheMask) {
-  cpu_set_t before;
-  ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
-  int cpu = 0;
-  while (!CPU_ISSET(cpu, &before)) ++cpu;
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(cpu, &one);
-  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-  const int cpus = usableCpus();
-  ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
+  int cpus = 0;
+  {
+    const testing_support::FirstCpuOnly one;
+    ASSERT_TRUE(one.ok());
+    cpus = usableCpus();
+  }
   EXPECT_EQ(cpus, 1);
 }
 

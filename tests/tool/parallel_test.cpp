@@ -93,23 +93,13 @@ std::vector<std::string> plainOutputs(const std::string& base, const std::string
   return files;
 }
 
-// Runs vqr2sec with the test's affinity mask cut to its first CPU when oneCpu is set (the
-// child inherits it), or as it is.
+// Runs vqr2sec on the first CPU of the test's affinity mask when oneCpu is set (the child
+// inherits the mask), or as it is.
 RunResult runOn(bool oneCpu, const std::vector<std::string>& args) {
-  cpu_set_t before;
-  CPU_ZERO(&before);
-  EXPECT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
-  if (oneCpu) {
-    int cpu = 0;
-    while (!CPU_ISSET(cpu, &before)) ++cpu;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    EXPECT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-  }
-  RunResult result = runTool(args);
-  EXPECT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
-  return result;
+  if (!oneCpu) return runTool(args);
+  const testing_support::FirstCpuOnly one;
+  EXPECT_TRUE(one.ok());
+  return runTool(args);
 }
 
 struct ParallelCase {

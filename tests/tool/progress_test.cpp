@@ -54,10 +54,8 @@ TEST(ProgressOnATerminal, RewrittenInPlaceAndErased) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   // What the terminal got; it keeps it after the program has ended.
-  std::string err;
   ASSERT_EQ(::fcntl(master, F_SETFL, O_NONBLOCK), 0);
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) err.append(buffer, n);
+  const std::string err = testing_support::readAll(master);
   ::close(master);
 
   // One or more percents, each over the one before, then the line erased.
@@ -82,11 +80,8 @@ TEST(ProgressLine, PercentThenErased) {
     line.done();  // once only
   }
   ::close(fds[1]);
-  std::string text;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  EXPECT_EQ(testing_support::readAll(fds[0]), "\r 25% written" + erase);
   ::close(fds[0]);
-  EXPECT_EQ(text, "\r 25% written" + erase);
 }
 
 TEST(ProgressLine, NothingForAnEmptyOutput) {
@@ -98,8 +93,7 @@ TEST(ProgressLine, NothingForAnEmptyOutput) {
     line.writing(0, written);
   }
   ::close(fds[1]);
-  char c;
-  EXPECT_EQ(::read(fds[0], &c, 1), 0);
+  EXPECT_EQ(testing_support::readAll(fds[0]), "");
   ::close(fds[0]);
 }
 
