@@ -180,7 +180,9 @@ ExitStatus convert(const std::string& inputArg, const std::string& outputName, s
     case channelUnreadable:
       return fail("Data reading error");
     case channelOutOfMemory:
-      return fail("Not enough memory for the conversion");
+      // As on one thread, where it would have come out of the channel's conversion: the
+      // caller reports it (the program with its line, the Python module as MemoryError).
+      throw std::bad_alloc();
     case channelStopped:
       return exitStopped;
     default:

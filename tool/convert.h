@@ -23,6 +23,8 @@ class ProgressReport;
 // stop is looked at between the steps of the run (each channel checked, each channel
 // written, before the commit): a value other than 0 ends the run with exitStopped.
 // progress, if given, is told when the samples are being written (see ProgressReport).
+// Running out of memory throws std::bad_alloc, on whichever thread it happened, as a run
+// on one thread would, after what staged output there was has been removed.
 ExitStatus convert(const std::string& inputArg, const std::string& outputName, std::ostream& out,
                    std::ostream& err, const std::atomic<int>& stop,
                    ProgressReport* progress = nullptr);
