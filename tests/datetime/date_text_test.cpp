@@ -21,7 +21,7 @@ struct AcceptCase {
 };
 
 std::ostream& operator<<(std::ostream& out, AcceptCase const& c) {
-  return out << '"' << c.text << '"';
+  return out << '"' << c.text << "\" " << c.k;
 }
 
 class DateAccepts : public testing::TestWithParam<AcceptCase> {};
@@ -187,7 +187,9 @@ struct FieldsCase {
   std::string text;
 };
 
-std::ostream& operator<<(std::ostream& out, FieldsCase const& c) { return out << c.text; }
+std::ostream& operator<<(std::ostream& out, FieldsCase const& c) {
+  return out << c.text << ' ' << c.k;
+}
 
 class DateGetDate : public testing::TestWithParam<FieldsCase> {};
 

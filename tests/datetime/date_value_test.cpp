@@ -60,7 +60,8 @@ struct ArrayCase {
 };
 
 std::ostream& operator<<(std::ostream& out, ArrayCase const& c) {
-  return out << c.fields[0] << '.' << c.fields[1] << '.' << c.fields[2];
+  return out << c.fields[0] << '.' << c.fields[1] << '.' << c.fields[2] << ' ' << c.fields[3] << ':'
+             << c.fields[4] << ':' << c.fields[5] << '.' << c.fields[6];
 }
 
 // Both directions through 64-bit minute counts, past the year 4083 and far beyond.

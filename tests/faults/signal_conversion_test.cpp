@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,8 @@ struct StopCase {
   int signal;
   const char* line;  // the progress line after which the signal comes
 };
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.label; }
 
 class StopSignal : public StoppedConversion, public ::testing::WithParamInterface<StopCase> {};
 

@@ -39,7 +39,10 @@ struct ChunkCase {
   std::size_t readBlock;  // input samples per read
 };
 
-void PrintTo(const ChunkCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.sampling); }
+void PrintTo(const ChunkCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.sampling) << ", " << ::testing::PrintToString(c.input) << ", "
+      << ::testing::PrintToString(c.chunk) << ", " << ::testing::PrintToString(c.readBlock);
+}
 
 class WriteOneSecond : public ::testing::TestWithParam<ChunkCase> {};
 
@@ -92,7 +95,8 @@ struct StretchCase {
 };
 
 void PrintTo(const StretchCase& c, std::ostream* os) {
-  *os << ::testing::PrintToString(c.sampling);
+  *os << ::testing::PrintToString(c.sampling) << ", " << ::testing::PrintToString(c.offset) << ", "
+      << ::testing::PrintToString(c.stored) << ", " << ::testing::PrintToString(c.gridLength);
 }
 
 class StoredStretch : public ::testing::TestWithParam<StretchCase> {};

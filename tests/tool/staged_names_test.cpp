@@ -3,6 +3,7 @@
 // where the whole would pass the file-name limit), and no other.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "tool/staged_output.h"
@@ -14,6 +15,8 @@ struct NameCase {
   std::string name;
   bool ours;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
 
 constexpr std::size_t limit = 24;  // a small file-name limit, so that names are cut
 

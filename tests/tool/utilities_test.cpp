@@ -62,7 +62,9 @@ struct DateTimeCase {
   const char* text;
 };
 
-void PrintTo(const DateTimeCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.date); }
+void PrintTo(const DateTimeCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.date) << ", " << ::testing::PrintToString(c.time);
+}
 
 class ToDtVqr : public ::testing::TestWithParam<DateTimeCase> {};
 
@@ -85,7 +87,9 @@ struct ShortCase {
   const char* time;
 };
 
-void PrintTo(const ShortCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.date); }
+void PrintTo(const ShortCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.date) << ", " << ::testing::PrintToString(c.time);
+}
 
 class ToDtVqrShort : public ::testing::TestWithParam<ShortCase> {};
 

@@ -148,7 +148,9 @@ struct UnreadableCase {
   const char* shown;   // the name as the message shows it
 };
 
-void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UnreadableCase& c, std::ostream* os) {
+  *os << c.name << ", " << ::testing::PrintToString(c.header);
+}
 
 class Unreadable : public ::testing::TestWithParam<UnreadableCase> {};
 

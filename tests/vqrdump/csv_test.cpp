@@ -155,6 +155,8 @@ struct ColumnsCase {
   std::string expected;
 };
 
+void PrintTo(const ColumnsCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.options); }
+
 class CsvColumns : public ::testing::TestWithParam<ColumnsCase> {};
 
 // --channels chooses the columns and their order, --units adds the units to the names,
@@ -189,6 +191,8 @@ struct UnknownCase {
   std::string shown;
 };
 
+void PrintTo(const UnknownCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.list); }
+
 class UnknownChannel : public ::testing::TestWithParam<UnknownCase> {};
 
 // An entry that names no channel is an error of the request (exit 1), named in the
@@ -218,6 +222,8 @@ struct DamagedCase {
   std::function<void(const std::string& path)> damage;
   const char* problem;
 };
+
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.label; }
 
 class DamagedSampleFile : public ::testing::TestWithParam<DamagedCase> {};
 

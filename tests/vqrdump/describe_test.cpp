@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "support/test_support.h"
@@ -153,6 +154,11 @@ struct TimeCase {
   const char* end;
 };
 
+void PrintTo(const TimeCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.form) << ", " << ::testing::PrintToString(c.start) << ", "
+      << ::testing::PrintToString(c.end);
+}
+
 class DescribeTime : public ::testing::TestWithParam<TimeCase> {};
 
 TEST_P(DescribeTime, StartAndEndInTheChosenForm) {
@@ -180,6 +186,10 @@ struct FaultCase {
   std::function<void(const TempDir&)> spoil;  // applied to the recording "rec"
   const char* line;                           // "" when the files are fine
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.what) << ", " << ::testing::PrintToString(c.line);
+}
 
 void removeFile(const TempDir& dir, const char* name) { std::remove((dir / name).c_str()); }
 

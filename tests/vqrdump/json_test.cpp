@@ -2,6 +2,7 @@
 // header as the library reads it.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,10 @@ struct InstantCase {
   bool isNumber;
   const char* start;
 };
+
+void PrintTo(const InstantCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.form) << ", " << ::testing::PrintToString(c.start);
+}
 
 class JsonInstants : public ::testing::TestWithParam<InstantCase> {};
 

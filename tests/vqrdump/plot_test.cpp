@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,6 +25,11 @@ using testing_support::writeFile;
 struct EnvelopeCase {
   int columns, rows, block;  // block: rows handed to add at once
 };
+
+void PrintTo(const EnvelopeCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.columns) << ", " << ::testing::PrintToString(c.rows) << ", "
+      << ::testing::PrintToString(c.block);
+}
 
 class EnvelopeOf : public ::testing::TestWithParam<EnvelopeCase> {};
 

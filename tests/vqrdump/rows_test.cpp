@@ -1,6 +1,7 @@
 // --from, --to and --count: which rows of the grid the samples modes show.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct RowsCase {
   std::vector<std::string> options;
   int first, end;  // rows of recordingRows expected
 };
+
+void PrintTo(const RowsCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.options); }
 
 class ChosenRows : public ::testing::TestWithParam<RowsCase> {};
 
@@ -57,6 +60,8 @@ struct OutsideCase {
   std::vector<std::string> options;
   std::string shown;
 };
+
+void PrintTo(const OutsideCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.options); }
 
 class OutsideTheGrid : public ::testing::TestWithParam<OutsideCase> {};
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -14,6 +15,11 @@ struct PrintCase {
   const char* iso;
   const char* epoch;
 };
+
+void PrintTo(const PrintCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.native) << ", " << ::testing::PrintToString(c.iso) << ", "
+      << ::testing::PrintToString(c.epoch);
+}
 
 class PrintedForms : public ::testing::TestWithParam<PrintCase> {};
 
@@ -53,6 +59,10 @@ struct ReadCase {
   const char* text;
   const char* native;  // the instant it stands for
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.text) << ", " << ::testing::PrintToString(c.native);
+}
 
 class AcceptedInstant : public ::testing::TestWithParam<ReadCase> {};
 
