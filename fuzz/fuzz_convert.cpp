@@ -18,6 +18,7 @@
 
 #include "datafile/vqr.h"
 #include "scratch.h"
+#include "support/regrid_model.h"
 #include "tool/convert.h"
 
 namespace {
@@ -77,15 +78,12 @@ void compareSamples(ivqr& input, ivqr& output, int outLength) {
   const long long step = input.Sampling();
   const int n = input.Length();
   std::vector<double> in(static_cast<std::size_t>(n));
-  std::vector<double> expected(static_cast<std::size_t>(outLength));
   std::vector<double> got(static_cast<std::size_t>(outLength));
   for (int i = 0; i < input.Channels(); ++i) {
-    std::fill(expected.begin(), expected.end(), static_cast<double>(UNDEF::Undef));
     if (n > 0 && input.Chan(i)->read<double>(n, in.data(), 0) > 0) return;
-    for (int k = 0; k < n; ++k) {  // later samples win within one second
-      const long long p = static_cast<long long>(k) * step / DT::usPerSecond;
-      expected[static_cast<std::size_t>(p)] = throughF4(in[static_cast<std::size_t>(k)]);
-    }
+    std::vector<double> expected =
+        regrid_model::oneSecond(in, step, outLength, static_cast<double>(UNDEF::Undef));
+    for (double& value : expected) value = throughF4(value);
     if (outLength > 0 && output.read<double>(i + 1, outLength, got.data(), 0) != vqr_status::ok)
       vqr_fuzz::fail("output channel " + std::to_string(i + 1) + " cannot be read back");
     for (int p = 0; p < outLength; ++p) {

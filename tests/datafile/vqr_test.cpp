@@ -13,6 +13,7 @@
 using testing_support::fileExists;
 using testing_support::readFile;
 using testing_support::TempDir;
+using testing_support::writeFile;
 using vqr_files::numbers;
 using vqr_files::samples;
 
@@ -383,6 +384,59 @@ TEST(Vqr, CreateFromAMissingFileNameChangesNothing) {
   EXPECT_TRUE(out.create(dir / "copy", dir / "missing", true));  // still the open file
   EXPECT_EQ(out.File(), dir / "rec");
   EXPECT_EQ(out.Channels(), 1);
+}
+
+struct CopyNumber {
+  int argument;
+  int number;
+};
+
+void PrintTo(const CopyNumber& c, std::ostream* os) { *os << ::testing::PrintToString(c.argument); }
+
+class CopiedChannel : public testing::TestWithParam<CopyNumber> {};
+
+// 0 is a number like any other; only a negative argument takes the source's.
+TEST_P(CopiedChannel, TakesTheArgumentUnlessNegative) {
+  TempDir dir;
+  vqr other;
+  other.create(dir / "src");
+  const chan* source = other.add(4, vqr_code::f4, 0);
+  vqr out;
+  out.create(dir / "rec");
+  chan* copy = out.add(source, GetParam().argument);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->Channel(), GetParam().number);
+  EXPECT_EQ(copy->File(), dir / "rec." + std::to_string(GetParam().number));
+}
+
+INSTANTIATE_TEST_SUITE_P(Vqr, CopiedChannel,
+                         testing::Values(CopyNumber{0, 0}, CopyNumber{7, 7}, CopyNumber{-1, 4},
+                                         CopyNumber{-5, 4}));
+
+// A sample file left on disk is emptied by a new file, kept by an update.
+TEST(Vqr, CreateTruncatesAnOldSampleFile) {
+  TempDir dir;
+  writeFile(dir / "rec.1", std::string(100, 'x'));
+  vqr out;
+  out.create(dir / "rec");
+  out.add(1, vqr_code::f4, 0);
+  ASSERT_EQ(out.write(1, 1, ten.data()), vqr_status::ok);
+  ASSERT_TRUE(out.close(vqr_header::text));
+  EXPECT_EQ(readFile(dir / "rec.1").size(), 4u);
+}
+
+TEST(Vqr, OpenOnAnOpenObjectClosesTheFirstFile) {
+  TempDir dir;
+  ASSERT_TRUE(vqr_files::makeFile(dir / "old", {2}, ten));
+  vqr out;
+  out.create(dir / "first");
+  out.add(1, vqr_code::f4, 0);
+  out.write(1, 10, ten.data());
+  EXPECT_TRUE(out.open(dir / "old.vqr"));
+  EXPECT_EQ(numbers(out), std::vector<int>{2});
+  ivqr first(dir / "first");
+  ASSERT_EQ(first.Status(), vqr_status::ok);
+  EXPECT_EQ(samples(first, 1, 10), ten);
 }
 
 }  // namespace

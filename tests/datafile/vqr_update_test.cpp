@@ -335,4 +335,23 @@ TEST(VqrClose, HeaderKeepsItsPermissions) {
   EXPECT_EQ(st.st_mode & 07777, 0604u);
 }
 
+// Two sections with one number, as a header may hold: write and remove use the last.
+TEST(VqrUpdate, RepeatedNumberMeansTheLastChannel) {
+  TempDir dir;
+  writeFile(dir / "rec.vqr",
+            "#vqrTXT0\n[info]\n file{rec}\n"
+            "[channel]\n channel{1}\n code{f4}\n file{rec.a}\n"
+            "[channel]\n channel{1}\n code{f4}\n file{rec.b}\n[]\n");
+  vqr up;
+  ASSERT_TRUE(up.open(dir / "rec"));
+  ASSERT_EQ(up.write(1, 10, ten.data()), vqr_status::ok);
+  EXPECT_FALSE(fileExists(dir / "rec.a"));
+  EXPECT_EQ(readFile(dir / "rec.b").size(), 40u);
+  EXPECT_TRUE(up.remove(1));
+  ASSERT_EQ(up.Channels(), 1);
+  EXPECT_EQ(up.Chan(0)->File(), dir / "rec.a");
+  EXPECT_TRUE(up.close(vqr_header::text));
+  EXPECT_NE(readFile(dir / "rec.vqr").find(" file{rec.a}\n[]\n"), std::string::npos);
+}
+
 }  // namespace

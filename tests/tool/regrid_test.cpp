@@ -5,31 +5,30 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <iterator>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "datafile/grid.h"
 #include "datafile/vqr.h"
+#include "support/regrid_model.h"
 #include "support/test_support.h"
 #include "vqr2sec_fixture.h"
 
 namespace {
 
+using testing_support::readFile;
 using testing_support::TempDir;
 using vqr2sec_test::floatSamples;
 using vqr2sec_test::undefined;
 
 constexpr long long second = 1000000;
 
-// The output as a plain model builds it: every second undefined, then each input sample
-// written at its whole second in input order.
+// The output as the plain model builds it.
 std::vector<float> model(const std::vector<float>& input, long long sampling, int outLength) {
-  std::vector<float> out(static_cast<std::size_t>(outLength), undefined);
-  for (std::size_t i = 0; i < input.size(); ++i) {
-    out[static_cast<std::size_t>(static_cast<long long>(i) * sampling / second)] = input[i];
-  }
-  return out;
+  return regrid_model::oneSecond(input, sampling, outLength, undefined);
 }
 
 struct ChunkCase {
@@ -192,5 +191,75 @@ TEST(WriteOneSecondFailure, GivesTheReadFailure) {
   EXPECT_EQ(regrid.run(source, 100, DT::time(second), *target, 100), RegridResult::readFailed);
   EXPECT_EQ(source.reads, 2);
 }
+
+// Values whose stored form takes care: NaN, -0, beyond the largest defined value, below
+// float range, not float-representable, subnormal, the undefined value itself.
+const double awkward[] = {std::numeric_limits<double>::quiet_NaN(),
+                          -0.0,
+                          1e38,
+                          1.2e38,
+                          2e38,
+                          3.4e38,
+                          -1e300,
+                          -3.5e38,
+                          0.1,
+                          16777217.0,
+                          1e-45,
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(),
+                          -1.5};
+
+struct AwkwardCase {
+  long long sampling;  // microseconds
+  int length;
+};
+
+void PrintTo(const AwkwardCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.sampling);
+}
+
+class AwkwardValues : public ::testing::TestWithParam<AwkwardCase> {};
+
+// The chunked writer stores many values per call; the plain re-gridding writes the
+// undefined seconds in one call and then each sample by itself. Both must store the
+// same bytes for every value.
+TEST_P(AwkwardValues, SameBytesAsOneRewritePerSample) {
+  const AwkwardCase& c = GetParam();
+  TempDir dir;
+  std::vector<double> samples(static_cast<std::size_t>(c.length));
+  const std::size_t kinds = std::size(awkward);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = awkward[(i * 5 + i / 7) % kinds];
+  int outLength = 0;
+  ASSERT_TRUE(vqr_grid::oneSecondLength(c.length, DT::time(c.sampling), outLength));
+  {
+    vqr chunked;
+    chunked.create(dir / "chunked");
+    chan* target = chunked.add(1, vqr_code::f4, 0);
+    ASSERT_NE(target, nullptr);
+    ChannelRegrid regrid;
+    BufferSource source(samples);
+    ASSERT_EQ(regrid.run(source, c.length, DT::time(c.sampling), *target, outLength),
+              RegridResult::done);
+    ASSERT_TRUE(chunked.close(vqr_header::text));
+
+    vqr plain;
+    plain.create(dir / "plain");
+    ASSERT_NE(plain.add(1, vqr_code::f4, 0), nullptr);
+    const std::vector<double> fill(static_cast<std::size_t>(outLength), UNDEF::undef());
+    ASSERT_EQ(plain.write(1, outLength, fill.data()), vqr_status::ok);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const int p = static_cast<int>(static_cast<long long>(i) * c.sampling / second);
+      ASSERT_EQ(plain.rewrite(1, 1, &samples[i], p), vqr_status::ok);
+    }
+    ASSERT_TRUE(plain.close(vqr_header::text));
+  }
+  EXPECT_EQ(readFile(dir / "chunked.1"), readFile(dir / "plain.1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Samplings, AwkwardValues,
+                         ::testing::Values(AwkwardCase{second, 65537}, AwkwardCase{300000, 9},
+                                           AwkwardCase{700000, 1000}, AwkwardCase{2500000, 26215},
+                                           AwkwardCase{10 * second, 13108},
+                                           AwkwardCase{1234567, 4}));
 
 }  // namespace
