@@ -1,12 +1,15 @@
-// Faults of the output: a directory that is missing or is a regular file, a header that
-// cannot be put in place, a file-size limit on the sample files or the header, and a full
-// file system. Each must be reported on standard error with exit status 1, and must leave
-// neither an output header that would pass for a finished conversion nor any staged file.
-// All of them hold for root too.
+// Faults of the output, in one table: a directory that is missing or is a regular file, a
+// header that cannot be put in place, a file-size limit on the sample files (in the stream
+// buffer, at the write itself, in a later piece) or on the header, and a full file system.
+// Each must be reported on standard error with exit status 1, after exactly the standard
+// output of a run that stopped there, and must leave the input as it was and neither an
+// output header that would pass for a finished conversion nor any staged file. All of
+// them hold for root too.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,42 +18,86 @@
 #include <vector>
 
 #include "fault_support.h"
+#include "tool/vqr2sec_fixture.h"
 
 namespace {
 
 using testing_support::TempDir;
 
-// Input sizes: output samples per channel are 21, 991 and 399999 (one second from 10 s,
-// 10 s and 2 s). The large one does not fit a stream buffer, the small ones do, so a
-// failing device is seen both at the write itself and only when the data is flushed.
-enum class Size { small, medium, large };
+// Inputs: n samples per channel at sampling; the first channel is "f4", the others "u2".
+// The small, medium and large ones give 21, 991 and 399999 output samples per channel
+// (one second from 10 s, 10 s and 2 s): the large one does not fit a stream buffer, the
+// small ones do, so a failing device is seen both at the write itself and only when the
+// data is flushed. Three samples 5 minutes apart give 601 output samples (2404 bytes), and
+// three samples 12d 3h 16m 16s (1048576 s) apart give 2097153 (8 MiB), written in pieces.
+struct Input {
+  long long sampling;  // microseconds
+  const char* samplingText;
+  int samples;
+};
+const Input small{10000000, "10s", 3};
+const Input medium{10000000, "10s", 100};
+const Input large{2000000, "2s", 200000};
+const Input fiveMinutes{300000000, "5m", 3};
+const Input pieces{1048576000000, "12d 3h 16m 16s", 3};
+
+// How far the run got before the fault: its summary of the input alone, or all of it.
+enum class Printed { summary, everything };
 
 struct OutputFault {
   const char* name;
-  Size size;
+  Input input;
   int channels;
   // Prepares the fault in dir and returns the output base name given to vqr2sec.
   std::function<std::string(const std::string& dir)> prepare;
   long long fileSizeLimit;        // RLIMIT_FSIZE of the run, 0 for none
   const char* message;            // expected on standard error
   bool headerIsDirectory;         // the output header's path is a directory that must stay
+  Printed printed;                // standard output, exactly
   long long fileSystemBytes = 0;  // >0: the output goes on a tmpfs of this size
 };
 
 void PrintTo(const OutputFault& c, std::ostream* os) { *os << c.name; }
 
-std::vector<faults::InputChannel> inputOf(Size size, int channels) {
-  const int n = size == Size::small ? 3 : size == Size::medium ? 100 : 200000;
+std::vector<faults::InputChannel> inputOf(const Input& input, int channels) {
   std::vector<faults::InputChannel> result;
   for (int c = 0; c < channels; ++c) {
-    faults::InputChannel channel{c == 0 ? 3 : 0, {}};
-    for (int i = 0; i < n; ++i) channel.values.push_back(i % 1000 - 500 + c);
+    faults::InputChannel channel{c == 0 ? vqr_code::f4 : vqr_code::u2, {}};
+    for (int i = 0; i < input.samples; ++i) channel.values.push_back(i % 1000 - 500 + c);
     result.push_back(channel);
   }
   return result;
 }
 
-long long samplingOf(Size size) { return size == Size::large ? 2000000 : 10000000; }
+// The standard output of a run on in (made by makeInput from input) that got so far.
+std::string printedBy(const OutputFault& fault, const std::string& in, const std::string& out) {
+  const DT::date start(std::string("1 jan 2000 0:0:0"));
+  vqr2sec_test::Summary summary{
+      in,
+      fault.input.samplingText,
+      fault.input.samples,
+      {},
+      start.getstr(3),
+      (start + DT::time(fault.input.sampling * (fault.input.samples - 1))).getstr(3),
+      out};
+  for (int c = 1; c <= fault.channels; ++c) summary.numbers.push_back(c);
+  return fault.printed == Printed::summary ? vqr2sec_test::summaryLines(summary)
+                                           : vqr2sec_test::fullOutput(summary);
+}
+
+// All that can be read from fd, up to its end.
+std::string readAll(int fd) {
+  std::string text;
+  char block[4096];
+  for (ssize_t n; (n = ::read(fd, block, sizeof block)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    text.append(block, static_cast<std::size_t>(n));
+  }
+  return text;
+}
 
 // A tmpfs of a given size mounted on a directory while it lives; only where this process
 // may mount one (root, or a user with the right to).
@@ -73,13 +120,25 @@ class SmallFileSystem {
   bool mounted = false;
 };
 
+const char* const writing = "Data writing error";
+const char* const header = "Error writing output vqr header";
+const char* const creating = "Error creating output vqr";
+const char* const room = "Not enough disk space for the output";
+
+// The one line on standard error: the message, and the output's name where it has one.
+std::string errorLine(const char* message, const std::string& out) {
+  if (message == writing) return std::string(message) + "\n";
+  if (message == header) return std::string(message) + " : " + out + ".vqr\n";
+  return std::string(message) + " : " + out + "\n";
+}
+
 class OutputFaults : public ::testing::TestWithParam<OutputFault> {};
 
 TEST_P(OutputFaults, ReportedWithExit1AndNoHeader) {
   const OutputFault& fault = GetParam();
   TempDir dir;
   const std::string in = dir / "in";
-  ASSERT_TRUE(faults::makeInput(in, samplingOf(fault.size), inputOf(fault.size, fault.channels)));
+  ASSERT_TRUE(faults::makeInput(in, fault.input.sampling, inputOf(fault.input, fault.channels)));
   std::vector<std::string> inputFiles{in + ".vqr"};
   for (int c = 1; c <= fault.channels; ++c) inputFiles.push_back(in + "." + std::to_string(c));
   const auto before = faults::checksum(inputFiles);
@@ -94,11 +153,18 @@ TEST_P(OutputFaults, ReportedWithExit1AndNoHeader) {
   ASSERT_FALSE(out.empty()) << "the fault could not be prepared";
 
   const std::string errPath = dir / "stderr";
-  const int status = faults::waitFor(faults::startTool({in, out}, errPath, fault.fileSizeLimit));
+  // Standard output through a pipe, which the file-size limit does not reach.
+  int outPipe = -1;
+  const pid_t pid = faults::startTool({in, out}, errPath, fault.fileSizeLimit, &outPipe);
+  ASSERT_GE(pid, 0);
+  const std::string printed = readAll(outPipe);
+  ::close(outPipe);
+  const int status = faults::waitFor(pid);
   const std::string err = testing_support::readFile(errPath);
 
   EXPECT_EQ(status, 1) << err;
-  EXPECT_NE(err.find(fault.message), std::string::npos) << err;
+  EXPECT_EQ(err, errorLine(fault.message, out));
+  EXPECT_EQ(printed, printedBy(fault, in, out));
   if (fault.headerIsDirectory)
     EXPECT_TRUE(faults::isDirectory(out + ".vqr"));
   else
@@ -115,46 +181,66 @@ TEST_P(OutputFaults, ReportedWithExit1AndNoHeader) {
   EXPECT_EQ(faults::checksum(inputFiles), before) << "the input was changed";
 }
 
-const char* const writing = "Data writing error";
-const char* const header = "Error writing output vqr header";
-const char* const creating = "Error creating output vqr";
-const char* const room = "Not enough disk space for the output";
-
-INSTANTIATE_TEST_SUITE_P(
-    Faults, OutputFaults,
-    ::testing::Values(
-        OutputFault{"DirectoryMissing", Size::small, 1,
-                    [](const std::string& d) { return d + "/missing/out"; }, 0, creating, false},
-        OutputFault{"DirectoryIsARegularFile", Size::small, 1,
-                    [](const std::string& d) {
-                      testing_support::writeFile(d + "/plain", "not a directory");
-                      return d + "/plain/out";
-                    },
-                    0, creating, false},
-        // 21 samples, 84 bytes: all of them in the stream's buffer, failing at its flush.
-        OutputFault{"SamplesBeyondFileSizeLimitBuffered", Size::small, 1,
-                    [](const std::string& d) { return d + "/out"; }, 50, writing, false},
-        // 399999 samples: failing at the write itself.
-        OutputFault{"SamplesBeyondFileSizeLimitLarge", Size::large, 1,
-                    [](const std::string& d) { return d + "/out"; }, 1 << 20, writing, false},
-        OutputFault{"SamplesBeyondFileSizeLimit", Size::medium, 1,
-                    [](const std::string& d) { return d + "/out"; }, 1000, writing, false},
-        // 991 samples in a page each: the first sample file fills the file system, the room
-        // for the second cannot be reserved.
-        OutputFault{"SecondSampleFileOnFullFileSystem", Size::medium, 2,
-                    [](const std::string& d) { return d + "/out"; }, 0, room, false, 4096},
-        // Both sample files fit, the header does not.
-        OutputFault{"HeaderOnFullFileSystem", Size::medium, 2,
-                    [](const std::string& d) { return d + "/out"; }, 0, header, false, 8192},
-        OutputFault{"HeaderPathIsADirectory", Size::small, 2,
-                    [](const std::string& d) {
-                      std::filesystem::create_directory(d + "/out.vqr");
-                      return d + "/out";
-                    },
-                    0, creating, true},
-        OutputFault{"HeaderBeyondFileSizeLimit", Size::small, 1,
-                    [](const std::string& d) { return d + "/out"; }, 200, header, false}),
-    [](const ::testing::TestParamInfo<OutputFault>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Faults, OutputFaults,
+                         ::testing::Values(
+                             OutputFault{"DirectoryMissing", small, 1,
+                                         [](const std::string& d) { return d + "/missing/out"; }, 0,
+                                         creating, false, Printed::summary},
+                             OutputFault{"DirectoryIsARegularFile", small, 1,
+                                         [](const std::string& d) {
+                                           testing_support::writeFile(d + "/plain",
+                                                                      "not a directory");
+                                           return d + "/plain/out";
+                                         },
+                                         0, creating, false, Printed::summary},
+                             // 21 samples, 84 bytes: all of them in the stream's buffer, failing at
+                             // its flush.
+                             OutputFault{"SamplesBeyondFileSizeLimitBuffered", small, 1,
+                                         [](const std::string& d) { return d + "/out"; }, 50,
+                                         writing, false, Printed::everything},
+                             // 399999 samples: failing at the write itself.
+                             OutputFault{"SamplesBeyondFileSizeLimitLarge", large, 1,
+                                         [](const std::string& d) { return d + "/out"; }, 1 << 20,
+                                         writing, false, Printed::everything},
+                             OutputFault{"SamplesBeyondFileSizeLimit", medium, 1,
+                                         [](const std::string& d) { return d + "/out"; }, 1000,
+                                         writing, false, Printed::everything},
+                             // Two sample files of 2404 bytes: cut at half the samples, and at the
+                             // last one.
+                             OutputFault{"SamplesHalfBeyondFileSizeLimit", fiveMinutes, 2,
+                                         [](const std::string& d) { return d + "/out"; }, 1200,
+                                         writing, false, Printed::everything},
+                             OutputFault{"LastSampleBeyondFileSizeLimit", fiveMinutes, 2,
+                                         [](const std::string& d) { return d + "/out"; }, 2403,
+                                         writing, false, Printed::everything},
+                             // 8 MiB of samples written in pieces: a piece after the first is
+                             // refused.
+                             OutputFault{"LaterPieceBeyondFileSizeLimit", pieces, 1,
+                                         [](const std::string& d) { return d + "/out"; }, 6 << 20,
+                                         writing, false, Printed::everything},
+                             // 991 samples in a page each: the first sample file fills the file
+                             // system, the room for the second cannot be reserved.
+                             OutputFault{"SecondSampleFileOnFullFileSystem", medium, 2,
+                                         [](const std::string& d) { return d + "/out"; }, 0, room,
+                                         false, Printed::everything, 4096},
+                             // Both sample files fit, the header does not.
+                             OutputFault{"HeaderOnFullFileSystem", medium, 2,
+                                         [](const std::string& d) { return d + "/out"; }, 0, header,
+                                         false, Printed::everything, 8192},
+                             // The header's place is taken by a directory: refused before the
+                             // samples.
+                             OutputFault{"HeaderPathIsADirectory", small, 2,
+                                         [](const std::string& d) {
+                                           std::filesystem::create_directory(d + "/out.vqr");
+                                           return d + "/out";
+                                         },
+                                         0, creating, true, Printed::summary},
+                             OutputFault{"HeaderBeyondFileSizeLimit", small, 1,
+                                         [](const std::string& d) { return d + "/out"; }, 200,
+                                         header, false, Printed::everything}),
+                         [](const ::testing::TestParamInfo<OutputFault>& info) {
+                           return info.param.name;
+                         });
 
 // A directory without write permission stops everyone but root, so this case can only be
 // made when the tests do not run as root; the cases above cover root.
@@ -162,7 +248,7 @@ TEST(OutputFaultsWithoutRoot, DirectoryNotWritable) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into a directory whatever its mode";
   TempDir dir;
   const std::string in = dir / "in";
-  ASSERT_TRUE(faults::makeInput(in, 10000000, inputOf(Size::small, 1)));
+  ASSERT_TRUE(faults::makeInput(in, small.sampling, inputOf(small, 1)));
   const std::string locked = dir / "locked";
   std::filesystem::create_directory(locked);
   std::filesystem::permissions(

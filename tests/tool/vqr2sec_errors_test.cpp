@@ -52,19 +52,6 @@ void writeSmallInput(const TempDir& dir) {
   writeFile(dir / "in.2", floatSamples({1, 2}));
 }
 
-// The names in dir, sorted.
-std::vector<std::string> entries(const TempDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir.path()))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-Summary smallSummary(const TempDir& dir, const std::string& output) {
-  return {dir / "in", "10s", 2, {1, 2}, date3, "01.01.2000 00:00:10.000", output};
-}
-
 class Usage : public ::testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(Usage, WrongArgumentCount) {
@@ -346,98 +333,7 @@ TEST(OverwritesInputNot, SimilarNamesAreFine) {
   EXPECT_EQ(readFile(dir / "in.1"), rawSamples({32767, 32768}, 2));
 }
 
-// Lowers this process's file-size limit for the programs it starts (the limit and the
-// ignored SIGXFSZ are inherited), so that a write beyond it fails with EFBIG.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit limit = saved;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-    oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-  }
-
- private:
-  rlimit saved{};
-  void (*oldHandler)(int) = SIG_DFL;
-};
-
-struct WritingCase {
-  const char* label;
-  rlim_t fileSizeLimit;  // of the run
-};
-
-void PrintTo(const WritingCase& c, std::ostream* os) { *os << c.label; }
-
-class WritingError : public ::testing::TestWithParam<WritingCase> {};
-
-// A sample file that cannot be written stops the run; no output header is written and no
-// staged file stays behind.
-TEST_P(WritingError, DataWritingErrorAndNoHeader) {
-  const WritingCase& c = GetParam();
-  TempDir dir;
-  // Output sample files of 601 samples, 2404 bytes: more than the limits below, while
-  // standard output and error (captured in files) stay within them.
-  writeFile(dir / "in.vqr",
-            inputHeader("in", date6, "5m",
-                        {{1, "u2", 0, 3, "in.1", "a", "x"}, {2, "f4", 0, 3, "in.2", "b", "y"}}));
-  writeFile(dir / "in.1", rawSamples({1, 2, 3}, 2));
-  writeFile(dir / "in.2", floatSamples({1, 2, 3}));
-
-  RunResult result;
-  {
-    FileSizeLimit limit(c.fileSizeLimit);
-    result = runTool({dir / "in", dir / "out"});
-  }
-
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "Data writing error\n");
-  const Summary summary{dir / "in", "5m", 3, {1, 2}, date3, "01.01.2000 00:10:00.000", dir / "out"};
-  EXPECT_EQ(result.out, fullOutput(summary));
-  EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.1", "in.2", "in.vqr"}));
-}
-
-INSTANTIATE_TEST_SUITE_P(Outputs, WritingError,
-                         ::testing::Values(WritingCase{"HalfTheSamples", 1200},
-                                           WritingCase{"LastSampleCut", 2403}),
-                         [](const auto& info) { return std::string(info.param.label); });
-
-// The output is written in pieces; a piece after the first that cannot be written is an
-// error too.
-TEST(WritingErrorLater, PieceBeyondTheFileSizeLimit) {
-  TempDir dir;
-  // 12d 3h 16m 16s is 1048576 s: three samples give 2097153 output samples, 8 MiB.
-  writeFile(dir / "in.vqr",
-            inputHeader("in", date6, "12d 3h 16m 16s", {{1, "f4", 0, 3, "in.1", "a", "x"}}));
-  writeFile(dir / "in.1", floatSamples({1, 2, 3}));
-  RunResult result;
-  {
-    FileSizeLimit limit(6 * 1024 * 1024);
-    result = runTool({dir / "in", dir / "out"});
-  }
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "Data writing error\n");
-  // The pieces written before the limit go with the staged file.
-  EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.1", "in.vqr"}));
-}
-
-TEST(HeaderIsADirectory, RefusedBeforeTheSamples) {
-  TempDir dir;
-  writeSmallInput(dir);
-  fs::create_directory(dir / "out.vqr");  // the header's place is taken by a directory
-
-  const auto result = runTool({dir / "in", dir / "out"});
-
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "Error creating output vqr : " + (dir / "out") + "\n");
-  EXPECT_EQ(result.out, summaryLines(smallSummary(dir, dir / "out")));
-  EXPECT_FALSE(fileExists(dir / "out.1"));
-  EXPECT_TRUE(fs::is_directory(dir / "out.vqr"));
-}
+// The faults of the output itself (file-size limits, a full file system, a header that
+// cannot be put in place) are in one table, tests/faults/output_faults_test.cpp.
 
 }  // namespace
