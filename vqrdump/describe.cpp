@@ -25,7 +25,7 @@ std::string dateText(const DT::date& when, TimeForm form) {
 }  // namespace
 
 std::string codeText(int code) {
-  return code >= 0 && code < chan::codes ? chan::cod[code] : "none";
+  return code >= vqr_code::u2 && code < chan::codes ? chan::cod[code] : "none";
 }
 
 std::string stretchText(const chan& c) {
