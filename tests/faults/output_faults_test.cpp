@@ -9,7 +9,6 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -85,20 +84,6 @@ std::string printedBy(const OutputFault& fault, const std::string& in, const std
                                            : vqr2sec_test::fullOutput(summary);
 }
 
-// All that can be read from fd, up to its end.
-std::string readAll(int fd) {
-  std::string text;
-  char block[4096];
-  for (ssize_t n; (n = ::read(fd, block, sizeof block)) != 0;) {
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    text.append(block, static_cast<std::size_t>(n));
-  }
-  return text;
-}
-
 // A tmpfs of a given size mounted on a directory while it lives; only where this process
 // may mount one (root, or a user with the right to).
 class SmallFileSystem {
@@ -157,7 +142,7 @@ TEST_P(OutputFaults, ReportedWithExit1AndNoHeader) {
   int outPipe = -1;
   const pid_t pid = faults::startTool({in, out}, errPath, fault.fileSizeLimit, &outPipe);
   ASSERT_GE(pid, 0);
-  const std::string printed = readAll(outPipe);
+  const std::string printed = testing_support::readAll(outPipe);
   ::close(outPipe);
   const int status = faults::waitFor(pid);
   const std::string err = testing_support::readFile(errPath);

@@ -97,6 +97,8 @@ struct QuotaCase {
   int cpus;
 };
 
+void PrintTo(const QuotaCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
+
 class CpuMax : public ::testing::TestWithParam<QuotaCase> {};
 
 TEST_P(CpuMax, CpusOfTheQuota) { EXPECT_EQ(cpusOfCpuMax(GetParam().text), GetParam().cpus); }

@@ -12,10 +12,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "datafile/vqr.h"
+#include "support/regrid_model.h"
 #include "support/test_support.h"
 #include "vqr2sec_fixture.h"
 
@@ -80,12 +82,9 @@ std::vector<std::string> plainOutputs(const std::string& base, const std::string
   for (int k = 0; k < in.Channels(); ++k) {
     EXPECT_LE(in.Chan(k)->read<double>(in.Length(), grid.data(), 0), vqr_status::ok);
     in.Chan(k)->closeFile();
-    std::vector<double> out(static_cast<std::size_t>(outLength), UNDEF::undef());
-    for (int i = 0; i < in.Length(); ++i) {
-      const long long p =
-          static_cast<long long>(i) * static_cast<long long>(in.Sampling()) / second;
-      out[static_cast<std::size_t>(p)] = grid[static_cast<std::size_t>(i)];
-    }
+    const std::vector<double> out =
+        regrid_model::oneSecond(grid, static_cast<long long>(in.Sampling()), outLength,
+                                static_cast<double>(UNDEF::undef()));
     std::string bytes(out.size() * 4, '\0');
     EXPECT_TRUE(plain.encode(outLength, out.data(), reinterpret_cast<unsigned char*>(&bytes[0])));
     files.push_back(bytes);
@@ -107,6 +106,8 @@ struct ParallelCase {
   long long sampling;
   int length;  // of the input grid
 };
+
+void PrintTo(const ParallelCase& c, std::ostream* os) { *os << c.label; }
 
 class ManyChannels : public ::testing::TestWithParam<ParallelCase> {};
 
