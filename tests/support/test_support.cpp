@@ -86,6 +86,8 @@ std::string readAll(int fd) {
   return text;
 }
 
+bool emulated() { return !emulator().empty(); }
+
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const std::string& workdir) {
   std::vector<std::string> command = commandFor(program);

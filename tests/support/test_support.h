@@ -53,6 +53,8 @@ struct RunResult {
 // The words that start a program of this build: the program alone, or on a cross build
 // the emulator that runs the target's programs (CMAKE_CROSSCOMPILING_EMULATOR) before it.
 std::vector<std::string> commandFor(const std::string& program);
+// Whether this build's programs run under an emulator (a cross build).
+bool emulated();
 
 // Runs command (its first word a host program's path; no shell), capturing standard output
 // and error.

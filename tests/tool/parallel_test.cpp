@@ -164,10 +164,11 @@ INSTANTIATE_TEST_SUITE_P(Samplings, ManyChannels,
 
 // Runs the tool through the shell with an open-file limit.
 RunResult runWithFileLimit(int files, const std::vector<std::string>& args) {
-  std::vector<std::string> shellArgs{"-c", "ulimit -n " + std::to_string(files) + " && exec \"$@\"",
-                                     "sh", VQR2SEC_PATH};
-  shellArgs.insert(shellArgs.end(), args.begin(), args.end());
-  return testing_support::run("/bin/sh", shellArgs);
+  std::vector<std::string> command{"/bin/sh", "-c",
+                                   "ulimit -n " + std::to_string(files) + " && exec \"$@\"", "sh"};
+  for (const std::string& word : testing_support::commandFor(VQR2SEC_PATH)) command.push_back(word);
+  command.insert(command.end(), args.begin(), args.end());
+  return testing_support::runCommand(command);
 }
 
 TEST(OpenFiles, TwoThousandChannelsUnderALimitOf1024) {
@@ -240,15 +241,20 @@ TEST(ClosedStandardOutput, OutputCommitted) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   ::close(fds[0]);  // nobody reads: every write to the pipe fails
-  std::string in = dir / "in", out = dir / "out", program = VQR2SEC_PATH;
-  char* argv[] = {program.data(), in.data(), out.data(), nullptr};
+  std::vector<std::string> command = testing_support::commandFor(VQR2SEC_PATH);
+  command.push_back(dir / "in");
+  command.push_back(dir / "out");
+  const std::string out = dir / "out";
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(fds[1], 1);
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 2);
     ::signal(SIGPIPE, SIG_DFL);  // as a shell starts it
-    ::execv(argv[0], argv);
+    ::execv(argv[0], argv.data());
     ::_exit(127);
   }
   ::close(fds[1]);

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 #include "vqr2sec_fixture.h"
@@ -35,8 +36,13 @@ TEST(ProgressOnATerminal, RewrittenInPlaceAndErased) {
   ASSERT_EQ(::grantpt(master), 0);
   ASSERT_EQ(::unlockpt(master), 0);
   const std::string terminal = ::ptsname(master);
-  std::string in = dir / "in", out = dir / "out", program = VQR2SEC_PATH, log = dir / "stdout";
-  char* argv[] = {program.data(), in.data(), out.data(), nullptr};
+  const std::string log = dir / "stdout";
+  std::vector<std::string> command = testing_support::commandFor(VQR2SEC_PATH);
+  command.push_back(dir / "in");
+  command.push_back(dir / "out");
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int slave = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
@@ -46,7 +52,7 @@ TEST(ProgressOnATerminal, RewrittenInPlaceAndErased) {
     ::dup2(slave, 2);
     ::close(slave);
     ::close(master);
-    ::execv(argv[0], argv);
+    ::execv(argv[0], argv.data());
     ::_exit(127);
   }
   int status = 0;

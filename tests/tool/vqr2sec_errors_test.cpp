@@ -179,6 +179,9 @@ TEST(ReadingErrorMemory, NoAllocationForUndeclaredSamples) {
 // A stored stretch far from the start of a long grid: the samples are read as they are
 // written, never the whole grid, so a small address space is enough.
 TEST(FarSample, ConvertsInASmallAddressSpace) {
+  // Under qemu-user the limit holds the emulator too, whose own code buffer (128 MiB)
+  // is larger than it.
+  if (testing_support::emulated()) GTEST_SKIP() << "the emulator exceeds the limit";
   TempDir dir;
   writeFile(dir / "in.vqr",
             inputHeader("in", date6, "0.000001s", {{1, "u2", 200000000, 1, "in.1", "a", "x"}}));
@@ -193,6 +196,9 @@ TEST(FarSample, ConvertsInASmallAddressSpace) {
 // A header of more channels than the process has memory for: a clear message, no
 // uncaught exception, nothing written.
 TEST(NotEnoughMemory, ClearMessage) {
+  // Under qemu-user the limit holds the emulator too, whose own code buffer (128 MiB)
+  // is larger than it.
+  if (testing_support::emulated()) GTEST_SKIP() << "the emulator exceeds the limit";
   TempDir dir;
   std::string header = "#vqrTXT0\n[info]\n sampling{10s}\n date{" + date6 + "}\n file{in}\n";
   for (int k = 1; k <= 300000; ++k)
