@@ -12,6 +12,7 @@
 
 #include "datafile/chan.h"
 #include "datafile/undef.h"
+#include "support/data_files.h"
 
 namespace chan_fixture {
 
@@ -46,12 +47,7 @@ inline std::unique_ptr<chan> described(const description& d, const std::string& 
 }
 
 // Little-endian bytes of stored values, size bytes each.
-inline std::string stored(const std::vector<std::uint32_t>& values, int size) {
-  std::string bytes;
-  for (std::uint32_t v : values)
-    for (int i = 0; i < size; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
-  return bytes;
-}
+using data_files::stored;
 
 }  // namespace chan_fixture
 

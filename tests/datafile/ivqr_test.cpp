@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datafile/vqr.h"
+#include "support/data_files.h"
 #include "support/test_support.h"
 
 namespace {
@@ -20,14 +21,16 @@ const double U = static_cast<double>(UNDEF::Undef);
 // A header for DIR/NAME.vqr with the given sections after [info].
 std::string header(const std::string& name, const std::string& rest = std::string(),
                    const std::string& sampling = "1s") {
-  return "#vqrTXT0\n[info]\n date{01.01.2000 00:00:00}\n sampling{" + sampling + "}\n file{" +
-         name + "}\n" + rest + "[]\n";
+  using data_files::key;
+  return data_files::header(
+      key("date", "01.01.2000 00:00:00") + key("sampling", sampling) + key("file", name) + rest,
+      {});
 }
 
 std::string channel(int number, int offset, int length, const std::string& code = "u2") {
-  return "[channel]\n channel{" + std::to_string(number) + "}\n offset{" + std::to_string(offset) +
-         "}\n length{" + std::to_string(length) + "}\n code{" + code + "}\n file{rec." +
-         std::to_string(number) + "}\n";
+  using data_files::key;
+  return "[channel]\n" + key("channel", number) + key("offset", offset) + key("length", length) +
+         key("code", code) + key("file", "rec." + std::to_string(number));
 }
 
 TEST(Ivqr, StartsClosed) {

@@ -7,19 +7,17 @@
 #include <vector>
 
 #include "datafile/vqr.h"
+#include "support/data_files.h"
 
 namespace vqr_files {
 
-// Writes base.vqr and one "f4" channel per number holding values, each at offset 0.
+// Writes base.vqr and one "f4" channel per number holding values, each at offset 0; the
+// header states length 0, the reader takes the longest channel's.
 inline bool makeFile(const std::string& base, const std::vector<int>& numbers,
                      const std::vector<double>& values) {
-  vqr out;
-  out.create(base);
-  for (int number : numbers) {
-    if (out.add(number, vqr_code::f4, 0) == nullptr) return false;
-    if (out.write(number, static_cast<int>(values.size()), values.data()) != 0) return false;
-  }
-  return out.close(vqr_header::text);
+  const std::vector<data_files::Channel> channels(
+      numbers.size(), data_files::Channel{vqr_code::f4, 0, values, "", ""});
+  return data_files::write(base, channels, numbers, DT::usPerSecond, 0);
 }
 
 // n values of channel number from grid index pos, or an empty list when the read fails.

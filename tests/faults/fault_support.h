@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "datafile/vqr.h"
+#include "support/data_files.h"
 #include "support/test_support.h"
 
 namespace faults {
@@ -30,24 +31,13 @@ struct InputChannel {
 };
 
 // Writes the data file base (base.vqr, base.1, base.2, ...) with one channel per entry,
-// numbered from 1, starting on 1 January 2000.
+// numbered from 1 and named "chN" in volts, starting on 1 January 2000.
 inline bool makeInput(const std::string& base, long long samplingUs,
                       const std::vector<InputChannel>& channels) {
-  vqr file;
-  file.create(base);
-  file.Date(DT::date(std::string("1 jan 2000 0:0:0"))).Sampling(DT::time(samplingUs));
-  int longest = 0;
-  for (std::size_t i = 0; i < channels.size(); ++i) {
-    const int number = static_cast<int>(i) + 1;
-    chan* c = file.add(number, channels[i].code, 0);
-    if (c == nullptr) return false;
-    c->Name("ch" + std::to_string(number)).Unit("V");
-    const int n = static_cast<int>(channels[i].values.size());
-    if (n > 0 && file.write(number, n, channels[i].values.data()) != 0) return false;
-    longest = std::max(longest, n);
-  }
-  file.Length(longest);
-  return file.close(vqr_header::text);
+  std::vector<data_files::Channel> made;
+  for (std::size_t i = 0; i < channels.size(); ++i)
+    made.push_back({channels[i].code, 0, channels[i].values, "ch" + std::to_string(i + 1), "V"});
+  return data_files::write(base, made, {}, samplingUs);
 }
 
 // FNV-1a over the bytes of the files, in order, with each file's size mixed in so that

@@ -9,35 +9,22 @@
 #include <utility>
 #include <vector>
 
+#include "support/data_files.h"
 #include "support/test_support.h"
 
 namespace vqr2sec_test {
 
-// Bit pattern of the float undefined value, as the "f4" code stores it.
-inline constexpr std::uint32_t undefinedBits = 0x7F167699u;
-inline const float undefined = [] {
-  float value;
-  std::memcpy(&value, &undefinedBits, 4);
-  return value;
-}();
+// The float undefined value and sample bytes, from the one data-file builder.
+using data_files::undefinedBits;
+inline const float undefined = data_files::undefinedFloat;
 
 // Little-endian sample bytes: width 2, 3 or 4 bytes per raw value.
 inline std::string rawSamples(const std::vector<std::uint32_t>& raw, int width) {
-  std::string bytes;
-  for (std::uint32_t value : raw) {
-    for (int b = 0; b < width; ++b) bytes += static_cast<char>((value >> (8 * b)) & 0xFF);
-  }
-  return bytes;
+  return data_files::stored(raw, width);
 }
 
 inline std::string floatSamples(const std::vector<float>& values) {
-  std::vector<std::uint32_t> raw;
-  for (float value : values) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    raw.push_back(bits);
-  }
-  return rawSamples(raw, 4);
+  return data_files::floats(values);
 }
 
 // One [channel] section of an input header.
@@ -66,17 +53,19 @@ struct InChannel {
 inline std::string inputHeader(const std::string& base, const std::string& date,
                                const std::string& sampling, const std::vector<InChannel>& channels,
                                const std::string& infoExtra = "") {
-  std::string text = "#vqrTXT0\n[info]\n version{100}\n date{" + date + "}\n sampling{" + sampling +
-                     "}\n length{0}\n channels{" + std::to_string(channels.size()) +
-                     "}\n site{Somewhere}\n latitude{52.1}\n longitude{21.0}\n height{100}\n" +
-                     " comment*{input}\n file{" + base + "}\n" + infoExtra;
+  using data_files::key;
+  const std::string info =
+      key("version", 100) + key("date", date) + key("sampling", sampling) + key("length", 0) +
+      key("channels", static_cast<long long>(channels.size())) + key("site", "Somewhere") +
+      key("latitude", "52.1") + key("longitude", "21.0") + key("height", "100") +
+      key("comment*", "input") + key("file", base) + infoExtra;
+  std::vector<std::string> sections;
   for (const InChannel& c : channels) {
-    text += "[channel]\n offset{" + std::to_string(c.offset) + "}\n length{" +
-            std::to_string(c.length) + "}\n channel{" + std::to_string(c.number) + "}\n name{" +
-            c.name + "}\n unit{" + c.unit + "}\n code{" + c.code + "}\n file{" + c.file + "}\n" +
-            c.extra;
+    sections.push_back(key("offset", c.offset) + key("length", c.length) +
+                       key("channel", c.number) + key("name", c.name) + key("unit", c.unit) +
+                       key("code", c.code) + key("file", c.file) + c.extra);
   }
-  return text + "[]\n";
+  return data_files::header(info, sections);
 }
 
 // One output channel as vqr2sec writes it: code "f4", from grid index 0, default

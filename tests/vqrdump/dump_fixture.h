@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/data_files.h"
 #include "support/test_support.h"
 
 namespace dump_test {
@@ -21,32 +22,14 @@ inline testing_support::RunResult vqrdump(const testing_support::TempDir& dir,
 
 // Little-endian unsigned 16-bit samples ("u2").
 inline std::string u2(const std::vector<std::uint16_t>& raw) {
-  std::string bytes;
-  for (std::uint16_t v : raw) {
-    bytes += static_cast<char>(v & 0xFF);
-    bytes += static_cast<char>(v >> 8);
-  }
-  return bytes;
+  return data_files::stored(std::vector<std::uint32_t>(raw.begin(), raw.end()), 2);
 }
 
 // Little-endian 32-bit floats ("f4").
-inline std::string f4(const std::vector<float>& values) {
-  std::string bytes;
-  for (float value : values) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    for (int b = 0; b < 4; ++b) bytes += static_cast<char>((bits >> (8 * b)) & 0xFF);
-  }
-  return bytes;
-}
+inline std::string f4(const std::vector<float>& values) { return data_files::floats(values); }
 
 // The float code's undefined marker.
-inline float undefinedFloat() {
-  const std::uint32_t bits = 0x7F167699u;
-  float value;
-  std::memcpy(&value, &bits, 4);
-  return value;
-}
+inline float undefinedFloat() { return data_files::undefinedFloat; }
 
 // One [channel] section; the sample file is BASE.NUMBER.
 struct Channel {
@@ -61,15 +44,16 @@ struct Channel {
 
 inline std::string header(const std::string& base, const std::string& date,
                           const std::string& sampling, const std::vector<Channel>& channels) {
-  std::string text =
-      "#vqrTXT0\n[info]\n date{" + date + "}\n sampling{" + sampling + "}\n file{" + base + "}\n";
+  using data_files::key;
+  std::vector<std::string> sections;
   for (const Channel& c : channels) {
-    text += "[channel]\n offset{" + std::to_string(c.offset) + "}\n length{" +
-            std::to_string(c.length) + "}\n channel{" + std::to_string(c.number) + "}\n name{" +
-            c.name + "}\n unit{" + c.unit + "}\n code{" + c.code + "}\n" + c.extra + " file{" +
-            base + "." + std::to_string(c.number) + "}\n";
+    sections.push_back(key("offset", c.offset) + key("length", c.length) +
+                       key("channel", c.number) + key("name", c.name) + key("unit", c.unit) +
+                       key("code", c.code) + c.extra +
+                       key("file", base + "." + std::to_string(c.number)));
   }
-  return text + "[]\n";
+  return data_files::header(key("date", date) + key("sampling", sampling) + key("file", base),
+                            sections);
 }
 
 // The recording of the examples: 3 samples every 10 s from 1 January 2000. Channel 1
