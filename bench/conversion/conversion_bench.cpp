@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -319,9 +320,38 @@ bool measureShape(const Options& o, Shape& shape) {
   return true;
 }
 
+// A number read from the first line of a /proc file, or 0.
+std::uint64_t procNumber(const char* path) {
+  std::uint64_t value = 0;
+  if (FILE* f = std::fopen(path, "r")) {
+    if (std::fscanf(f, "%" SCNu64, &value) != 1) value = 0;
+    std::fclose(f);
+  }
+  return value;
+}
+
+// The dirty page-cache bytes from which the kernel starts writing back on its own:
+// vm.dirty_background_bytes, else vm.dirty_background_ratio percent of the available
+// memory (close to what the kernel counts). 0 when unknown. Once an output passes it, the
+// commit's syncs wait for the disk to take what the kernel sent meanwhile, which the
+// limits, syncing nothing, never do (bench/README.md).
+std::uint64_t writeBackThreshold() {
+  if (const std::uint64_t bytes = procNumber("/proc/sys/vm/dirty_background_bytes")) return bytes;
+  const std::uint64_t percent = procNumber("/proc/sys/vm/dirty_background_ratio");
+  std::uint64_t availableKiB = 0;
+  if (FILE* f = std::fopen("/proc/meminfo", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f) != nullptr)
+      if (std::sscanf(line, "MemAvailable: %" SCNu64, &availableKiB) == 1) break;
+    std::fclose(f);
+  }
+  return availableKiB * 1024 / 100 * percent;
+}
+
 const char* verdict(bool met) { return met ? "met" : "MISSED"; }
 
-void printTargets(const std::vector<Row>& rows, const std::vector<Shape>& shapes) {
+void printTargets(const std::vector<Row>& rows, const std::vector<Shape>& shapes,
+                  std::uint64_t threshold) {
   std::printf("\nTargets:\n");
   const auto at =
       std::find_if(rows.begin(), rows.end(), [](const Row& r) { return r.n == 2000000; });
@@ -352,8 +382,11 @@ void printTargets(const std::vector<Row>& rows, const std::vector<Shape>& shapes
         std::find_if(rows.begin(), rows.end(), [&](const Row& t) { return t.n * 10 == r.n; });
     if (tenth == rows.end()) continue;
     const double growth = ratio(r.tool, r.sequential) / ratio(tenth->tool, tenth->sequential);
-    std::printf("  n = %-9lld ratio / that at n = %-9lld %5.2f  (at most 1.3)  %s\n", r.n, tenth->n,
-                growth, verdict(growth <= 1.3));
+    const bool passes =
+        threshold > 0 && r.outputBytes > threshold && tenth->outputBytes <= threshold;
+    std::printf("  n = %-9lld ratio / that at n = %-9lld %5.2f  (at most 1.3)  %s%s\n", r.n,
+                tenth->n, growth, verdict(growth <= 1.3),
+                passes ? "  (output past the write-back threshold)" : "");
   }
 }
 
@@ -369,8 +402,13 @@ int main(int argc, char** argv) {
       "vqr2sec against the write limit: %d channels (u2, u3, u4, f4) at %llds sampling,\n"
       "median of %d runs, peak = largest of the runs, %ld cores online, scratch in %s\n"
       "seq: the limit writing one file after the other; par: a thread per file;\n"
-      "1 CPU: vqr2sec under taskset -c 0; ratios: vqr2sec's time over the limit's\n\n",
+      "1 CPU: vqr2sec under taskset -c 0; ratios: vqr2sec's time over the limit's\n",
       channels, sampling, o.runs, sysconf(_SC_NPROCESSORS_ONLN), o.parent.c_str());
+  const std::uint64_t threshold = writeBackThreshold();
+  if (threshold > 0)
+    std::printf("the kernel writes dirty data back from about %.0f MB (vm.dirty_background_*)\n",
+                double(threshold) / MB);
+  std::printf("\n");
   printHeading();
   std::vector<Row> rows;
   for (long long n : o.sizes) {
@@ -396,6 +434,6 @@ int main(int argc, char** argv) {
     std::printf("%-40s | %8.2f %8.1f\n", s.label, s.figures.seconds * 1e3,
                 s.figures.peakKiB / 1024.0);
   }
-  printTargets(rows, shapes);
+  printTargets(rows, shapes, threshold);
   return 0;
 }
