@@ -200,6 +200,11 @@ bool StagedOutput::commit(vqr& output) {
 
   // What can still fail is done before the old output is touched: the new header is
   // written whole and reaches the disk under its temporary name.
+  // It is synced here and not before the samples, though its content is known from the
+  // start: every sync ends in a flush of the disk's write cache, which after a large
+  // output waits for the sample data that the kernel has sent meanwhile, whatever file
+  // is synced. Synced early, the header would only move that wait to the directory's
+  // sync below.
   const int fd = createTemporary(headerTemporary, fittingName(header, temporarySuffix));
   if (fd < 0) return false;
   struct stat old;
