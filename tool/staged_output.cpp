@@ -19,6 +19,9 @@ namespace {
 constexpr char temporarySuffix[] = ".tmpXXXXXX";
 constexpr std::size_t suffixLength = sizeof temporarySuffix - 1;
 constexpr std::size_t randomLength = 6;  // the X of the suffix
+// An old sample file from this size on is parked before the commit replaces it (see
+// StagedOutput::parkings); a smaller one is freed quickly enough by the rename itself.
+constexpr long long parkFrom = 1 << 20;
 
 bool isRandomChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -82,6 +85,7 @@ StagedOutput::~StagedOutput() {
     for (const auto& sample : samples) ::unlink(sample.first.c_str());
     if (!headerTemporary.empty()) ::unlink(headerTemporary.c_str());
   }
+  for (const std::string& file : parkedFiles) ::unlink(file.c_str());
   if (lockFd >= 0) {
     // Removed while still held, so that a run that opened it meanwhile finds it gone.
     ::unlink(lockPath.c_str());
@@ -213,13 +217,43 @@ bool StagedOutput::commit(vqr& output) {
   written = call.close(fd) == 0 && written;
   if (!written) return false;
 
+  const std::vector<std::string> parked = parkings();
+
   // From here a kill leaves no header rather than the old one over new samples.
   if (call.unlink(header.c_str()) != 0 && errno != ENOENT) return false;
-  for (const auto& sample : samples)
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const auto& sample = samples[i];
+    if (!parked[i].empty() && call.rename(sample.second.c_str(), parked[i].c_str()) != 0 &&
+        errno != ENOENT)
+      return false;
     if (call.rename(sample.first.c_str(), sample.second.c_str()) != 0) return false;
-  for (const std::string& file : replaced) call.unlink(file.c_str());
+  }
   if (call.rename(headerTemporary.c_str(), header.c_str()) != 0) return false;
   committed = true;
+  // The old sample files go once the new header is in place.
+  for (const std::string& file : replaced) call.unlink(file.c_str());
+  std::vector<std::string> left;  // for the destructor to try again
+  for (const std::string& file : parkedFiles)
+    if (call.unlink(file.c_str()) != 0) left.push_back(file);
+  parkedFiles.swap(left);
   // In place, but reported when the renames may not survive a crash.
   return call.syncDirectory(dir.c_str()) == 0;
+}
+
+std::vector<std::string> StagedOutput::parkings() {
+  std::vector<std::string> parked(samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const std::string& final = samples[i].second;
+    struct stat st;
+    if (::lstat(final.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+        st.st_size < parkFrom)
+      continue;
+    std::string name;
+    const int fd = createTemporary(name, fittingName(final, temporarySuffix));
+    if (fd < 0) continue;  // then the rename replaces the old file itself
+    system_calls::calls().close(fd);
+    parked[i] = name;
+    parkedFiles.push_back(name);
+  }
+  return parked;
 }

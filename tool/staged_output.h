@@ -3,12 +3,12 @@
 // Sample files are written under temporary names in the output's own directory; only the
 // commit touches what an earlier run left there. It writes the new header whole under a
 // temporary name and syncs it, removes the old header, renames the sample files and then
-// the header into place, and syncs the directory. A run therefore ends with the new output
-// whole, the old one exactly as it was (or none), or, when it is killed inside the commit's
-// renames, no header at all: never a header over samples that it does not describe.
-// Sample files are not synced: the output can always be made again from its input, and a
-// sample file that did not reach the disk before a crash comes back short, which every
-// reader reports.
+// the header into place, removes the old sample files, and syncs the directory. A run
+// therefore ends with the new output whole, the old one exactly as it was (or none), or,
+// when it is killed inside the commit's renames, no header at all: never a header over
+// samples that it does not describe. Sample files are not synced: the output can always
+// be made again from its input, and a sample file that did not reach the disk before a
+// crash comes back short, which every reader reports.
 #ifndef VQR_TOOL_STAGED_OUTPUT_H
 #define VQR_TOOL_STAGED_OUTPUT_H
 
@@ -54,6 +54,14 @@ class StagedOutput {
   void removeLeftovers() const;
   // The sample files base.N of the header being replaced that the new output lacks.
   std::vector<std::string> replacedSampleFiles() const;
+  // For each staged sample file, "" or an empty file of our temporary pattern made for
+  // the old file under its final name to be renamed onto, so that the commit's rename
+  // of the new file frees nothing and the old file is removed only once the new header
+  // is in place: freeing a large file's blocks takes its time (0.3 s for 800 MB where
+  // the file system discards blocks as they are freed), and would otherwise hold the
+  // commit where a kill leaves no header. Made before the old output is touched; where
+  // one cannot be made, the rename replaces the old file itself.
+  std::vector<std::string> parkings();
 
   std::string base;
   std::string dir;
@@ -62,6 +70,7 @@ class StagedOutput {
   std::mutex staging;                                        // guards samples
   std::vector<std::pair<std::string, std::string>> samples;  // temporary, final
   std::string headerTemporary;
+  std::vector<std::string> parkedFiles;  // see parkings(); always removed at the end
   bool committed = false;
 };
 
