@@ -1,5 +1,5 @@
 // The system calls of file replacement, and the two steps built on them.
-#include "datafile/internal/system_calls.h"
+#include "datafile/system_calls.h"
 
 #include <fcntl.h>
 #include <unistd.h>

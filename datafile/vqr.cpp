@@ -15,7 +15,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "datafile/internal/system_calls.h"
+#include "datafile/system_calls.h"
 
 namespace {
 

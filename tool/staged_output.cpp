@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "datafile/internal/system_calls.h"
+#include "datafile/system_calls.h"
 #include "datafile/vqr.h"
 #include "tool/output_name.h"
 

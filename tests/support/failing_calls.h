@@ -1,4 +1,4 @@
-// The file replacement's system calls (datafile/internal/system_calls.h) swapped for ones
+// The file replacement's system calls (datafile/system_calls.h) swapped for ones
 // that count themselves and fail the k-th call with EIO, for the k-th-call fault tests.
 #ifndef VQR_TESTS_SUPPORT_FAILING_CALLS_H
 #define VQR_TESTS_SUPPORT_FAILING_CALLS_H
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "datafile/internal/system_calls.h"
+#include "datafile/system_calls.h"
 
 namespace failing_calls {
 

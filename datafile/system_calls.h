@@ -1,9 +1,19 @@
-// The system calls by which files are replaced: the header replacement of vqr::close and
-// the commit of a converted output. They go through this one table so that a test can
-// swap a call for one that fails and check that nothing visible is torn (see the fault
-// tests); the program itself never changes it.
-#ifndef VQR_DATAFILE_INTERNAL_SYSTEM_CALLS_H
-#define VQR_DATAFILE_INTERNAL_SYSTEM_CALLS_H
+// The system calls by which files are replaced: the header replacement of vqr::close, and
+// any writer that stages files of its own beside a data file and renames them into place
+// (the conversion tool's staged output). They go through this one table so that a test can
+// swap a call for one that fails and check that nothing visible is torn; a program never
+// changes it. The table is shared by the whole process: swap it only while no file object
+// is in use, from one thread.
+//
+//   std::string name = dir + "/out.1.tmpXXXXXX";
+//   int fd = system_calls::createUnique(name, 0666);
+//   bool done = fd >= 0 && system_calls::writeAll(fd, bytes) &&
+//               system_calls::calls().fsync(fd) == 0;
+//   if (fd >= 0 && system_calls::calls().close(fd) != 0) done = false;
+//   if (done) done = system_calls::calls().rename(name.c_str(), (dir + "/out.1").c_str()) == 0;
+//   if (!done) system_calls::calls().unlink(name.c_str());
+#ifndef VQR_DATAFILE_SYSTEM_CALLS_H
+#define VQR_DATAFILE_SYSTEM_CALLS_H
 
 #include <sys/types.h>
 
@@ -41,4 +51,4 @@ int createUnique(std::string& pattern, mode_t permissions);
 
 }  // namespace system_calls
 
-#endif  // VQR_DATAFILE_INTERNAL_SYSTEM_CALLS_H
+#endif  // VQR_DATAFILE_SYSTEM_CALLS_H
