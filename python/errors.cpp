@@ -77,7 +77,8 @@ void registerErrors(py::module_& module) {
     try {
       if (thrown) std::rethrow_exception(thrown);
     } catch (const FileError& e) {
-      py::object error = py::reinterpret_borrow<py::object>(errorType)(e.what());
+      // The message names the path, whose bytes need not be UTF-8 any more than the path's.
+      py::object error = py::reinterpret_borrow<py::object>(errorType)(text(e.what()));
       const py::str path = text(e.path());
       error.attr("status") = e.status();
       error.attr("path") = path;

@@ -1,5 +1,7 @@
 """What each failure the library reports about a file raises: vqr.Error, an OSError with
 the library's status, the file's path and a message naming it."""
+import os
+
 import numpy as np
 import pytest
 
@@ -36,6 +38,19 @@ def test_a_header_the_library_refuses(example, spoil, status):
     assert error.path == str(example) + ".vqr"
     assert str(example) + ".vqr" in str(error)
     assert f"status {status}" in str(error)
+
+
+def test_a_name_that_is_not_utf8(tmp_path):
+    raw = os.fsencode(tmp_path) + b"/caf\xe9"
+    for name in (raw, os.fsdecode(raw)):
+        with pytest.raises(vqr.Error) as raised:
+            vqr.open(name)
+        assert raised.value.status == 3
+        assert raised.value.path == os.fsdecode(raw + b".vqr")
+        assert os.fsdecode(raw + b".vqr") in str(raised.value)
+    with pytest.raises(vqr.Error) as raised:
+        vqr.to_one_second(raw, tmp_path / "out")
+    assert raised.value.path == os.fsdecode(raw + b".vqr")
 
 
 @pytest.mark.parametrize("spoil, status", [
