@@ -88,6 +88,9 @@ void DataFile::read(int index, int first, int count, double* out, Undefined unde
       failed("cannot read channel " + std::to_string(c.Channel()) + " from", c.File(), status);
     if (undefined == Undefined::nan) undefinedToNan(out + done, n);
   }
+  // Done with the channel for now: its next read opens the sample file again, so that
+  // reading every channel of a file holds one sample file open at a time.
+  c.closeFile();
 }
 
 }  // namespace vqrpy

@@ -63,7 +63,8 @@ class DataFile {
 
   // count values of channel index from grid index first into out, calibrated by the
   // library; 0 <= first, first + count <= length. FileError for a sample file the library
-  // cannot read, std::invalid_argument for a channel without stored numbers ("txt").
+  // cannot read, std::invalid_argument for a channel without stored numbers ("txt"). The
+  // sample file is closed again after the read.
   void read(int index, int first, int count, double* out, Undefined undefined);
 
  private:

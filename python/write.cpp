@@ -134,7 +134,10 @@ void writeFile(const std::string& name, DT::date start, DT::time sampling,
       failed("cannot write", name + ivqr::ext, vqr_status::noChannel);
     }
     target->Name(c.name).Unit(c.unit).Scale(c.scale).Sensitivity(c.sensitivity).Base(c.base);
-    const int status = length > 0 ? out.write(number, length, c.values.data()) : 0;
+    int status = length > 0 ? out.write(number, length, c.values.data()) : 0;
+    // Done with this channel: its sample file is closed, so that a file of more channels
+    // than the process may hold open files is written all the same.
+    if (status <= 0) status = target->closeFile();
     if (status > 0) {
       const std::string file = target->File();
       out.clear_chans();

@@ -199,3 +199,22 @@ def test_bad_arguments(tmp_path, arguments, error):
     with pytest.raises(error):
         vqr.write(**call)
     assert not (tmp_path / "f.vqr").exists()
+
+
+def test_more_channels_than_open_files(tmp_path):
+    """Each channel's sample file is closed when the module is done with it, so that a file
+    of more channels than the process may hold open files is written and read."""
+    script = f"""
+import resource
+import numpy as np
+import vqr
+resource.setrlimit(resource.RLIMIT_NOFILE, (64, resource.getrlimit(resource.RLIMIT_NOFILE)[1]))
+arrays = [np.arange(3.0) + i for i in range(200)]
+vqr.write({str(tmp_path / "f")!r}, np.datetime64("2000-01-01"), 1, arrays)
+with vqr.open({str(tmp_path / "f")!r}) as f:
+    for i in range(200):
+        np.testing.assert_array_equal(f.read(i), arrays[i])
+    np.testing.assert_array_equal(f.read(7, start=1), arrays[7][1:])
+"""
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
