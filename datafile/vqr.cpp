@@ -1,18 +1,11 @@
 // A data file opened for writing: creating, updating, channels, samples and closing.
 #include "datafile/vqr.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "datafile/system_calls.h"
