@@ -49,11 +49,13 @@ class chan {
   // Reads one [channel] section: a vqr_key result (badCode for a bad code).
   int init(std::istream& header, const std::string& dir);
 
+  // Opens the sample file in the channel's mode (an update creates a missing one): ok or
+  // sampleFileUnopened, openedTwice unless the status is notOpened.
   int open();
   // Closes the sample file of a channel that is done for now, so that a file with many
   // channels needs few open files; the next read or write opens it again where it was,
-  // without emptying it. Buffered samples are written first: 14 when that fails, else
-  // the status as it was.
+  // without emptying it. Buffered samples are written first: writeFailed when that fails,
+  // else the status as it was.
   int closeFile();
   // n values at grid positions pos.. (pos < 0: continue at the read position).
   template <class T>

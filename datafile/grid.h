@@ -28,7 +28,8 @@ bool lastInstant(const ivqr& file, DT::date& at);
 // The length in one-second samples of a grid of length samples at sampling: every whole
 // second from the first instant up to the last whole second not after the last instant,
 // 0 for a grid without samples. False, and result 0, when it does not fit a 32-bit
-// signed int (or the sampling is negative), as a data file's length must.
+// signed int, as a data file's length must, or when a negative sampling puts the last
+// instant before the first.
 bool oneSecondLength(int length, DT::time sampling, int& result);
 
 }  // namespace vqr_grid
