@@ -1,7 +1,8 @@
 // The time grid of a data file: grid index k lies at Date() + k * Sampling(). Every
 // function here refuses, by returning false, a result that its type cannot hold (an
 // instant past the 64-bit microsecond count or before its start, a length past a 32-bit
-// int), so that no caller ever works with a wrapped value.
+// int), so that no caller ever works with a wrapped value. The functions use their
+// arguments alone: any number of threads may call them at once.
 //
 //   DT::date last;
 //   if (vqr_grid::lastInstant(file, last)) std::cout << last.getstr(6) << '\n';

@@ -9,6 +9,8 @@
 // DT::time is an interval, DT::date an instant counted from 1 March of the year 0,
 // 00:00:00, on the proleptic Gregorian calendar (no time zone, no leap seconds).
 // Texts are read and written in the C locale whatever locale the process runs in.
+// Threads: dates and intervals are plain values with no state shared between them, so
+// different objects may be used on different threads at once.
 #ifndef VQR_DATETIME_DATETIME_H
 #define VQR_DATETIME_DATETIME_H
 
