@@ -1,7 +1,6 @@
 #include "python/data_file.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <stdexcept>
 
