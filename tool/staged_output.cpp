@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <set>
 #include <sstream>
 
 #include "datafile/system_calls.h"
@@ -181,14 +182,15 @@ std::vector<std::string> StagedOutput::replacedSampleFiles() const {
   if (!old.open(base + ivqr::ext)) return files;
   // Only names of the form base.N are ours to remove: a header may name any file.
   const std::string prefix = base + ".";
+  // A set, so that replacing an output of many channels costs no time quadratic in them.
+  std::set<std::string> kept;
+  for (const auto& sample : samples) kept.insert(sample.second);
   for (int i = 0; i < old.Channels(); ++i) {
     const std::string& file = old.Chan(i)->File();
     if (file.size() <= prefix.size() || file.compare(0, prefix.size(), prefix) != 0 ||
-        !allDigits(file, prefix.size()))
+        !allDigits(file, prefix.size()) || kept.count(file) != 0)
       continue;
-    bool kept = false;
-    for (const auto& sample : samples) kept = kept || sample.second == file;
-    if (!kept) files.push_back(file);
+    files.push_back(file);
   }
   return files;
 }
