@@ -129,18 +129,22 @@ ExitStatus convert(const std::string& inputArg, const std::string& outputName, s
 
   output.Date(start).Sampling(second).Length(outLength);
   output.Site("").Latitude("").Longitude("").Height("").Comment("");
+  // The channels in pairs, taken out of the file objects here, on this thread.
+  std::vector<chan*> sources(static_cast<std::size_t>(channels));
   std::vector<chan*> targets(static_cast<std::size_t>(channels));
   for (int i = 0; i < channels; ++i) {
-    const chan* source = input.Chan(i);
+    chan* source = input.Chan(i);
     chan* target = output.add(i + 1, vqr_code::f4, 0);  // from grid index 0
     if (target == nullptr) return fail("Data writing error");
     target->Name(source->Name()).Unit(source->Unit());
+    sources[static_cast<std::size_t>(i)] = source;
     targets[static_cast<std::size_t>(i)] = target;
   }
 
   // The channels are converted on as many threads as the process may run on, each
-  // thread using only the channels it converts (the file objects rest meanwhile), and
-  // the run ends as one thread converting them in order would end it.
+  // thread using only the channels it converts (the file objects rest meanwhile, so no
+  // thread calls them), and the run ends as one thread converting them in order would
+  // end it.
   const int threads = std::max(1, std::min(usableCpus(), channels));
   std::vector<ChannelRegrid> regrids(static_cast<std::size_t>(threads),
                                      ChannelRegrid(chunkBytesFor(threads)));
@@ -150,7 +154,7 @@ ExitStatus convert(const std::string& inputArg, const std::string& outputName, s
   const JobFailure failure =
       runInOrder(channels, threads, channelOutOfMemory, [&](int i, int worker) -> int {
         if (stopRequested(stop)) return channelStopped;
-        chan& source = *input.Chan(i);
+        chan& source = *sources[static_cast<std::size_t>(i)];
         chan& target = *targets[static_cast<std::size_t>(i)];
         const CloseWhenDone close{source, target};
         // An empty output has no sample files: its channels store nothing.
