@@ -175,6 +175,8 @@ ExitStatus convert(const std::string& inputArg, const std::string& outputName, s
         return target.closeFile() > 0 ? channelUnwritable : channelDone;
       });
   if (progress != nullptr) progress->done();
+  // A stop asked for until here ends the run, also over a failure; once begun, the
+  // commit runs to its end: stopping inside it would leave no header.
   if (stopRequested(stop)) return exitStopped;
   switch (failure.result) {
     case channelDone:
@@ -193,8 +195,6 @@ ExitStatus convert(const std::string& inputArg, const std::string& outputName, s
       return fail("Data writing error");
   }
 
-  // Once begun, the commit runs to its end: stopping inside it would leave no header.
-  if (stopRequested(stop)) return exitStopped;
   if (!staged.commit(output))
     return fail("Error writing output vqr header : " + outputName + ".vqr");
   return exitDone;
