@@ -23,7 +23,6 @@ using testing_support::TempDir;
 using testing_support::writeFile;
 using namespace vqr2sec_test;
 
-const std::string date6 = "01.01.2000 00:00:00.000000";
 const std::string erase = "\r                    \r";
 
 TEST(ProgressOnATerminal, RewrittenInPlaceAndErased) {

@@ -24,9 +24,6 @@ using testing_support::TempDir;
 using testing_support::writeFile;
 using namespace vqr2sec_test;
 
-const std::string date6 = "01.01.2000 00:00:00.000000";
-const std::string date3 = "01.01.2000 00:00:00.000";
-
 // dir/in: one channel sampled at 10 s with the samples 1 and 2: 11 output seconds.
 void writeInput(const TempDir& dir) {
   writeFile(dir / "in.vqr", inputHeader("in", date6, "10s", {{1, "f4", 0, 2, "in.1", "a", "x"}}));

@@ -32,9 +32,6 @@ using testing_support::TempDir;
 using testing_support::writeFile;
 using namespace vqr2sec_test;
 
-const std::string date6 = "01.01.2000 00:00:00.000000";
-const std::string date3 = "01.01.2000 00:00:00.000";
-
 const std::string usageScreen =
     "vqr2sec, V1.0.0 (c) 2023 the vqr2sec authors\n"
     "Author: the vqr2sec authors\n"

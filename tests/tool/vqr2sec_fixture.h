@@ -14,6 +14,11 @@
 
 namespace vqr2sec_test {
 
+// The first instant of the tests' inputs, with 6 fraction digits as headers hold it and
+// with 3 as the summary prints it.
+inline const std::string date6 = "01.01.2000 00:00:00.000000";
+inline const std::string date3 = "01.01.2000 00:00:00.000";
+
 // The float undefined value and sample bytes, from the one data-file builder.
 using data_files::undefinedBits;
 inline const float undefined = data_files::undefinedFloat;
@@ -75,10 +80,10 @@ struct OutChannel {
   std::string unit;
 };
 
-inline std::string outputHeader(const std::string& base, const std::string& date6, int length,
+inline std::string outputHeader(const std::string& base, const std::string& start6, int length,
                                 const std::vector<OutChannel>& channels) {
   std::string text =
-      "#vqrTXT0\n[info]\n version{100}\n date{" + date6 + "}\n sampling{1s}\n length{" +
+      "#vqrTXT0\n[info]\n version{100}\n date{" + start6 + "}\n sampling{1s}\n length{" +
       std::to_string(length) + "}\n channels{" + std::to_string(channels.size()) +
       "}\n site{}\n latitude{}\n longitude{}\n height{}\n comment*{}\n file{" + base + "}\n";
   for (std::size_t i = 0; i < channels.size(); ++i) {

@@ -21,8 +21,6 @@ using testing_support::TempDir;
 using testing_support::writeFile;
 using namespace vqr2sec_test;
 
-const std::string date6 = "01.01.2000 00:00:00.000000";
-const std::string date3 = "01.01.2000 00:00:00.000";
 constexpr long long second = 1000000;
 
 // Output values at the given positions, undefined everywhere else.
