@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <iostream>
 
 #include "tool/convert.h"
 
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
   (void)::signal(SIGPIPE, SIG_IGN);
   const ExitStatus status = runVqr2sec(argc, argv, stopSignal);
   if (status != exitStopped) return status;
+  // The signal ends the process without flushing its buffers: what the run printed
+  // goes out first, as it would at any other end.
+  std::cout.flush();
   const int signal = stopSignal.load();
   ::signal(signal, SIG_DFL);
   ::raise(signal);

@@ -58,7 +58,13 @@ class StoppedConversion : public ::testing::Test {
     EXPECT_TRUE(shown) << seen;
     // Later lines go to the pipe's buffer, which holds them all.
     stdoutPipes.push_back(pipe);
+    shownBeforeStop = seen;
     return pid;
+  }
+
+  // All that the run started last printed on its standard output, once it has ended.
+  std::string printed() const {
+    return shownBeforeStop + testing_support::readAll(stdoutPipes.back());
   }
 
   void TearDown() override {
@@ -71,6 +77,7 @@ class StoppedConversion : public ::testing::Test {
   const std::vector<std::string> oldFiles{out + ".vqr", out + ".1", out + ".2", out + ".3"};
   std::uint64_t oldChecksum = 0;
   std::vector<int> stdoutPipes;
+  std::string shownBeforeStop;
 };
 
 TempDir* StoppedConversion::inputDir = nullptr;
@@ -93,6 +100,17 @@ TEST_P(StopSignal, OldOutputKeptNothingLeftAndTheSignalsStatus) {
   EXPECT_EQ(faults::waitWithin(pid, timeout), 128 + c.signal);
   EXPECT_EQ(faults::checksum(oldFiles), oldChecksum);
   EXPECT_TRUE(faults::leftovers(dir.path()).empty());
+  // What the run printed before the stop reaches its standard output, whole lines: once
+  // the writing has begun, every line of the summary.
+  const std::string text = printed();
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n') << text;
+  if (std::string(c.line) == "Sampling: 1s\n") {
+    const std::string last = "--- End time: 04.02.2000 17:19:58.000\n";
+    EXPECT_TRUE(text.size() >= last.size() &&
+                text.compare(text.size() - last.size(), last.size(), last) == 0)
+        << text;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
