@@ -28,8 +28,8 @@ std::size_t chunkBytesFor(int threads);
 class SampleSource {
  public:
   virtual ~SampleSource() = default;
-  // Grid index one past the last one that holds a stored sample, and the first one;
-  // every other index reads as undefined.
+  // The first grid index that holds a stored sample, and the one past the last; every
+  // other index reads as undefined.
   virtual long long storedFrom() const = 0;
   virtual long long storedTo() const = 0;
   // n values of grid indices from .. from + n - 1, all within the stored stretch.
