@@ -26,7 +26,7 @@
 namespace faults {
 
 struct InputChannel {
-  int code;  // index into chan::cod
+  int code;  // vqr_code
   std::vector<double> values;
 };
 

@@ -33,7 +33,8 @@ class InputFaults : public ::testing::TestWithParam<InputFault> {};
 TEST_P(InputFaults, DataReadingErrorBeforeAnyOutput) {
   TempDir dir;
   const std::string in = dir / "in";
-  ASSERT_TRUE(faults::makeInput(in, 10000000, {{3, {1.5, -2, 4}}, {1, {7, 8, 9}}}));
+  ASSERT_TRUE(
+      faults::makeInput(in, 10000000, {{vqr_code::f4, {1.5, -2, 4}}, {vqr_code::u3, {7, 8, 9}}}));
   GetParam().damage(in + ".2");
   const std::vector<std::string> inputFiles{in + ".vqr", in + ".1", in + ".2"};
   const auto before = faults::checksum(inputFiles);
@@ -78,7 +79,8 @@ class BlockingInput : public ::testing::TestWithParam<InputFault> {};
 TEST_P(BlockingInput, DataReadingErrorAtOnce) {
   TempDir dir;
   const std::string in = dir / "in";
-  ASSERT_TRUE(faults::makeInput(in, 10000000, {{3, {1.5, -2, 4}}, {1, {7, 8, 9}}}));
+  ASSERT_TRUE(
+      faults::makeInput(in, 10000000, {{vqr_code::f4, {1.5, -2, 4}}, {vqr_code::u3, {7, 8, 9}}}));
   GetParam().damage(in + ".2");
 
   const std::string out = dir / "out";

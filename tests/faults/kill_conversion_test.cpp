@@ -43,19 +43,20 @@ double inputValue(int channel, int i) {
 class KillConversion : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::vector<faults::InputChannel> channels{{3, {}}, {0, {}}};
+    std::vector<faults::InputChannel> channels{{vqr_code::f4, {}}, {vqr_code::u2, {}}};
     for (int c = 0; c < 2; ++c) {
       channels[c].values.resize(inputLength);
       for (int i = 0; i < inputLength; ++i) channels[c].values[i] = inputValue(c, i);
     }
     ASSERT_TRUE(faults::makeInput(in, 2000000, channels));
-    ASSERT_TRUE(faults::makeInput(next, 10000000, {{3, {1, 2, 3}}}));
+    ASSERT_TRUE(faults::makeInput(next, 10000000, {{vqr_code::f4, {1, 2, 3}}}));
     inputChecksum = faults::checksum(inputFiles);
   }
 
   // The output of an earlier run at base: four channels of five samples.
   static std::vector<std::string> writeOldOutput(const std::string& base) {
-    std::vector<faults::InputChannel> channels(4, faults::InputChannel{3, {1, 2, 3, 4, 5}});
+    std::vector<faults::InputChannel> channels(4,
+                                               faults::InputChannel{vqr_code::f4, {1, 2, 3, 4, 5}});
     EXPECT_TRUE(faults::makeInput(base, 1000000, channels));
     std::vector<std::string> files{base + ".vqr"};
     for (int c = 1; c <= 4; ++c) files.push_back(base + "." + std::to_string(c));

@@ -27,7 +27,7 @@ class StoppedConversion : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     inputDir = new TempDir;
-    std::vector<faults::InputChannel> channels{{3, {}}, {0, {}}};
+    std::vector<faults::InputChannel> channels{{vqr_code::f4, {}}, {vqr_code::u2, {}}};
     for (int c = 0; c < 2; ++c) {
       channels[c].values.resize(inputLength);
       for (int i = 0; i < inputLength; ++i) channels[c].values[i] = (i + c) % 1000;
@@ -40,7 +40,8 @@ class StoppedConversion : public ::testing::Test {
   }
 
   void SetUp() override {
-    std::vector<faults::InputChannel> channels(3, faults::InputChannel{3, {1, 2, 3, 4, 5}});
+    std::vector<faults::InputChannel> channels(3,
+                                               faults::InputChannel{vqr_code::f4, {1, 2, 3, 4, 5}});
     ASSERT_TRUE(faults::makeInput(out, 1000000, channels));
     oldChecksum = faults::checksum(oldFiles);
   }
