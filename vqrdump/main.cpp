@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   }
   if (options.help || options.version) {
     std::cout << (options.help ? usage : versionText()) << std::flush;
-    return std::cout ? 0 : 1;
+    return std::cout ? 0 : fail("Error writing standard output");
   }
 
   ivqr file(options.file);

@@ -188,7 +188,7 @@ TEST(Options, DoubleDashEndsTheOptions) {
 TEST(Output, FullStandardOutputIsAnError) {
   TempDir dir;
   dump_test::writeRecording(dir, "rec");
-  for (const char* mode : {"", "--csv", "--json", "--stats"}) {
+  for (const char* mode : {"", "--csv", "--json", "--stats", "--help", "--version"}) {
     std::vector<std::string> command{"/bin/sh", "-c",
                                      std::string("exec \"$@\" rec ") + mode + " >/dev/full", "sh"};
     for (const std::string& word : testing_support::commandFor(dump_test::vqrdumpPath()))
