@@ -143,10 +143,36 @@ int channelEnvelopes(ivqr& file, const std::vector<int>& chosen, const Rows& row
 void writePlot(const ivqr& file, const std::vector<int>& chosen, const Rows& rows, int width,
                TimeForm form, const std::vector<Envelope>& envelopes, std::ostream& out) {
   const std::size_t panels = std::max<std::size_t>(chosen.size(), 1);
-  const double svgWidth = left + width + right;
   const int count = rows.count();
   const DT::date start = count > 0 ? instant(file, rows.first) : DT::date();
   const DT::date last = count > 0 ? instant(file, rows.end - 1) : DT::date();
+
+  // Row r of the range lies at x(r) on every panel; the time axis maps instants alike.
+  const long long step = static_cast<long long>(file.Sampling());
+  const bool timeAxis = start.good() && last.good() && step > 0;
+  std::vector<long long> ticks;
+  long long tickStep = 0;
+  if (timeAxis) {
+    const long long half = step / 2;
+    ticks = timeTicks(start.count() - half, last.count() + half, std::max(2, width / 110), form,
+                      tickStep);
+  }
+  const auto tickX = [&](long long when) {
+    const double row = static_cast<double>(when - start.count()) / static_cast<double>(step);
+    return left + (row + 0.5) * width / count;
+  };
+  // A tick's labels are centred on it, and a tick may stand on the data area's right
+  // edge: the picture is made wide enough to show them whole.
+  double rightMargin = right;
+  std::string shownDate;
+  for (long long tick : ticks) {
+    std::size_t chars = timeTickLabel(tick, tickStep, form).size();
+    const std::string date = dateLabel(tick, form);
+    if (tickStep < DT::usPerDay && date != shownDate) chars = std::max(chars, date.size());
+    shownDate = date;
+    rightMargin = std::max(rightMargin, tickX(tick) + chars * charWidth / 2 + 8 - (left + width));
+  }
+  const double svgWidth = left + width + rightMargin;
   // The caption names the whole range; on two lines when one would be wider than the picture.
   std::vector<std::string> caption{
       form == TimeForm::epoch ? "time in seconds since 1970-01-01 00:00:00" : "time"};
@@ -172,21 +198,6 @@ void writePlot(const ivqr& file, const std::vector<int>& chosen, const Rows& row
       << ".curve{fill:" << curveColour << ";stroke:" << curveColour
       << ";stroke-width:1;stroke-linejoin:round}</style>\n"
       << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-
-  // Row r of the range lies at x(r) on every panel; the time axis maps instants alike.
-  const long long step = static_cast<long long>(file.Sampling());
-  const bool timeAxis = start.good() && last.good() && step > 0;
-  std::vector<long long> ticks;
-  long long tickStep = 0;
-  if (timeAxis) {
-    const long long half = step / 2;
-    ticks = timeTicks(start.count() - half, last.count() + half, std::max(2, width / 110), form,
-                      tickStep);
-  }
-  const auto tickX = [&](long long when) {
-    const double row = static_cast<double>(when - start.count()) / static_cast<double>(step);
-    return left + (row + 0.5) * width / count;
-  };
 
   for (std::size_t p = 0; p < panels; ++p) {
     const double y0 = top + p * (titleHeight + panelHeight + panelGap) + titleHeight;

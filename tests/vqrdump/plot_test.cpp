@@ -117,6 +117,36 @@ TEST(Plot, RecordingIsWellFormedSvg) {
   EXPECT_EQ(named(all, "circle").size(), 0u);
 }
 
+// Tick labels are centred on their ticks, and a tick can stand on the right edge of the
+// data area (the recording at the default width has one at 00:00:25): every label, as
+// wide as its characters at 7 pixels each, lies inside the picture (as does the caption,
+// "time: ...", on one line at these widths).
+class TickLabels : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(TickLabels, FitInThePicture) {
+  TempDir dir;
+  dump_test::writeRecording(dir, "rec");
+  auto result = vqrdump(dir, dump_test::joined({"rec", "--plot", "p.svg"}, GetParam()));
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto all = xml_test::elements(testing_support::readFile(dir / "p.svg"));
+  const double pictureWidth = std::stod(all[0].attributes.at("width"));
+  int labels = 0;
+  for (const auto& e : named(all, "text")) {
+    if (e.attributes.at("class").rfind("time", 0) != 0) continue;
+    const double x = std::stod(e.attributes.at("x")), half = e.text.size() * 7 / 2.0;
+    EXPECT_GE(x - half, 0) << e.text;
+    EXPECT_LE(x + half, pictureWidth) << e.text;
+    ++labels;
+  }
+  EXPECT_GT(labels, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, TickLabels,
+    ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"--time", "epoch"},
+                      std::vector<std::string>{"--time", "iso", "--width", "600"},
+                      std::vector<std::string>{"--from", "1", "--width", "600"}));
+
 // Runs, lone samples and gaps: rows 0-2 one band, row 5 a dot, rows 7-9 another band.
 TEST(Plot, UndefinedStretchesAreGaps) {
   const float u = dump_test::undefinedFloat();
