@@ -3,6 +3,7 @@
 #include <pybind11/numpy.h>
 
 #include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "python/errors.h"
 #include "python/instants.h"
 #include "python/texts.h"
+#include "tool/staged_output.h"
 
 namespace py = pybind11;
 
@@ -25,8 +27,10 @@ constexpr const char* writeDoc =
     "datetime.datetime; an aware one is taken in UTC) and sampling (numpy.timedelta64,\n"
     "datetime.timedelta or seconds, rounded to the microsecond). The arrays must be\n"
     "one-dimensional, of one length, and convertible to float64. Existing files of that\n"
-    "name are replaced; the header is written last and reaches the disk whole or not at\n"
-    "all, so a failure (vqr.Error) leaves no new header.\n\n"
+    "name are replaced as a whole: the new files are written under temporary names and put\n"
+    "in place only once the new header is whole on the disk, so a failure (vqr.Error)\n"
+    "leaves the old file exactly as it was (or none) and no temporary file, and a second\n"
+    "write to the same name while one runs is refused (vqr.Error).\n\n"
     "names, units: lists of str, one per array (None: empty). code (\"u2\", \"u3\", \"u4\",\n"
     "\"f4\"), scale, sensitivity and base: one for all channels, or a list of one per\n"
     "channel. A value x is stored as (x - base) / (scale * sensitivity), plus the code's\n"
@@ -117,38 +121,69 @@ std::vector<Samples> samplesOf(py::handle arrays) {
   return all;
 }
 
-// Writes through vqr as the tool does; on a failure the channels are dropped first, so
-// that no header is written for the half-made file.
+// A refused output: the name, a directory in the way, or the lock of the output.
+[[noreturn]] void refused(const StagedOutput& staged, const std::string& header) {
+  const std::string& file = staged.refusedFile();
+  switch (staged.refusal()) {
+    case StagedOutput::Refusal::inTheWay:
+      failed("cannot write", file,
+             file == header ? vqr_status::headerWriteFailed : vqr_status::sampleFileUnopened);
+    case StagedOutput::Refusal::lockHeld:
+      throw FileError(vqr_status::headerWriteFailed, header,
+                      "cannot write " + header + ": another write of it holds its lock " + file);
+    case StagedOutput::Refusal::lockUnmade:
+      throw FileError(vqr_status::headerWriteFailed, header,
+                      "cannot write " + header + ": its lock file " + file + " cannot be made");
+    default:
+      throw FileError(vqr_status::headerWriteFailed, header,
+                      "cannot write " + header +
+                          ": not a name a data file can have (a missing directory, white "
+                          "space a header cannot keep, a control character or too long)");
+  }
+}
+
+// Writes through vqr with the tool's staged output: the sample files go under temporary
+// names, and only the commit puts the new file in place, so that a failure leaves an
+// existing file of that name exactly as it was.
 void writeFile(const std::string& name, DT::date start, DT::time sampling,
                const std::vector<Channel>& channels, int length) {
+  const std::string header = name + ivqr::ext;
+  StagedOutput staged(name);
+  if (!staged.prepare(static_cast<int>(channels.size()))) refused(staged, header);
   vqr out;
   out.create(name);
+  // On a failure the channels are dropped before out goes, so that no header is written,
+  // and then staged removes the temporaries and the lock.
+  const struct DropChannels {
+    vqr& file;
+    ~DropChannels() { file.clear_chans(); }
+  } dropChannels{out};
   out.Date(start).Sampling(sampling).Length(length);
   out.Site("").Latitude("").Longitude("").Height("").Comment("");
   for (std::size_t i = 0; i < channels.size(); ++i) {
     const Channel& c = channels[i];
     const int number = static_cast<int>(i) + 1;
     chan* target = out.add(number, c.code, 0);
-    if (target == nullptr) {
-      out.clear_chans();
-      failed("cannot write", name + ivqr::ext, vqr_status::noChannel);
-    }
+    if (target == nullptr) failed("cannot write", header, vqr_status::noChannel);
     target->Name(c.name).Unit(c.unit).Scale(c.scale).Sensitivity(c.sensitivity).Base(c.base);
-    int status = length > 0 ? out.write(number, length, c.values.data()) : 0;
+    if (length == 0) continue;  // an empty channel has no sample file
+    const std::uint64_t bytes = static_cast<std::uint64_t>(length) * chan::lSize[c.code];
+    switch (staged.stage(*target, bytes)) {
+      case StagedOutput::Staging::ready:
+        break;
+      case StagedOutput::Staging::noRoom:
+        throw FileError(vqr_status::writeFailed, target->File(),
+                        "cannot write " + target->File() + ": the disk (or the quota) is full");
+      default:
+        failed("cannot write", target->File(), vqr_status::sampleFileUnopened);
+    }
+    int status = out.write(number, length, c.values.data());
     // Done with this channel: its sample file is closed, so that a file of more channels
     // than the process may hold open files is written all the same.
     if (status <= 0) status = target->closeFile();
-    if (status > 0) {
-      const std::string file = target->File();
-      out.clear_chans();
-      failed("cannot write", file, status);
-    }
+    if (status > 0) failed("cannot write", target->File(), status);
   }
-  if (!out.close(vqr_header::text)) {
-    const int status = out.Status();
-    out.clear_chans();
-    failed("cannot write", name + ivqr::ext, status);
-  }
+  if (!staged.commit(out)) failed("cannot write", header, vqr_status::headerWriteFailed);
 }
 
 void write(py::handle name, py::handle start, py::handle sampling, py::handle arrays,

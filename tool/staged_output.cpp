@@ -95,6 +95,7 @@ StagedOutput::~StagedOutput() {
 }
 
 bool StagedOutput::prepare(int channels) {
+  refused = Refusal::name;
   if (!readableOutputName(base)) return false;
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
@@ -106,11 +107,20 @@ bool StagedOutput::prepare(int channels) {
     return false;
   // A directory under a final name would make a rename of the commit fail after the old
   // header is gone.
-  if (isDirectory(base + ivqr::ext)) return false;
-  for (int number = 1; number <= channels; ++number)
-    if (isDirectory(base + "." + std::to_string(number))) return false;
+  refused = Refusal::inTheWay;
+  refusedPath = base + ivqr::ext;
+  if (isDirectory(refusedPath)) return false;
+  for (int number = 1; number <= channels; ++number) {
+    refusedPath = base + "." + std::to_string(number);
+    if (isDirectory(refusedPath)) return false;
+  }
   takeLock();
-  if (lockFd < 0) return false;
+  if (lockFd < 0) {
+    refusedPath = lockPath;
+    return false;
+  }
+  refused = Refusal::none;
+  refusedPath.clear();
   removeLeftovers();
   return true;
 }
@@ -122,8 +132,13 @@ void StagedOutput::takeLock() {
   for (int attempt = 0; attempt < 3; ++attempt) {
     // Read-only is enough for flock, and works on a lock file that another user made.
     const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return;
+    if (fd < 0) {
+      refused = Refusal::lockUnmade;
+      return;
+    }
+    refused = Refusal::lockHeld;  // unless it is taken below
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK) refused = Refusal::lockUnmade;
       ::close(fd);
       return;
     }

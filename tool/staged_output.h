@@ -35,6 +35,13 @@ class StagedOutput {
   // temporaries that a killed run on the same output left. False: refused, nothing made.
   bool prepare(int channels);
 
+  // Why prepare refused: the name (an unreadable name, a missing directory or names past
+  // the limit), a directory under the final name refusedFile(), or the lock file
+  // refusedFile() that cannot be made or that another run holds.
+  enum class Refusal { none, name, inTheWay, lockUnmade, lockHeld };
+  Refusal refusal() const { return refused; }
+  const std::string& refusedFile() const { return refusedPath; }
+
   enum class Staging { ready, noRoom, failed };
   // Gives target a new, empty sample file under a temporary name beside its final one and
   // opens it there, reserving room for bytes where the file system can. noRoom: the
@@ -67,6 +74,8 @@ class StagedOutput {
   std::string dir;
   std::string lockPath;
   int lockFd = -1;
+  Refusal refused = Refusal::none;
+  std::string refusedPath;
   std::mutex staging;                                        // guards samples
   std::vector<std::pair<std::string, std::string>> samples;  // temporary, final
   std::string headerTemporary;

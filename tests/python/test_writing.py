@@ -151,15 +151,80 @@ def test_a_header_that_cannot_be_written(tmp_path):
         os.chmod(tmp_path / "ro", 0o700)
 
 
-def test_a_full_disk(tmp_path):
-    if not os.path.exists("/dev/full"):
-        pytest.skip("no /dev/full")
-    os.symlink("/dev/full", tmp_path / "f.1")
+def files_of(directory):
+    """Every file of directory, with its bytes."""
+    return {p.name: p.read_bytes() for p in sorted(directory.iterdir())}
+
+
+def write_with_a_file_size_limit(base, limit, length, code):
+    """vqr.write in a child process whose files may not grow past limit bytes (a write
+    past it fails, as on a full disk) of one channel of length samples per code; returns
+    the vqr.Error's status and path."""
+    script = f"""
+import resource, signal
+import numpy as np
+import vqr
+signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+resource.setrlimit(resource.RLIMIT_FSIZE, ({limit}, resource.RLIM_INFINITY))
+try:
+    arrays = [np.full({length}, float(i)) for i in range({len(code)})]
+    vqr.write({str(base)!r}, np.datetime64("2000-01-01"), 1, arrays, code={code!r})
+except vqr.Error as e:
+    assert e.path in str(e), str(e)
+    print(e.status, e.path)
+"""
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    status, path = done.stdout.split(" ", 1)
+    return int(status), path.strip()
+
+
+@pytest.mark.parametrize("old_channels", [0, 2])
+@pytest.mark.parametrize("codes, failing", [(["f4"], 1), (["u2", "f4", "f4"], 2)])
+def test_a_write_that_fails_part_way_leaves_the_old_file_as_it_was(tmp_path, old_channels,
+                                                                   codes, failing):
+    """20000 samples fit the limit as u2 (40000 bytes) but not as f4: the write fails at
+    channel failing, after the channels before it were written whole."""
+    if old_channels:
+        vqr.write(tmp_path / "f", np.datetime64("1999-01-01"), 2,
+                  [np.arange(100.0) + i for i in range(old_channels)], names=["a", "b"])
+    before = files_of(tmp_path)
+    status, path = write_with_a_file_size_limit(tmp_path / "f", 65536, 20000, codes)
+    assert (status, path) == (14, str(tmp_path / f"f.{failing}"))
+    assert files_of(tmp_path) == before  # no new header, no temporary, no lock file
+
+
+def test_a_write_over_a_file_of_more_channels_leaves_no_stale_sample_file(tmp_path):
+    vqr.write(tmp_path / "f", np.datetime64("2000-01-01"), 1, [np.arange(10.0)] * 4)
+    vqr.write(tmp_path / "f", np.datetime64("2001-01-01"), 1, [[1.0, 2.0], [3.0, 4.0]])
+    assert sorted(files_of(tmp_path)) == ["f.1", "f.2", "f.vqr"]
+    vqr.write(tmp_path / "f", np.datetime64("2001-01-01"), 1, [[], [], []])
+    assert sorted(files_of(tmp_path)) == ["f.vqr"]  # empty channels have no sample files
+    with vqr.open(tmp_path / "f") as f:
+        assert (f.length, len(f.channels)) == (0, 3)
+
+
+def test_a_second_writer_is_refused_while_the_lock_is_held(tmp_path):
+    import fcntl
+    vqr.write(tmp_path / "f", np.datetime64("2000-01-01"), 1, [[1.0]])
+    before = files_of(tmp_path)
+    with open(tmp_path / "f.vqr.lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        with pytest.raises(vqr.Error) as raised:
+            vqr.write(tmp_path / "f", np.datetime64("2001-01-01"), 1, [[2.0], [3.0]])
+        assert raised.value.path == str(tmp_path / "f.vqr")
+        assert str(tmp_path / "f.vqr.lock") in str(raised.value)
+        assert files_of(tmp_path) == {**before, "f.vqr.lock": b""}
+    vqr.write(tmp_path / "f", np.datetime64("2001-01-01"), 1, [[2.0], [3.0]])
+    assert sorted(files_of(tmp_path)) == ["f.1", "f.2", "f.vqr"]
+
+
+@pytest.mark.parametrize("name", ["bad\x01name", " padded", "no-such-dir/f", ""])
+def test_a_name_no_data_file_can_have(tmp_path, name):
     with pytest.raises(vqr.Error) as raised:
-        vqr.write(tmp_path / "f", np.datetime64("2000-01-01"), 1, [np.zeros(100_000)])
-    assert raised.value.status == 14
-    assert str(tmp_path / "f.1") in str(raised.value)
-    assert not (tmp_path / "f.vqr").exists()
+        vqr.write(str(tmp_path / name) if name else name, START, 1, [[1.0]])
+    assert raised.value.path in str(raised.value)
+    assert os.listdir(tmp_path) == []
 
 
 START = np.datetime64("2000-01-01")
