@@ -10,13 +10,8 @@ set -eu
 command -v /usr/bin/time >/dev/null || { echo "run_vqrdump.sh: needs /usr/bin/time (Debian package time)" >&2; exit 1; }
 n=${1:-100000000}
 runs=${2:-3}
-source_dir=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${BUILD_DIR:-"$source_dir/build-bench"}
-jobs=$(nproc 2>/dev/null || echo 2)
-[ "$jobs" -gt 8 ] && jobs=8
-cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DVQR_BUILD_BENCH=ON \
-  -DVQR_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build_dir" -j "$jobs" --target vqrdump vqrdump_make_long_channel >/dev/null
+. "$(dirname "$0")/release_build.sh"
+release_build vqrdump vqrdump_make_long_channel
 dump="$build_dir/vqrdump/vqrdump"
 
 parent=${TMPDIR:-/tmp}
