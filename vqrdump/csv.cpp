@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
-#include "vqrdump/grid.h"
+#include "cli/grid.h"
 #include "vqrdump/number_text.h"
 
 namespace vqrdump {
@@ -32,7 +32,7 @@ std::string csvField(const std::string& text) {
   return quoted + '"';
 }
 
-int writeCsv(ivqr& file, const std::vector<int>& chosen, const Rows& rows, TimeForm form,
+int writeCsv(ivqr& file, const std::vector<int>& chosen, const cli::Rows& rows, cli::TimeForm form,
              bool units, std::ostream& out) {
   const long long channels = static_cast<long long>(chosen.size());
   std::string text = "time";
@@ -52,7 +52,7 @@ int writeCsv(ivqr& file, const std::vector<int>& chosen, const Rows& rows, TimeF
     }
     text.clear();
     for (int r = 0; r < n; ++r) {
-      text += instantText(instant(file, static_cast<int>(first) + r), form);
+      text += cli::instantText(cli::instant(file, static_cast<int>(first) + r), form);
       for (long long i = 0; i < channels; ++i) {
         const double value = values[i * blockRows + r];
         text += ',';

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/selection.h"
+#include "cli/time_forms.h"
 #include "datafile/vqr.h"
-#include "vqrdump/selection.h"
-#include "vqrdump/time_forms.h"
 
 namespace vqrdump {
 
@@ -16,7 +16,7 @@ namespace vqrdump {
 // channels (list indices) and then one row per grid index of rows. The channels are read
 // in bounded blocks, so memory does not grow with the file. Returns -1, or the list index
 // of a channel that cannot be read. Stops early when out fails; the caller checks out.
-int writeCsv(ivqr& file, const std::vector<int>& chosen, const Rows& rows, TimeForm form,
+int writeCsv(ivqr& file, const std::vector<int>& chosen, const cli::Rows& rows, cli::TimeForm form,
              bool units, std::ostream& out);
 
 // A field as RFC 4180 writes it: quoted, with doubled quotes, when it holds a comma,

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "vqrdump/grid.h"
+#include "cli/grid.h"
 #include "vqrdump/number_text.h"
 #include "vqrdump/table.h"
 
@@ -18,8 +18,8 @@ std::string trimmedLines(std::string text) {
   return text;
 }
 
-std::string dateText(const DT::date& when, TimeForm form) {
-  return when.good() ? instantText(when, form) : "undefined";
+std::string dateText(const DT::date& when, cli::TimeForm form) {
+  return when.good() ? cli::instantText(when, form) : "undefined";
 }
 
 }  // namespace
@@ -34,7 +34,8 @@ std::string stretchText(const chan& c) {
   return std::to_string(c.Offset()) + ".." + std::to_string(last);
 }
 
-void describe(const ivqr& file, const std::vector<int>& chosen, TimeForm form, std::ostream& out) {
+void describe(const ivqr& file, const std::vector<int>& chosen, cli::TimeForm form,
+              std::ostream& out) {
   const int length = file.Length();
   const auto field = [&](const char* key, const std::string& value) {
     writeField(key, value, keyWidth, out);
@@ -49,7 +50,7 @@ void describe(const ivqr& file, const std::vector<int>& chosen, TimeForm form, s
   field("start", dateText(file.Date(), form));
   field("sampling", file.Sampling().get());
   field("length", std::to_string(length));
-  field("end", length > 0 ? dateText(instant(file, length - 1), form) : "none");
+  field("end", length > 0 ? dateText(cli::instant(file, length - 1), form) : "none");
   field("channels", std::to_string(file.Channels()));
   if (chosen.empty()) return;
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/time_forms.h"
 #include "datafile/vqr.h"
-#include "vqrdump/time_forms.h"
 
 namespace vqrdump {
 
@@ -22,7 +22,8 @@ std::string stretchText(const chan& c);
 // grid (start, sampling, length, end), then a table of the chosen channels (list indices)
 // with number, name, unit, code, stored stretch, calibration, rotation, delay and sample
 // file, and each channel's comment when it has one.
-void describe(const ivqr& file, const std::vector<int>& chosen, TimeForm form, std::ostream& out);
+void describe(const ivqr& file, const std::vector<int>& chosen, cli::TimeForm form,
+              std::ostream& out);
 
 }  // namespace vqrdump
 

@@ -2,14 +2,14 @@
 
 #include <ostream>
 
+#include "cli/grid.h"
 #include "vqrdump/describe.h"
-#include "vqrdump/grid.h"
 #include "vqrdump/json.h"
 #include "vqrdump/sample_files.h"
 
 namespace vqrdump {
 
-void describeJson(const ivqr& file, const std::vector<int>& chosen, TimeForm form,
+void describeJson(const ivqr& file, const std::vector<int>& chosen, cli::TimeForm form,
                   std::ostream& out) {
   JsonWriter json;
   json.beginObject();
@@ -25,7 +25,7 @@ void describeJson(const ivqr& file, const std::vector<int>& chosen, TimeForm for
   json.number("sampling_us", static_cast<long long>(file.Sampling()));
   json.number("length", static_cast<long long>(file.Length()));
   if (file.Length() > 0)
-    json.instant("end", instant(file, file.Length() - 1), form);
+    json.instant("end", cli::instant(file, file.Length() - 1), form);
   else
     json.null("end");
   json.byteStrings();

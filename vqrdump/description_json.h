@@ -5,14 +5,14 @@
 #include <iosfwd>
 #include <vector>
 
+#include "cli/time_forms.h"
 #include "datafile/vqr.h"
-#include "vqrdump/time_forms.h"
 
 namespace vqrdump {
 
 // Writes the fields of describe() as JSON, each channel with its sample file's problem
 // (null when there is none); the members are listed in the manual page.
-void describeJson(const ivqr& file, const std::vector<int>& chosen, TimeForm form,
+void describeJson(const ivqr& file, const std::vector<int>& chosen, cli::TimeForm form,
                   std::ostream& out);
 
 }  // namespace vqrdump

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/time_forms.h"
 #include "datetime/datetime.h"
-#include "vqrdump/time_forms.h"
 
 namespace vqrdump {
 
@@ -33,7 +33,7 @@ class JsonWriter {
   void text(const char* key, const std::string& bytes);
   // An instant: a string in the native and the iso form, a number in the epoch form;
   // null when undefined.
-  void instant(const char* key, const DT::date& when, TimeForm form);
+  void instant(const char* key, const DT::date& when, cli::TimeForm form);
   // "byte_strings": the keys of this object's strings given byte by byte.
   void byteStrings();
 

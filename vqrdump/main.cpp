@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/selection.h"
 #include "datafile/vqr.h"
 #include "vqrdump/csv.h"
 #include "vqrdump/describe.h"
@@ -13,7 +14,6 @@
 #include "vqrdump/options.h"
 #include "vqrdump/plot.h"
 #include "vqrdump/sample_files.h"
-#include "vqrdump/selection.h"
 #include "vqrdump/stats_report.h"
 
 namespace {
@@ -36,7 +36,8 @@ int describeFile(const ivqr& file, const Options& options, const std::vector<int
   return problems > 0 ? 1 : 0;
 }
 
-int plotFile(ivqr& file, const Options& options, const std::vector<int>& chosen, const Rows& rows) {
+int plotFile(ivqr& file, const Options& options, const std::vector<int>& chosen,
+             const cli::Rows& rows) {
   if (isFileOf(file, options.plotFile))
     return fail("vqrdump: The plot would overwrite a file of the recording : " + options.plotFile);
   std::vector<Envelope> envelopes;
@@ -52,9 +53,9 @@ int plotFile(ivqr& file, const Options& options, const std::vector<int>& chosen,
 // --csv, --stats and --plot read samples: a faulty sample file among the chosen channels
 // stops them before any output.
 int showSamples(ivqr& file, const Options& options, const std::vector<int>& chosen) {
-  Rows rows;
+  cli::Rows rows;
   std::string problem;
-  if (!chooseRows(file, options, rows, problem)) return fail("vqrdump: " + problem);
+  if (!cli::chooseRows(file, options.range, rows, problem)) return fail("vqrdump: " + problem);
   if (reportSampleFiles(file, chosen, std::cerr) > 0) return 1;
   if (options.mode == Mode::plot) return plotFile(file, options, chosen, rows);
   const int failed = options.mode == Mode::csv
@@ -69,19 +70,22 @@ int showSamples(ivqr& file, const Options& options, const std::vector<int>& chos
 int main(int argc, char** argv) {
   Options options;
   std::string problem;
-  if (!parse(argc, argv, options, problem)) {
-    std::cerr << "vqrdump: " << problem << '\n' << tryHelp << '\n';
-    return 2;
-  }
-  if (options.help || options.version) {
-    std::cout << (options.help ? usage : versionText()) << std::flush;
-    return std::cout ? 0 : fail("Error writing standard output");
+  switch (parse(argc, argv, options, problem)) {
+    case cli::Parsed::fault:
+      return cli::usageFault("vqrdump", problem, std::cerr);
+    case cli::Parsed::help:
+      return cli::printText(std::cout, usage, std::cerr);
+    case cli::Parsed::version:
+      return cli::printText(std::cout, cli::versionText("vqrdump"), std::cerr);
+    case cli::Parsed::run:
+      break;
   }
 
   ivqr file(options.file);
   if (file.Status() != vqr_status::ok) return fail("Can't read file : " + file.File());
   std::vector<int> chosen;
-  if (!chooseChannels(file, options.channels, chosen, problem)) return fail("vqrdump: " + problem);
+  if (!cli::chooseChannels(file, options.channels, chosen, problem))
+    return fail("vqrdump: " + problem);
 
   const int status = options.mode == Mode::describe ? describeFile(file, options, chosen)
                                                     : showSamples(file, options, chosen);

@@ -1,7 +1,7 @@
 #include "vqrdump/options.h"
 
-#include <charconv>
-#include <cstring>
+#include <string>
+#include <vector>
 
 namespace vqrdump {
 
@@ -41,60 +41,17 @@ const char* const usage =
     "A value may also be joined to its option with '=': --from=3 is --from 3.\n"
     "Exit status: 0 done, 1 an error or a faulty sample file, 2 wrong usage.\n";
 
-const char* const tryHelp = "Try 'vqrdump --help' for more information.";
-
-std::string versionText() { return std::string("vqrdump ") + VQR_VERSION + "\n"; }
-
 namespace {
 
-// A whole decimal number from 0 to INT_MAX; nothing else is accepted.
-bool nonNegative(const std::string& text, int& value) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return ec == std::errc() && ptr == end && !text.empty() && value >= 0;
-}
-
-bool allDigits(const std::string& text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// A grid index (digits only) or an instant in one of the forms readInstant takes.
-bool rowBound(const std::string& text, RowBound& bound) {
-  bound.text = text;
-  if (allDigits(text)) {
-    bound.kind = RowBound::index;
-    return nonNegative(text, bound.gridIndex);
-  }
-  bound.kind = RowBound::instant;
-  return readInstant(text, bound.when);
-}
-
-// The entries of a comma-separated list; false for an empty entry.
-bool channelList(const std::string& text, std::vector<std::string>& entries) {
-  entries.clear();
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = text.find(',', start);
-    const std::size_t end = comma == std::string::npos ? text.size() : comma;
-    if (end == start) return false;
-    entries.push_back(text.substr(start, end - start));
-    if (comma == std::string::npos) return true;
-    start = comma + 1;
-  }
-}
-
-bool takesValue(const std::string& name) {
-  for (const char* option :
-       {"--from", "--to", "--count", "--channels", "--time", "--plot", "--width"})
-    if (name == option) return true;
-  return false;
-}
-
-bool isFlag(const std::string& name) {
-  for (const char* option : {"--help", "-h", "--version", "--csv", "--stats", "--json", "--units"})
-    if (name == option) return true;
-  return false;
-}
+// The options of vqrdump besides --help, -h and --version.
+const std::vector<cli::Option> table = {
+    {"--csv", cli::Takes::nothing},  {"--stats", cli::Takes::nothing},
+    {"--json", cli::Takes::nothing}, {"--units", cli::Takes::nothing},
+    {"--plot", cli::Takes::text},    {"--width", cli::Takes::number},
+    {"--from", cli::Takes::text},    {"--to", cli::Takes::text},
+    {"--count", cli::Takes::number}, {"--channels", cli::Takes::text},
+    {"--time", cli::Takes::text},
+};
 
 bool setMode(Options& options, Mode mode, bool& haveMode, std::string& problem) {
   if (haveMode && options.mode != mode) {
@@ -106,15 +63,55 @@ bool setMode(Options& options, Mode mode, bool& haveMode, std::string& problem) 
   return true;
 }
 
+// One option and its value into options.
+bool take(const std::string& name, const std::string& value, Options& options, bool& haveMode,
+          bool& haveWidth, std::string& problem) {
+  if (name == "--csv") return setMode(options, Mode::csv, haveMode, problem);
+  if (name == "--stats") return setMode(options, Mode::stats, haveMode, problem);
+  if (name == "--plot") {
+    if (!setMode(options, Mode::plot, haveMode, problem)) return false;
+    if (value.empty()) {
+      problem = "Missing file name for --plot";
+      return false;
+    }
+    options.plotFile = value;
+    return true;
+  }
+  if (name == "--json") {
+    options.json = true;
+    return true;
+  }
+  if (name == "--units") {
+    options.units = true;
+    return true;
+  }
+  if (cli::isRowOption(name)) return cli::readRowOption(name, value, options.range, problem);
+  if (name == "--width") {
+    if (!cli::wholeNumber(value, options.width) || options.width < 10 || options.width > 10000) {
+      problem = "Bad number for --width : " + value;
+      return false;
+    }
+    haveWidth = true;
+    return true;
+  }
+  if (name == "--channels") return cli::readChannelList(value, options.channels, problem);
+  // --time, the one left in the table
+  if (!cli::timeFormNamed(value, options.time)) {
+    problem = "Bad value for --time : " + value;
+    return false;
+  }
+  return true;
+}
+
 // Combinations that the options allow only together.
-bool consistent(const Options& options, bool haveRows, std::string& problem) {
+bool consistent(const Options& options, std::string& problem) {
   const bool samples = options.mode != Mode::describe;
   if (options.json && options.mode != Mode::describe && options.mode != Mode::stats)
     problem = "--json goes with the description or --stats only";
-  else if (haveRows && !samples)
+  else if (options.range.given() && !samples)
     problem = "--from, --to and --count need --csv, --stats or --plot";
-  else if (options.count >= 0 && options.to.kind != RowBound::none)
-    problem = "--count and --to exclude each other";
+  else if (!cli::rowOptionsAgree(options.range, problem))
+    return false;
   else if (options.units && options.mode != Mode::csv)
     problem = "--units needs --csv";
   return problem.empty();
@@ -122,108 +119,31 @@ bool consistent(const Options& options, bool haveRows, std::string& problem) {
 
 }  // namespace
 
-bool parse(int argc, const char* const* argv, Options& options, std::string& problem) {
-  problem.clear();
-  bool haveFile = false, haveRows = false, haveMode = false, haveWidth = false;
-  bool optionsEnd = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
-      if (haveFile) {
-        problem = "Too many arguments : " + arg;
-        return false;
-      }
-      options.file = arg;
-      haveFile = true;
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnd = true;
-      continue;
-    }
-    // "--name=value" or "--name value" for the options that take a value.
-    const std::size_t equals = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
-    const std::string name = arg.substr(0, equals);
-    std::string value;
-    if (takesValue(name)) {
-      if (equals != std::string::npos) {
-        value = arg.substr(equals + 1);
-      } else if (i + 1 < argc) {
-        value = argv[++i];
-      } else {
-        problem = std::string(name == "--count" || name == "--width" ? "Missing number after "
-                                                                     : "Missing value after ") +
-                  name;
-        return false;
-      }
-    } else if (equals != std::string::npos && isFlag(name)) {
-      problem = "No value allowed for " + name;
-      return false;
-    }
-
-    if (name == "--help" || name == "-h") {
-      options.help = true;
-      return true;
-    } else if (name == "--version") {
-      options.version = true;
-      return true;
-    } else if (name == "--csv") {
-      if (!setMode(options, Mode::csv, haveMode, problem)) return false;
-    } else if (name == "--stats") {
-      if (!setMode(options, Mode::stats, haveMode, problem)) return false;
-    } else if (name == "--plot") {
-      if (!setMode(options, Mode::plot, haveMode, problem)) return false;
-      if (value.empty()) {
-        problem = "Missing file name for --plot";
-        return false;
-      }
-      options.plotFile = value;
-    } else if (name == "--json") {
-      options.json = true;
-    } else if (name == "--units") {
-      options.units = true;
-    } else if (name == "--from" || name == "--to") {
-      if (!rowBound(value, name == "--from" ? options.from : options.to)) {
-        problem = "Bad index or instant for " + name + " : " + value;
-        return false;
-      }
-      haveRows = true;
-    } else if (name == "--count") {
-      if (!nonNegative(value, options.count)) {
-        problem = "Bad number for --count : " + value;
-        return false;
-      }
-      haveRows = true;
-    } else if (name == "--width") {
-      if (!nonNegative(value, options.width) || options.width < 10 || options.width > 10000) {
-        problem = "Bad number for --width : " + value;
-        return false;
-      }
-      haveWidth = true;
-    } else if (name == "--channels") {
-      if (!channelList(value, options.channels)) {
-        problem = "Empty entry in --channels : " + value;
-        return false;
-      }
-    } else if (name == "--time") {
-      if (!timeFormNamed(value, options.time)) {
-        problem = "Bad value for --time : " + value;
-        return false;
-      }
-    } else {
-      problem = "Unknown option : " + name;
-      return false;
-    }
-  }
-  if (!haveFile) {
+cli::Parsed parse(int argc, const char* const* argv, Options& options, std::string& problem) {
+  bool haveFile = false, haveMode = false, haveWidth = false;
+  const cli::Parsed parsed = cli::parse(
+      argc, argv, table,
+      [&](const std::string& name, const std::string& value, std::string& why) {
+        return take(name, value, options, haveMode, haveWidth, why);
+      },
+      [&](const std::string& operand, std::string& why) {
+        if (haveFile) {
+          why = "Too many arguments : " + operand;
+          return false;
+        }
+        options.file = operand;
+        haveFile = true;
+        return true;
+      },
+      problem);
+  if (parsed != cli::Parsed::run) return parsed;
+  if (!haveFile)
     problem = "Missing FILE";
-    return false;
-  }
-  if (haveWidth && options.mode != Mode::plot) {
+  else if (haveWidth && options.mode != Mode::plot)
     problem = "--width needs --plot";
-    return false;
-  }
-  return consistent(options, haveRows, problem);
+  else
+    consistent(options, problem);
+  return problem.empty() ? cli::Parsed::run : cli::Parsed::fault;
 }
 
 }  // namespace vqrdump

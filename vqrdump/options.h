@@ -5,45 +5,32 @@
 #include <string>
 #include <vector>
 
-#include "datetime/datetime.h"
-#include "vqrdump/time_forms.h"
+#include "cli/command_line.h"
+#include "cli/selection.h"
+#include "cli/time_forms.h"
 
 namespace vqrdump {
 
 enum class Mode { describe, csv, stats, plot };
 
-// One end of the row range as given: nothing, a grid index or an instant.
-struct RowBound {
-  enum Kind { none, index, instant } kind = none;
-  int gridIndex = 0;
-  DT::date when;
-  std::string text;  // as given, for messages
-};
-
 struct Options {
-  std::string file;      // the data file, with or without ".vqr"
-  bool help = false;     // --help: print the usage and stop
-  bool version = false;  // --version: print the version and stop
+  std::string file;  // the data file, with or without ".vqr"
   Mode mode = Mode::describe;
   bool json = false;   // the description or the statistics as one JSON object
   bool units = false;  // CSV column names with the channel's unit
   std::string plotFile;
   int width = 1000;  // columns of a plot's envelope
-  TimeForm time = TimeForm::native;
+  cli::TimeForm time = cli::TimeForm::native;
   std::vector<std::string> channels;  // --channels entries; empty: every channel
-  RowBound from, to;
-  int count = -1;  // rows at most; -1: up to the end of the range
+  cli::RowRange range;                // --from, --to, --count
 };
 
 // The usage text for --help on standard output.
 extern const char* const usage;
-// The line that follows a usage fault on standard error.
-extern const char* const tryHelp;
-// What --version prints.
-std::string versionText();
 
-// Fills options from argv; on a fault returns false and says why in problem.
-bool parse(int argc, const char* const* argv, Options& options, std::string& problem);
+// Fills options from argv: run, help, version, or a usage fault with the message in
+// problem.
+cli::Parsed parse(int argc, const char* const* argv, Options& options, std::string& problem);
 
 }  // namespace vqrdump
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <ostream>
 
-#include "vqrdump/grid.h"
+#include "cli/grid.h"
 #include "vqrdump/sample_blocks.h"
 #include "vqrdump/text_encoding.h"
 #include "vqrdump/ticks.h"
@@ -126,7 +126,7 @@ void writeValueAxis(const Frame& frame, std::ostream& out) {
 
 }  // namespace
 
-int channelEnvelopes(ivqr& file, const std::vector<int>& chosen, const Rows& rows, int width,
+int channelEnvelopes(ivqr& file, const std::vector<int>& chosen, const cli::Rows& rows, int width,
                      std::vector<Envelope>& envelopes) {
   envelopes.clear();
   for (int index : chosen) {
@@ -140,12 +140,12 @@ int channelEnvelopes(ivqr& file, const std::vector<int>& chosen, const Rows& row
   return -1;
 }
 
-void writePlot(const ivqr& file, const std::vector<int>& chosen, const Rows& rows, int width,
-               TimeForm form, const std::vector<Envelope>& envelopes, std::ostream& out) {
+void writePlot(const ivqr& file, const std::vector<int>& chosen, const cli::Rows& rows, int width,
+               cli::TimeForm form, const std::vector<Envelope>& envelopes, std::ostream& out) {
   const std::size_t panels = std::max<std::size_t>(chosen.size(), 1);
   const int count = rows.count();
-  const DT::date start = count > 0 ? instant(file, rows.first) : DT::date();
-  const DT::date last = count > 0 ? instant(file, rows.end - 1) : DT::date();
+  const DT::date start = count > 0 ? cli::instant(file, rows.first) : DT::date();
+  const DT::date last = count > 0 ? cli::instant(file, rows.end - 1) : DT::date();
 
   // Row r of the range lies at x(r) on every panel; the time axis maps instants alike.
   const long long step = static_cast<long long>(file.Sampling());
@@ -175,11 +175,12 @@ void writePlot(const ivqr& file, const std::vector<int>& chosen, const Rows& row
   const double svgWidth = left + width + rightMargin;
   // The caption names the whole range; on two lines when one would be wider than the picture.
   std::vector<std::string> caption{
-      form == TimeForm::epoch ? "time in seconds since 1970-01-01 00:00:00" : "time"};
+      form == cli::TimeForm::epoch ? "time in seconds since 1970-01-01 00:00:00" : "time"};
   if (count > 0) {
-    const std::string range = instantText(start, form) + " to " + instantText(last, form) + ", " +
-                              std::to_string(count) + (count == 1 ? " sample" : " samples") +
-                              " every " + file.Sampling().get();
+    const std::string range = cli::instantText(start, form) + " to " +
+                              cli::instantText(last, form) + ", " + std::to_string(count) +
+                              (count == 1 ? " sample" : " samples") + " every " +
+                              file.Sampling().get();
     if ((caption[0].size() + 2 + range.size()) * charWidth <= svgWidth)
       caption[0] += ": " + range;
     else

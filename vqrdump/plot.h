@@ -5,24 +5,24 @@
 #include <iosfwd>
 #include <vector>
 
+#include "cli/selection.h"
+#include "cli/time_forms.h"
 #include "datafile/vqr.h"
 #include "vqrdump/envelope.h"
-#include "vqrdump/selection.h"
-#include "vqrdump/time_forms.h"
 
 namespace vqrdump {
 
 // The envelope of each chosen channel (list indices) over rows, `width` columns at
 // most, read in one pass in bounded blocks. Returns -1, or the list index of a channel
 // that cannot be read.
-int channelEnvelopes(ivqr& file, const std::vector<int>& chosen, const Rows& rows, int width,
+int channelEnvelopes(ivqr& file, const std::vector<int>& chosen, const cli::Rows& rows, int width,
                      std::vector<Envelope>& envelopes);
 
 // Writes the SVG: one panel per channel, titled with its name and unit, a value axis
 // and a time axis whose labels use form; each envelope column spans one pixel of a data
 // area `width` pixels wide, and columns without a defined sample are gaps.
-void writePlot(const ivqr& file, const std::vector<int>& chosen, const Rows& rows, int width,
-               TimeForm form, const std::vector<Envelope>& envelopes, std::ostream& out);
+void writePlot(const ivqr& file, const std::vector<int>& chosen, const cli::Rows& rows, int width,
+               cli::TimeForm form, const std::vector<Envelope>& envelopes, std::ostream& out);
 
 }  // namespace vqrdump
 

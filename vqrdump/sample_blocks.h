@@ -5,19 +5,19 @@
 #include <algorithm>
 #include <vector>
 
+#include "cli/selection.h"
 #include "datafile/vqr.h"
-#include "vqrdump/selection.h"
 
 namespace vqrdump {
 
-// Rows read at once from one channel: 512 KiB of doubles.
+// cli::Rows read at once from one channel: 512 KiB of doubles.
 constexpr int blockRows = 1 << 16;
 
 // Reads the rows of channel c in blocks and hands each to use(values, n, firstRow), the
 // engineering values of grid indices firstRow .. firstRow + n - 1 (undefined ones as the
 // undefined value). Memory stays at one block for any length. False when a read fails.
 template <class Use>
-bool forEachBlock(chan& c, const Rows& rows, Use&& use) {
+bool forEachBlock(chan& c, const cli::Rows& rows, Use&& use) {
   std::vector<double> values(static_cast<std::size_t>(std::min(blockRows, rows.count())));
   for (int first = rows.first; first < rows.end;) {
     const int n = std::min(blockRows, rows.end - first);

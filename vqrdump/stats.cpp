@@ -37,7 +37,7 @@ double ChannelStats::mean() const {
   return (sum_ + compensation_) / static_cast<double>(count_);
 }
 
-bool channelStats(chan& c, const Rows& rows, ChannelStats& stats) {
+bool channelStats(chan& c, const cli::Rows& rows, ChannelStats& stats) {
   return forEachBlock(c, rows,
                       [&](const double* values, int n, int first) { stats.add(values, n, first); });
 }

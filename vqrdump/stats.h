@@ -2,8 +2,8 @@
 #ifndef VQR_VQRDUMP_STATS_H
 #define VQR_VQRDUMP_STATS_H
 
+#include "cli/selection.h"
 #include "datafile/vqr.h"
-#include "vqrdump/selection.h"
 
 namespace vqrdump {
 
@@ -30,7 +30,7 @@ class ChannelStats {
 };
 
 // Reads rows of channel c in bounded blocks into stats; false when a read fails.
-bool channelStats(chan& c, const Rows& rows, ChannelStats& stats);
+bool channelStats(chan& c, const cli::Rows& rows, ChannelStats& stats);
 
 }  // namespace vqrdump
 

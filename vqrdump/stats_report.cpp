@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "vqrdump/grid.h"
+#include "cli/grid.h"
 #include "vqrdump/json.h"
 #include "vqrdump/number_text.h"
 #include "vqrdump/stats.h"
@@ -14,20 +14,22 @@ namespace {
 
 constexpr std::size_t keyWidth = 11;
 
-std::string rowsText(const Rows& rows) {
+std::string rowsText(const cli::Rows& rows) {
   if (rows.count() == 0) return "none";
   return std::to_string(rows.first) + ".." + std::to_string(rows.end - 1) + " (" +
          std::to_string(rows.count()) + ")";
 }
 
 void writeTableReport(const ivqr& file, const std::vector<int>& chosen,
-                      const std::vector<ChannelStats>& stats, const Rows& rows, TimeForm form,
-                      std::ostream& out) {
+                      const std::vector<ChannelStats>& stats, const cli::Rows& rows,
+                      cli::TimeForm form, std::ostream& out) {
   const bool any = rows.count() > 0;
   writeField("file", file.File() + ivqr::ext, keyWidth, out);
   writeField("rows", rowsText(rows), keyWidth, out);
-  writeField("from", any ? instantText(instant(file, rows.first), form) : "none", keyWidth, out);
-  writeField("to", any ? instantText(instant(file, rows.end - 1), form) : "none", keyWidth, out);
+  writeField("from", any ? cli::instantText(cli::instant(file, rows.first), form) : "none",
+             keyWidth, out);
+  writeField("to", any ? cli::instantText(cli::instant(file, rows.end - 1), form) : "none",
+             keyWidth, out);
   if (chosen.empty()) return;
   std::vector<TableRow> table{
       {"number", "name", "unit", "count", "min", "max", "mean", "first", "last"}};
@@ -38,8 +40,8 @@ void writeTableReport(const ivqr& file, const std::vector<int>& chosen,
                  std::to_string(s.count())};
     if (s.count() > 0) {
       row.insert(row.end(), {numberText(s.minimum()), numberText(s.maximum()), numberText(s.mean()),
-                             instantText(instant(file, s.firstRow()), form),
-                             instantText(instant(file, s.lastRow()), form)});
+                             cli::instantText(cli::instant(file, s.firstRow()), form),
+                             cli::instantText(cli::instant(file, s.lastRow()), form)});
     } else {
       row.insert(row.end(), 5, "-");
     }
@@ -50,8 +52,8 @@ void writeTableReport(const ivqr& file, const std::vector<int>& chosen,
 }
 
 void writeJsonReport(const ivqr& file, const std::vector<int>& chosen,
-                     const std::vector<ChannelStats>& stats, const Rows& rows, TimeForm form,
-                     std::ostream& out) {
+                     const std::vector<ChannelStats>& stats, const cli::Rows& rows,
+                     cli::TimeForm form, std::ostream& out) {
   const bool any = rows.count() > 0;
   JsonWriter json;
   json.beginObject();
@@ -60,8 +62,8 @@ void writeJsonReport(const ivqr& file, const std::vector<int>& chosen,
   if (any) {
     json.number("from_index", static_cast<long long>(rows.first));
     json.number("to_index", static_cast<long long>(rows.end - 1));
-    json.instant("from", instant(file, rows.first), form);
-    json.instant("to", instant(file, rows.end - 1), form);
+    json.instant("from", cli::instant(file, rows.first), form);
+    json.instant("to", cli::instant(file, rows.end - 1), form);
   } else {
     for (const char* key : {"from_index", "to_index", "from", "to"}) json.null(key);
   }
@@ -79,8 +81,8 @@ void writeJsonReport(const ivqr& file, const std::vector<int>& chosen,
       json.number("min", s.minimum());
       json.number("max", s.maximum());
       json.number("mean", s.mean());
-      json.instant("first", instant(file, s.firstRow()), form);
-      json.instant("last", instant(file, s.lastRow()), form);
+      json.instant("first", cli::instant(file, s.firstRow()), form);
+      json.instant("last", cli::instant(file, s.lastRow()), form);
     } else {
       for (const char* key : {"min", "max", "mean", "first", "last"}) json.null(key);
     }
@@ -94,8 +96,8 @@ void writeJsonReport(const ivqr& file, const std::vector<int>& chosen,
 
 }  // namespace
 
-int writeStats(ivqr& file, const std::vector<int>& chosen, const Rows& rows, TimeForm form,
-               bool json, std::ostream& out) {
+int writeStats(ivqr& file, const std::vector<int>& chosen, const cli::Rows& rows,
+               cli::TimeForm form, bool json, std::ostream& out) {
   std::vector<ChannelStats> stats(chosen.size());
   for (std::size_t i = 0; i < chosen.size(); ++i)
     if (!channelStats(*file.Chan(chosen[i]), rows, stats[i])) return chosen[i];

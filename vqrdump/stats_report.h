@@ -5,17 +5,17 @@
 #include <iosfwd>
 #include <vector>
 
+#include "cli/selection.h"
+#include "cli/time_forms.h"
 #include "datafile/vqr.h"
-#include "vqrdump/selection.h"
-#include "vqrdump/time_forms.h"
 
 namespace vqrdump {
 
 // Computes the statistics of each chosen channel (list indices) over rows and writes
 // them, as a table or (json) as one JSON object. Returns -1, or the list index of a
 // channel that cannot be read; nothing is written then.
-int writeStats(ivqr& file, const std::vector<int>& chosen, const Rows& rows, TimeForm form,
-               bool json, std::ostream& out);
+int writeStats(ivqr& file, const std::vector<int>& chosen, const cli::Rows& rows,
+               cli::TimeForm form, bool json, std::ostream& out);
 
 }  // namespace vqrdump
 

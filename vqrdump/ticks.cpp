@@ -53,7 +53,7 @@ std::string valueTickLabel(double value, double step) {
   return text;
 }
 
-std::vector<long long> timeTicks(long long first, long long last, int wanted, TimeForm form,
+std::vector<long long> timeTicks(long long first, long long last, int wanted, cli::TimeForm form,
                                  long long& step) {
   static const long long steps[] = {
       1,           2,           5,           10,       20,         50,         100,
@@ -70,30 +70,30 @@ std::vector<long long> timeTicks(long long first, long long last, int wanted, Ti
   }
   // Past the table: whole multiples of 100 days.
   while (span / step >= wanted) step *= 2;
-  const long long origin = form == TimeForm::epoch ? epochCount() : 0;
+  const long long origin = form == cli::TimeForm::epoch ? cli::epochCount() : 0;
   std::vector<long long> ticks;
   for (long long k = floorDiv(first - origin + step - 1, step); origin + k * step <= last; ++k)
     ticks.push_back(origin + k * step);
   return ticks;
 }
 
-std::string dateLabel(long long count, TimeForm form) {
-  if (form == TimeForm::epoch) return "";
+std::string dateLabel(long long count, cli::TimeForm form) {
+  if (form == cli::TimeForm::epoch) return "";
   int f[DT::dateFields];
   DT::date(count).getnc(f);
   char text[32];
-  if (form == TimeForm::iso)
+  if (form == cli::TimeForm::iso)
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", f[2], f[1], f[0]);
   else
     std::snprintf(text, sizeof text, "%02d.%02d.%04d", f[0], f[1], f[2]);
   return text;
 }
 
-std::string timeTickLabel(long long count, long long step, TimeForm form) {
+std::string timeTickLabel(long long count, long long step, cli::TimeForm form) {
   char text[64];
-  if (form == TimeForm::epoch) {
+  if (form == cli::TimeForm::epoch) {
     // The instant's own epoch text, "-1.500000", cut to the digits that the step needs.
-    const std::string exact = instantText(DT::date(count), form);
+    const std::string exact = cli::instantText(DT::date(count), form);
     const int digits = fractionDigits(step);
     return exact.substr(0, exact.size() - 6 + digits - (digits == 0 ? 1 : 0));
   }

@@ -1,12 +1,12 @@
-// The three text forms of an instant that vqrdump prints and reads (--time, --from, --to).
-#ifndef VQR_VQRDUMP_TIME_FORMS_H
-#define VQR_VQRDUMP_TIME_FORMS_H
+// The three text forms of an instant that the programs print and read (--time, --from, --to).
+#ifndef VQR_CLI_TIME_FORMS_H
+#define VQR_CLI_TIME_FORMS_H
 
 #include <string>
 
 #include "datetime/datetime.h"
 
-namespace vqrdump {
+namespace cli {
 
 // native: the format's own text, "21.11.2023 06:00:00.000000"
 // iso:    ISO 8601 with microseconds, "2023-11-21T06:00:00.000000"
@@ -29,6 +29,6 @@ bool readInstant(const std::string& text, DT::date& when);
 // The count of 1970-01-01 00:00:00 in microseconds since the calendar's origin.
 long long epochCount();
 
-}  // namespace vqrdump
+}  // namespace cli
 
-#endif  // VQR_VQRDUMP_TIME_FORMS_H
+#endif  // VQR_CLI_TIME_FORMS_H

@@ -1,5 +1,5 @@
-// The text forms of instants: what vqrdump prints and what --from and --to accept.
-#include "vqrdump/time_forms.h"
+// The text forms of instants: what the programs print and what --from and --to accept.
+#include "cli/time_forms.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-using vqrdump::TimeForm;
+using cli::TimeForm;
 
 struct PrintCase {
   const char* native;  // the instant, read by the format's own reader
@@ -26,13 +26,13 @@ class PrintedForms : public ::testing::TestWithParam<PrintCase> {};
 TEST_P(PrintedForms, EachFormReadsBackToTheSameInstant) {
   DT::date when(std::string(GetParam().native));
   ASSERT_TRUE(when.good());
-  EXPECT_EQ(vqrdump::instantText(when, TimeForm::native), GetParam().native);
-  EXPECT_EQ(vqrdump::instantText(when, TimeForm::iso), GetParam().iso);
-  EXPECT_EQ(vqrdump::instantText(when, TimeForm::epoch), GetParam().epoch);
+  EXPECT_EQ(cli::instantText(when, TimeForm::native), GetParam().native);
+  EXPECT_EQ(cli::instantText(when, TimeForm::iso), GetParam().iso);
+  EXPECT_EQ(cli::instantText(when, TimeForm::epoch), GetParam().epoch);
   for (const std::string& text : {std::string(GetParam().native), std::string(GetParam().iso),
                                   "@" + std::string(GetParam().epoch)}) {
     DT::date back;
-    ASSERT_TRUE(vqrdump::readInstant(text, back)) << text;
+    ASSERT_TRUE(cli::readInstant(text, back)) << text;
     EXPECT_EQ(back.count(), when.count()) << text;
   }
 }
@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PrintedForms, UndefinedInstantIsEmpty) {
   for (TimeForm form : {TimeForm::native, TimeForm::iso, TimeForm::epoch})
-    EXPECT_EQ(vqrdump::instantText(DT::date(), form), "");
+    EXPECT_EQ(cli::instantText(DT::date(), form), "");
 }
 
 struct ReadCase {
@@ -68,8 +68,8 @@ class AcceptedInstant : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(AcceptedInstant, ReadsAsThatInstant) {
   DT::date when;
-  ASSERT_TRUE(vqrdump::readInstant(GetParam().text, when)) << GetParam().text;
-  EXPECT_EQ(vqrdump::instantText(when, TimeForm::native), GetParam().native);
+  ASSERT_TRUE(cli::readInstant(GetParam().text, when)) << GetParam().text;
+  EXPECT_EQ(cli::instantText(when, TimeForm::native), GetParam().native);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,7 +87,7 @@ class RefusedInstant : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RefusedInstant, IsNotAnInstant) {
   DT::date when(5);
-  EXPECT_FALSE(vqrdump::readInstant(GetParam(), when)) << GetParam();
+  EXPECT_FALSE(cli::readInstant(GetParam(), when)) << GetParam();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,14 +108,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TimeForms, NamedForms) {
   TimeForm form = TimeForm::native;
-  EXPECT_TRUE(vqrdump::timeFormNamed("epoch", form));
+  EXPECT_TRUE(cli::timeFormNamed("epoch", form));
   EXPECT_EQ(form, TimeForm::epoch);
-  EXPECT_TRUE(vqrdump::timeFormNamed("iso", form));
+  EXPECT_TRUE(cli::timeFormNamed("iso", form));
   EXPECT_EQ(form, TimeForm::iso);
-  EXPECT_TRUE(vqrdump::timeFormNamed("native", form));
+  EXPECT_TRUE(cli::timeFormNamed("native", form));
   EXPECT_EQ(form, TimeForm::native);
   for (const char* name : {"", "ISO", "utc", "native "})
-    EXPECT_FALSE(vqrdump::timeFormNamed(name, form));
+    EXPECT_FALSE(cli::timeFormNamed(name, form));
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-// The instants of a data file's time grid, as vqrdump shows them.
-#ifndef VQR_VQRDUMP_GRID_H
-#define VQR_VQRDUMP_GRID_H
+// The instants of a data file's time grid, as the programs show them.
+#ifndef VQR_CLI_GRID_H
+#define VQR_CLI_GRID_H
 
 #include "datafile/grid.h"
 #include "datafile/vqr.h"
 
-namespace vqrdump {
+namespace cli {
 
 // The instant of grid index k; undefined where the grid refuses it (a header may state
 // any sampling), which every printer shows as "" or null.
@@ -15,6 +15,6 @@ inline DT::date instant(const ivqr& file, long long k) {
   return at;
 }
 
-}  // namespace vqrdump
+}  // namespace cli
 
-#endif  // VQR_VQRDUMP_GRID_H
+#endif  // VQR_CLI_GRID_H

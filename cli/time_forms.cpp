@@ -1,11 +1,11 @@
-#include "vqrdump/time_forms.h"
+#include "cli/time_forms.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 
-namespace vqrdump {
+namespace cli {
 
 namespace {
 
@@ -123,4 +123,4 @@ bool readInstant(const std::string& text, DT::date& when) {
   return true;
 }
 
-}  // namespace vqrdump
+}  // namespace cli
