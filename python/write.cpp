@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "datafile/staged_output.h"
 #include "datafile/vqr.h"
 #include "python/errors.h"
 #include "python/instants.h"
 #include "python/texts.h"
-#include "tool/staged_output.h"
 
 namespace py = pybind11;
 
@@ -142,7 +142,7 @@ std::vector<Samples> samplesOf(py::handle arrays) {
   }
 }
 
-// Writes through vqr with the tool's staged output: the sample files go under temporary
+// Writes through vqr with the library's staged writer: the sample files go under temporary
 // names, and only the commit puts the new file in place, so that a failure leaves an
 // existing file of that name exactly as it was.
 void writeFile(const std::string& name, DT::date start, DT::time sampling,
@@ -180,7 +180,8 @@ void writeFile(const std::string& name, DT::date start, DT::time sampling,
     int status = out.write(number, length, c.values.data());
     // Done with this channel: its sample file is closed, so that a file of more channels
     // than the process may hold open files is written all the same.
-    if (status <= 0) status = target->closeFile();
+    if (status <= 0 && !staged.finish(*target))
+      status = target->Status() > 0 ? target->Status() : vqr_status::writeFailed;
     if (status > 0) failed("cannot write", target->File(), status);
   }
   if (!staged.commit(out)) failed("cannot write", header, vqr_status::headerWriteFailed);

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "datafile/staged_output.h"
 #include "datafile/vqr.h"
 #include "tool/cpu_count.h"
 #include "tool/in_order.h"
 #include "tool/input_checks.h"
 #include "tool/progress.h"
 #include "tool/regrid.h"
-#include "tool/staged_output.h"
 #include "tool/usage.h"
 
 namespace {
@@ -172,7 +172,8 @@ ExitStatus convert(const std::string& inputArg, const std::string& outputName, s
           case RegridResult::done:
             break;
         }
-        return target.closeFile() > 0 ? channelUnwritable : channelDone;
+        const bool finished = outLength > 0 ? staged.finish(target) : target.closeFile() <= 0;
+        return finished ? channelDone : channelUnwritable;
       });
   if (progress != nullptr) progress->done();
   // A stop asked for until here ends the run, also over a failure; once begun, the

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "datafile/staged_output.h"
 #include "datafile/vqr.h"
 #include "support/failing_calls.h"
 #include "support/test_support.h"
-#include "tool/staged_output.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tool/staged_output.h"
+#include "datafile/staged_output.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,9 +11,9 @@
 #include <set>
 #include <sstream>
 
+#include "datafile/internal/output_name.h"
 #include "datafile/system_calls.h"
 #include "datafile/vqr.h"
-#include "tool/output_name.h"
 
 namespace {
 
@@ -187,6 +187,8 @@ StagedOutput::Staging StagedOutput::stage(chan& target, std::uint64_t bytes) {
   ::close(fd);
   return result;
 }
+
+bool StagedOutput::finish(chan& target) { return target.closeFile() <= 0; }
 
 std::vector<std::string> StagedOutput::replacedSampleFiles() const {
   std::vector<std::string> files;

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "tool/staged_output.h"
+#include "datafile/staged_output.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "datafile/staged_output.h"
 #include "support/test_support.h"
-#include "tool/staged_output.h"
 
 namespace {
 

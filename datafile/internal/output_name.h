@@ -1,6 +1,6 @@
 // Output base names that the conversion refuses before it writes anything.
-#ifndef VQR_TOOL_OUTPUT_NAME_H
-#define VQR_TOOL_OUTPUT_NAME_H
+#ifndef VQR_DATAFILE_INTERNAL_OUTPUT_NAME_H
+#define VQR_DATAFILE_INTERNAL_OUTPUT_NAME_H
 
 #include <string>
 
@@ -15,4 +15,4 @@ std::string outputFileName(const std::string& base);
 // run of it into one blank, so only single blanks between other characters survive).
 bool readableOutputName(const std::string& base);
 
-#endif  // VQR_TOOL_OUTPUT_NAME_H
+#endif  // VQR_DATAFILE_INTERNAL_OUTPUT_NAME_H

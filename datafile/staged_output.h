@@ -1,4 +1,15 @@
-// The output of one conversion, staged beside its final names and put in place whole.
+// A whole data file written staged: the library's way to replace a data file so that a
+// failure leaves the old one exactly as it was.
+//
+//   StagedOutput staged("out");
+//   if (!staged.prepare(1)) return;        // refused: see refusal()
+//   vqr out;
+//   out.create("out");
+//   chan* c = out.add(1, vqr_code::f4, 0);
+//   if (staged.stage(*c, bytes) != StagedOutput::Staging::ready) return;
+//   c->write(n, values);
+//   if (!staged.finish(*c)) return;        // the samples of c are written
+//   if (!staged.commit(out)) return;       // the old output is left as it was
 //
 // Sample files are written under temporary names in the output's own directory; only the
 // commit touches what an earlier run left there. It writes the new header whole under a
@@ -9,8 +20,8 @@
 // samples that it does not describe. Sample files are not synced: the output can always
 // be made again from its input, and a sample file that did not reach the disk before a
 // crash comes back short, which every reader reports.
-#ifndef VQR_TOOL_STAGED_OUTPUT_H
-#define VQR_TOOL_STAGED_OUTPUT_H
+#ifndef VQR_DATAFILE_STAGED_OUTPUT_H
+#define VQR_DATAFILE_STAGED_OUTPUT_H
 
 #include <cstdint>
 #include <mutex>
@@ -48,6 +59,10 @@ class StagedOutput {
   // reservation found the disk or the quota full; failed: the file cannot be made.
   // Safe to call from several threads, one channel each.
   Staging stage(chan& target, std::uint64_t bytes);
+  // Done with the samples of a staged channel: closes its sample file, so that only the
+  // channels being written hold open files. False when its samples were not all written.
+  // Safe to call from several threads, one channel each.
+  bool finish(chan& target);
 
   // Puts output in place under base (its channels are closed first) and removes the
   // sample files named base.N by the replaced header that the new output does not have
@@ -87,4 +102,4 @@ class StagedOutput {
 // is baseName in a directory with the file-name limit limit (0: none known).
 bool isStagedTemporary(const std::string& name, const std::string& baseName, std::size_t limit);
 
-#endif  // VQR_TOOL_STAGED_OUTPUT_H
+#endif  // VQR_DATAFILE_STAGED_OUTPUT_H

@@ -1,4 +1,4 @@
-#include "tool/output_name.h"
+#include "datafile/internal/output_name.h"
 
 namespace {
 
