@@ -1,8 +1,10 @@
 // vqrdump: shows what a VQR data file holds: its description with a check of its sample
 // files, its samples as CSV, their statistics, or a quick-look plot.
 // Exit status: 0 done, 1 an error or a faulty sample file, 2 wrong usage.
-#include <fstream>
+#include <csignal>
 #include <iostream>
+#include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "vqrdump/plot.h"
 #include "vqrdump/sample_files.h"
 #include "vqrdump/stats_report.h"
+#include "vqrdump/whole_file.h"
 
 namespace {
 
@@ -43,10 +46,10 @@ int plotFile(ivqr& file, const Options& options, const std::vector<int>& chosen,
   std::vector<Envelope> envelopes;
   const int failed = channelEnvelopes(file, chosen, rows, options.width, envelopes);
   if (failed >= 0) return fail(channelProblemLine(file, *file.Chan(failed), "cannot be read"));
-  std::ofstream out(options.plotFile, std::ios::binary | std::ios::trunc);
-  if (out) writePlot(file, chosen, rows, options.width, options.time, envelopes, out);
-  out.close();
-  if (!out) return fail("vqrdump: Can't write file : " + options.plotFile);
+  std::ostringstream svg;
+  writePlot(file, chosen, rows, options.width, options.time, envelopes, svg);
+  if (!writeWholeFile(options.plotFile, svg.str()))
+    return fail("vqrdump: Can't write file : " + options.plotFile);
   return 0;
 }
 
@@ -65,9 +68,7 @@ int showSamples(ivqr& file, const Options& options, const std::vector<int>& chos
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   Options options;
   std::string problem;
   switch (parse(argc, argv, options, problem)) {
@@ -92,4 +93,19 @@ int main(int argc, char** argv) {
   std::cout.flush();
   if (!std::cout) return fail("Error writing standard output");
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Past the file-size limit a write fails (EFBIG) and is reported, instead of the
+  // signal ending the run with the plot's temporary file left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Whatever was printed before stays; the line says why the rest is missing.
+    std::cout.flush();
+    return fail("vqrdump: Not enough memory");
+  }
 }
