@@ -2,12 +2,13 @@
 #include "datafile/ivqr.h"
 
 #include <cstdint>
-#include <fstream>
+#include <istream>
 #include <memory>
 #include <utility>
 
 #include "datafile/grid.h"
 #include "datafile/header_keys.h"
+#include "datafile/internal/header_file.h"
 #include "datafile/internal/header_text.h"
 
 const char* const ivqr::ext = ".vqr";
@@ -35,11 +36,12 @@ bool ivqr::open(const std::string& name) {
   if (status != vqr_status::closed) close();
   vqrfile(name);
   mode = vqr_mode::read;
-  std::ifstream in(file + ext, std::ios::binary);
-  if (!in) {
+  HeaderFile header(file + ext);
+  if (!header.opened()) {
     status = vqr_status::headerUnreadable;
     return false;
   }
+  std::istream& in = header.text();
   char magic[magicSize];
   in.read(magic, magicSize);
   if (static_cast<std::size_t>(in.gcount()) < magicSize) {

@@ -4,10 +4,11 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <fstream>
+#include <istream>
 #include <memory>
 #include <sstream>
 
+#include "datafile/internal/header_file.h"
 #include "datafile/system_calls.h"
 
 namespace {
@@ -95,11 +96,12 @@ bool vqr::open(const std::string& name) {
   closeCurrent();
   vqrfile(name);
   mode = vqr_mode::update;
-  std::ifstream header(file + ext, std::ios_base::in | std::ios_base::binary);
-  if (!header) {
+  HeaderFile opened(file + ext);
+  if (!opened.opened()) {
     status = vqr_status::headerUnreadable;
     return false;
   }
+  std::istream& header = opened.text();
   std::string magic(8, '\0');
   if (!header.read(&magic[0], 8)) {
     status = vqr_status::headerShort;

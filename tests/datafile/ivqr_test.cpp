@@ -1,8 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <future>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -313,5 +317,49 @@ TEST(IvqrCopy, TakesTheDescriptionAndEmptyChannels) {
   EXPECT_EQ(bare.Channels(), 0);
   EXPECT_EQ(bare.Site(), "S");
 }
+
+// A header name that is no regular file (a FIFO nobody writes, a directory, a device) is
+// unreadable, for reading and for update alike, and opening it never waits. Were the open
+// to wait on the FIFO, a writer opened after a generous timeout releases it and the test
+// fails.
+struct NotRegular {
+  const char* name;
+  void (*make)(const std::string& path);
+};
+
+void PrintTo(const NotRegular& c, std::ostream* os) { *os << c.name; }
+
+class NotRegularHeader : public ::testing::TestWithParam<NotRegular> {};
+
+TEST_P(NotRegularHeader, UnreadableAtOnce) {
+  TempDir dir;
+  const std::string path = dir / "rec.vqr";
+  GetParam().make(path);
+  for (const bool update : {false, true}) {
+    auto opening = std::async(std::launch::async, [&] {
+      if (!update) return ivqr(path).Status();
+      vqr f;
+      f.open(path);
+      return f.Status();
+    });
+    if (opening.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+      ADD_FAILURE() << "the open waited" << (update ? " for update" : "");
+      opening.wait();
+      if (writer >= 0) ::close(writer);
+    }
+    EXPECT_EQ(opening.get(), vqr_status::headerUnreadable) << (update ? "update" : "read");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NotRegularHeader,
+    ::testing::Values(
+        NotRegular{"Fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        NotRegular{"Directory",
+                   [](const std::string& p) { ASSERT_EQ(::mkdir(p.c_str(), 0700), 0); }},
+        NotRegular{"NullDevice",
+                   [](const std::string& p) { ASSERT_EQ(::symlink("/dev/null", p.c_str()), 0); }}),
+    [](const ::testing::TestParamInfo<NotRegular>& i) { return i.param.name; });
 
 }  // namespace
