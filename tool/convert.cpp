@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <iostream>
 #include <new>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,16 +17,24 @@
 #include "tool/input_checks.h"
 #include "tool/progress.h"
 #include "tool/regrid.h"
+#include "tool/stoppable_output.h"
 #include "tool/usage.h"
 
 namespace {
 
 // A failure writes one line to the error stream, after what the run printed so far, and
-// ends the run with exit status 1.
+// ends the run with exit status 1. Once a stop has been asked for, the run ends stopped
+// instead: the failure may be the stop's own doing (a wait that the signal cut short),
+// and whoever asked for the stop wants the run ended, not a report.
 class Failure {
  public:
-  Failure(std::ostream& out, std::ostream& err) : out(out), err(err) {}
+  Failure(std::ostream& out, std::ostream& err, const std::atomic<int>& stop)
+      : out(out), err(err), stop(stop) {}
   ExitStatus operator()(const std::string& message) const {
+    return stop.load() != 0 ? exitStopped : report(message);
+  }
+  // Whether or not a stop was asked for: for the commit, which no stop cuts short.
+  ExitStatus report(const std::string& message) const {
     out.flush();
     err << message << "\n";
     return exitFailed;
@@ -35,6 +43,7 @@ class Failure {
  private:
   std::ostream& out;
   std::ostream& err;
+  const std::atomic<int>& stop;
 };
 
 bool stopRequested(const std::atomic<int>& stop) { return stop.load() != 0; }
@@ -64,7 +73,7 @@ struct CloseWhenDone {
 
 ExitStatus convert(const std::string& inputArg, const std::string& outputName, std::ostream& out,
                    std::ostream& err, const std::atomic<int>& stop, ProgressReport* progress) {
-  const Failure fail(out, err);
+  const Failure fail(out, err, stop);
   ivqr input(inputArg);
   out << "Input VQR file -> " << inputArg << std::endl;
   if (input.Status() != vqr_status::ok) return fail("Can't read file : " + input.File());
@@ -197,7 +206,7 @@ ExitStatus convert(const std::string& inputArg, const std::string& outputName, s
   }
 
   if (!staged.commit(output))
-    return fail("Error writing output vqr header : " + outputName + ".vqr");
+    return fail.report("Error writing output vqr header : " + outputName + ".vqr");
   return exitDone;
 }
 
@@ -206,13 +215,19 @@ ExitStatus runVqr2sec(int argc, char** argv, const std::atomic<int>& stop) {
     printUsage();
     return exitUsage;
   }
+  // Both streams give way to a stop, so that a full pipe or a stopped terminal cannot
+  // hold a run that was asked to end; what they hold is written before this returns.
+  StoppableOutput out(STDOUT_FILENO, stop);
+  StoppableOutput err(STDERR_FILENO, stop);
+  err << std::unitbuf;  // as the standard error stream: unbuffered, and
+  err.tie(&out);        // what was printed before goes out first
   try {
     // The progress line only on a terminal: nothing changes for a log or a pipe.
     ProgressLine line(STDERR_FILENO);
-    return convert(argv[1], argv[2], std::cout, std::cerr, stop,
+    return convert(argv[1], argv[2], out, err, stop,
                    ::isatty(STDERR_FILENO) == 1 ? &line : nullptr);
   } catch (const std::bad_alloc&) {
-    std::cerr << "Not enough memory for the conversion\n";
+    err << "Not enough memory for the conversion\n";
     return exitFailed;
   }
 }

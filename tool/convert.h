@@ -21,7 +21,8 @@ class ProgressReport;
 // read and written in bounded stretches, never held whole, on as many threads as the
 // process may run on; what is printed, written and returned is what one thread gives.
 // stop is looked at between the steps of the run (each channel checked, each channel
-// written, before the commit): a value other than 0 ends the run with exitStopped.
+// written, before the commit): a value other than 0 ends the run with exitStopped, as it
+// does a failure met after the request (a wait that the stop signal cut short fails).
 // progress, if given, is told when the samples are being written (see ProgressReport).
 // Running out of memory throws std::bad_alloc, on whichever thread it happened, as a run
 // on one thread would, after what staged output there was has been removed.

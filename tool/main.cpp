@@ -4,7 +4,6 @@
 #include <signal.h>
 
 #include <atomic>
-#include <iostream>
 
 #include "tool/convert.h"
 
@@ -21,7 +20,9 @@ void catchStopSignals() {
   struct sigaction action {};
   action.sa_handler = requestStop;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  // No SA_RESTART: a call that waits (a read or write of a pipe, a terminal) returns
+  // EINTR at the signal, so that the run sees the stop instead of waiting on.
+  action.sa_flags = 0;
   for (const int signal : stopSignals) {
     // A signal ignored on entry (nohup, a background job) stays ignored.
     struct sigaction before {};
@@ -38,11 +39,13 @@ int main(int argc, char** argv) {
   // then fail, which the conversion ignores, and the exit status says whether the output
   // was committed.
   (void)::signal(SIGPIPE, SIG_IGN);
+  // Nor may a file-size limit (ulimit -f): a write past it then fails with EFBIG, and the
+  // run reports it and removes what it staged, as for any failed write.
+  (void)::signal(SIGXFSZ, SIG_IGN);
   const ExitStatus status = runVqr2sec(argc, argv, stopSignal);
   if (status != exitStopped) return status;
-  // The signal ends the process without flushing its buffers: what the run printed
-  // goes out first, as it would at any other end.
-  std::cout.flush();
+  // What the run printed has gone out (runVqr2sec writes it before it returns); the
+  // signal now ends the process.
   const int signal = stopSignal.load();
   ::signal(signal, SIG_DFL);
   ::raise(signal);

@@ -76,9 +76,10 @@ inline bool isDirectory(const std::string& path) {
 }
 
 // Starts vqr2sec on args with standard input and output on /dev/null and standard error
-// into errPath (or /dev/null). A positive fileSizeLimit is set as RLIMIT_FSIZE, with
-// SIGXFSZ ignored so that a write beyond it fails (EFBIG) instead of killing the process;
-// root is held to that limit as well. Returns the child's pid, or -1.
+// into errPath (or /dev/null). A positive fileSizeLimit is set as RLIMIT_FSIZE (root is
+// held to it as well), with SIGXFSZ at its default, which would end the process: the
+// program itself ignores it, so that a write beyond the limit fails (EFBIG) and is
+// reported. Returns the child's pid, or -1.
 // With stdoutPipe, standard output goes to a pipe whose reading end is stored there (the
 // caller closes it), so that the caller can follow the run's progress lines.
 inline pid_t startTool(const std::vector<std::string>& args, const std::string& errPath = "",
@@ -107,7 +108,7 @@ inline pid_t startTool(const std::vector<std::string>& args, const std::string& 
   ::dup2(stdoutPipe != nullptr ? pipeFds[1] : null, 1);
   ::dup2(err, 2);
   if (fileSizeLimit > 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_DFL);
     struct rlimit limit;
     limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(fileSizeLimit);
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
