@@ -27,7 +27,7 @@ int channelNamed(const ivqr& file, const std::string& entry) {
 
 // The grid index that an instant stands for: at or after it (rounding up) for the first
 // row, at or before it for the last.
-bool indexOf(const ivqr& file, const RowBound& bound, bool roundUp, int& index,
+bool indexOf(const ivqr& file, const RowBound& bound, bool roundUp, TimeForm form, int& index,
              std::string& problem) {
   const long long step = static_cast<long long>(file.Sampling());
   if (step <= 0) {
@@ -38,7 +38,11 @@ bool indexOf(const ivqr& file, const RowBound& bound, bool roundUp, int& index,
   const DT::date last = instant(file, file.Length() - 1);
   // A last instant beyond the 64-bit count leaves the grid open at its end.
   if (file.Length() == 0 || bound.when < start || (last.good() && bound.when > last)) {
-    problem = "Instant outside the grid : " + bound.text;
+    // The grid's range in the form of the output; an empty grid has none.
+    const std::string range = file.Length() == 0
+                                  ? "no grid points"
+                                  : instantText(start, form) + " .. " + instantText(last, form);
+    problem = "Instant outside the grid (" + range + ") : " + bound.text;
     return false;
   }
   const long long since = bound.when.count() - start.count();
@@ -76,7 +80,7 @@ bool readRowOption(const std::string& name, const std::string& value, RowRange& 
     return false;
   }
   if (rowBound(value, name == "--from" ? range.from : range.to)) return true;
-  problem = "Bad index or instant for " + name + " : " + value;
+  problem = "Bad index or instant for " + name + " (a grid index, " + instantForms + ") : " + value;
   return false;
 }
 
@@ -121,18 +125,19 @@ bool chooseChannels(const ivqr& file, const std::vector<std::string>& entries,
   return true;
 }
 
-bool chooseRows(const ivqr& file, const RowRange& range, Rows& rows, std::string& problem) {
+bool chooseRows(const ivqr& file, const RowRange& range, TimeForm form, Rows& rows,
+                std::string& problem) {
   const int length = file.Length();
   long long first = 0, end = length;
   if (range.from.kind == RowBound::index) first = range.from.gridIndex;
   if (range.to.kind == RowBound::index) end = std::min<long long>(end, range.to.gridIndex + 1LL);
   int index = 0;
   if (range.from.kind == RowBound::instant) {
-    if (!indexOf(file, range.from, true, index, problem)) return false;
+    if (!indexOf(file, range.from, true, form, index, problem)) return false;
     first = index;
   }
   if (range.to.kind == RowBound::instant) {
-    if (!indexOf(file, range.to, false, index, problem)) return false;
+    if (!indexOf(file, range.to, false, form, index, problem)) return false;
     end = index + 1LL;
   }
   if (range.count >= 0) end = std::min(end, first + range.count);

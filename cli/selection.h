@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/time_forms.h"
 #include "datafile/vqr.h"
 #include "datetime/datetime.h"
 
@@ -40,7 +41,8 @@ bool isRowOption(const std::string& name);
 
 // Reads the value of --from or --to (a grid index, digits only, or an instant in one of
 // the forms readInstant takes) or of --count (a whole number) into range. False, with
-// "Bad index or instant for NAME : VALUE" or "Bad number for --count : VALUE", otherwise.
+// "Bad index or instant for NAME (FORMS) : VALUE", naming the forms accepted, or "Bad
+// number for --count : VALUE", otherwise.
 bool readRowOption(const std::string& name, const std::string& value, RowRange& range,
                    std::string& problem);
 
@@ -61,8 +63,11 @@ bool chooseChannels(const ivqr& file, const std::vector<std::string>& entries,
 
 // The rows that range chooses. An index past the grid's end clips the range; an instant
 // must lie inside the grid, from its first to its last instant, and needs a positive
-// sampling interval. False, with the message in problem, otherwise.
-bool chooseRows(const ivqr& file, const RowRange& range, Rows& rows, std::string& problem);
+// sampling interval. False, with the message in problem, otherwise: "Instant outside the
+// grid (FIRST .. LAST) : WHEN", the grid's instants in form ("no grid points" for an
+// empty grid, FIRST .. with nothing after it for a grid whose end no instant can hold).
+bool chooseRows(const ivqr& file, const RowRange& range, TimeForm form, Rows& rows,
+                std::string& problem);
 
 }  // namespace cli
 

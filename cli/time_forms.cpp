@@ -32,25 +32,62 @@ bool fractionValue(const std::string& text, std::size_t at, long long& us) {
   return true;
 }
 
-// "YYYY-MM-DDTHH:MM:SS[.f]" with every field in its range.
+// A UTC offset after the time of day: "Z" (or "z") for none, "+HH:MM" or "-HH:MM", the
+// local time's distance east of UTC, up to 23:59. False for anything else.
+bool offsetValue(const std::string& text, std::size_t at, long long& us) {
+  us = 0;
+  const std::size_t size = text.size() - at;
+  if (size == 1 && (text[at] == 'Z' || text[at] == 'z')) return true;
+  long long hours, minutes;
+  if (size != 6 || (text[at] != '+' && text[at] != '-') || text[at + 3] != ':' ||
+      !digitsValue(text, at + 1, 2, 2, hours) || !digitsValue(text, at + 4, 2, 2, minutes) ||
+      hours > 23 || minutes > 59)
+    return false;
+  us = (hours * 60 + minutes) * DT::usPerMinute;
+  if (text[at] == '-') us = -us;
+  return true;
+}
+
+// ISO 8601 as people type it: "YYYY-MM-DD", then optionally "T" (or "t" or a space) and
+// "HH:MM", ":SS" and ".f" (one to six digits) each optional after the one before, then
+// optionally an offset (see offsetValue) after a time of day. Every field in its range;
+// the instant is the local time less the offset.
 bool readIso(const std::string& text, DT::date& when) {
-  long long year, month, day, hour, minute, second, us = 0;
-  if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-      text[16] != ':')
+  long long year, month, day, hour = 0, minute = 0, second = 0, us = 0, offset = 0;
+  if (text.size() < 10 || text[4] != '-' || text[7] != '-' || !digitsValue(text, 0, 4, 4, year) ||
+      !digitsValue(text, 5, 2, 2, month) || !digitsValue(text, 8, 2, 2, day))
     return false;
-  if (!digitsValue(text, 0, 4, 4, year) || !digitsValue(text, 5, 2, 2, month) ||
-      !digitsValue(text, 8, 2, 2, day) || !digitsValue(text, 11, 2, 2, hour) ||
-      !digitsValue(text, 14, 2, 2, minute) || !digitsValue(text, 17, 2, 2, second))
-    return false;
-  if (text.size() > 19 && (text[19] != '.' || !fractionValue(text, 20, us))) return false;
+  if (text.size() > 10) {
+    const char separator = text[10];
+    if ((separator != 'T' && separator != 't' && separator != ' ') || text.size() < 16 ||
+        text[13] != ':' || !digitsValue(text, 11, 2, 2, hour) ||
+        !digitsValue(text, 14, 2, 2, minute))
+      return false;
+    std::size_t at = 16;
+    if (at < text.size() && text[at] == ':') {
+      if (!digitsValue(text, at + 1, 2, 2, second)) return false;
+      at += 3;
+      if (at < text.size() && text[at] == '.') {
+        const std::size_t digitsEnd = text.find_first_not_of("0123456789", at + 1);
+        const std::string fraction = text.substr(
+            at + 1, (digitsEnd == std::string::npos ? text.size() : digitsEnd) - at - 1);
+        if (!fractionValue(fraction, 0, us)) return false;
+        at += 1 + fraction.size();
+      }
+    }
+    if (at < text.size() && !offsetValue(text, at, offset)) return false;
+  }
   if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59) return false;
   if (day > DT::lMonth(static_cast<int>(month), static_cast<int>(year))) return false;
   const int fields[DT::dateFields] = {static_cast<int>(day),    static_cast<int>(month),
                                       static_cast<int>(year),   static_cast<int>(hour),
                                       static_cast<int>(minute), static_cast<int>(second),
                                       static_cast<int>(us)};
-  when.setnc(fields);
-  return when.good();
+  DT::date local;
+  local.setnc(fields);
+  if (!local.good() || local.count() - offset < 0) return false;
+  when = DT::date(local.count() - offset);
+  return true;
 }
 
 // "@[-]SECONDS[.f]": seconds since 1970 as a decimal.
@@ -72,6 +109,10 @@ bool readEpoch(const std::string& text, DT::date& when) {
 }
 
 }  // namespace
+
+const char* const instantForms =
+    "YYYY-MM-DD[THH:MM[:SS[.ffffff]][Z|+HH:MM|-HH:MM]] with T or a space, "
+    "DD.MM.YYYY HH:MM:SS or @SECONDS";
 
 long long epochCount() { return static_cast<long long>(DT::absDay(1, 1, 1970)) * DT::usPerDay; }
 

@@ -21,10 +21,17 @@ bool timeFormNamed(const std::string& name, TimeForm& form);
 std::string instantText(const DT::date& when, TimeForm form);
 
 // Reads an instant given on the command line: "@SECONDS" since 1970 (a decimal with at
-// most six fraction digits, optionally negative), the ISO form above (fraction optional,
-// up to six digits) or any text the format's own date reader takes. False when the text
-// is none of these or names an instant before the calendar's origin.
+// most six fraction digits, optionally negative); ISO 8601 as people type it, a date
+// ("2024-06-01", its midnight), or a date and a time of day with "T" or a space between
+// them, seconds and a fraction of up to six digits optional ("2024-06-01 08:00",
+// "2024-06-01T08:00:00.5"), then optionally "Z" or an offset "+HH:MM"/"-HH:MM" (the
+// recording's instants are UTC: "08:00+02:00" is 06:00); or any text the format's own
+// date reader takes ("01.06.2024 08:00:00", "1 jun 2024 8:0:0"). False when the text is
+// none of these or names an instant before the calendar's origin.
 bool readInstant(const std::string& text, DT::date& when);
+
+// The forms readInstant takes, as messages name them.
+extern const char* const instantForms;
 
 // The count of 1970-01-01 00:00:00 in microseconds since the calendar's origin.
 long long epochCount();

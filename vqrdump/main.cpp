@@ -58,7 +58,8 @@ int plotFile(ivqr& file, const Options& options, const std::vector<int>& chosen,
 int showSamples(ivqr& file, const Options& options, const std::vector<int>& chosen) {
   cli::Rows rows;
   std::string problem;
-  if (!cli::chooseRows(file, options.range, rows, problem)) return fail("vqrdump: " + problem);
+  if (!cli::chooseRows(file, options.range, options.time, rows, problem))
+    return fail("vqrdump: " + problem);
   if (reportSampleFiles(file, chosen, std::cerr) > 0) return 1;
   if (options.mode == Mode::plot) return plotFile(file, options, chosen, rows);
   const int failed = options.mode == Mode::csv

@@ -74,37 +74,74 @@ TEST_P(AcceptedInstant, ReadsAsThatInstant) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, AcceptedInstant,
-    ::testing::Values(ReadCase{"2000-01-01T00:00:00", "01.01.2000 00:00:00.000000"},
-                      ReadCase{"2000-01-01T00:00:00.5", "01.01.2000 00:00:00.500000"},
-                      ReadCase{"2000-01-01T00:00:00.123456", "01.01.2000 00:00:00.123456"},
-                      ReadCase{"1 jan 2000 0:0:0", "01.01.2000 00:00:00.000000"},
-                      ReadCase{"@946684800", "01.01.2000 00:00:00.000000"},
-                      ReadCase{"@946684800.25", "01.01.2000 00:00:00.250000"},
-                      ReadCase{"@-0.5", "31.12.1969 23:59:59.500000"},
-                      ReadCase{"@0", "01.01.1970 00:00:00.000000"}));
+    ::testing::Values(
+        ReadCase{"2000-01-01T00:00:00", "01.01.2000 00:00:00.000000"},
+        ReadCase{"2000-01-01T00:00:00.5", "01.01.2000 00:00:00.500000"},
+        ReadCase{"2000-01-01T00:00:00.123456", "01.01.2000 00:00:00.123456"},
+        // ISO 8601 as people type it: a space or a lower-case t, no seconds, a bare date.
+        ReadCase{"2024-06-01 08:00:00", "01.06.2024 08:00:00.000000"},
+        ReadCase{"2024-06-01t08:00:00", "01.06.2024 08:00:00.000000"},
+        ReadCase{"2024-06-01T08:00", "01.06.2024 08:00:00.000000"},
+        ReadCase{"2024-06-01 08:05", "01.06.2024 08:05:00.000000"},
+        ReadCase{"2024-06-01", "01.06.2024 00:00:00.000000"},
+        ReadCase{"2024-02-29", "29.02.2024 00:00:00.000000"},
+        // Offsets: the recording's instants are UTC, the local time less its offset.
+        ReadCase{"2024-06-01T08:00:00Z", "01.06.2024 08:00:00.000000"},
+        ReadCase{"2024-06-01T08:00z", "01.06.2024 08:00:00.000000"},
+        ReadCase{"2024-06-01T08:00:00+02:00", "01.06.2024 06:00:00.000000"},
+        ReadCase{"2024-06-01 08:00-05:30", "01.06.2024 13:30:00.000000"},
+        ReadCase{"2024-06-01T08:00:00.25-00:00", "01.06.2024 08:00:00.250000"},
+        // An offset that moves the instant across a day, a month and a year.
+        ReadCase{"2024-01-01T01:00+02:00", "31.12.2023 23:00:00.000000"},
+        ReadCase{"2023-12-31T23:30-23:59", "01.01.2024 23:29:00.000000"},
+        ReadCase{"0000-03-01T01:00+01:00", "01.03.0000 00:00:00.000000"},
+        ReadCase{"9999-12-31T23:59:59.999999", "31.12.9999 23:59:59.999999"},
+        // The format's own forms and seconds since 1970, as before.
+        ReadCase{"1 jan 2000 0:0:0", "01.01.2000 00:00:00.000000"},
+        ReadCase{"01.06.2024 08:00:00", "01.06.2024 08:00:00.000000"},
+        ReadCase{"@946684800", "01.01.2000 00:00:00.000000"},
+        ReadCase{"@946684800.25", "01.01.2000 00:00:00.250000"},
+        ReadCase{"@-0.5", "31.12.1969 23:59:59.500000"},
+        ReadCase{"@0", "01.01.1970 00:00:00.000000"}));
 
 class RefusedInstant : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RefusedInstant, IsNotAnInstant) {
   DT::date when(5);
   EXPECT_FALSE(cli::readInstant(GetParam(), when)) << GetParam();
+  EXPECT_EQ(when.count(), 5) << GetParam();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, RefusedInstant,
     ::testing::Values(
-        // ISO fields out of their ranges, or missing.
+        // ISO fields out of their ranges: month, day, February of a common year, hour
+        // (24:00 is not taken for the day's end), minute, second (no leap second).
         "2000-13-01T00:00:00", "2000-00-01T00:00:00", "2001-02-29T00:00:00", "2000-01-32T00:00:00",
-        "2000-01-01T24:00:00", "2000-01-01T00:60:00", "2000-01-01T00:00:60", "2000-01-01",
-        "2000-01-01T00:00", "2000-01-01 00:00:00",
-        // Fractions: none after the point, more than six digits, a sign or letters.
-        "2000-01-01T00:00:00.", "2000-01-01T00:00:00.1234567", "2000-01-01T00:00:00Z",
-        "2000-01-01T00:00:00+01:00", "2000-1-01T00:00:00",
+        "2000-01-00", "2000-01-01T24:00:00", "2000-01-01T24:00", "2000-01-01T00:60:00",
+        "2000-01-01T00:00:60",
+        // Fields of the wrong width or missing: the parts must be zero-padded.
+        "2000-1-01T00:00:00", "2000-01-1", "200-01-01", "20000-01-01", "2000-01-01T8:00",
+        "2000-01-01T08", "2000-01-01T08:0", "2000-01-01T08:00:0", "2000-01-01T", "2000-01-01 ",
+        "2000-01", "2000",
+        // Separators: only T, t or one space between date and time; no basic form.
+        "2000-01-01_00:00", "2000-01-01  00:00", "2000-01-01x00:00", "20000101T000000",
+        "2000-01-01T00.00", "2000/01/01",
+        // Fractions: none after the point, more than six digits, a fraction without seconds.
+        "2000-01-01T00:00:00.", "2000-01-01T00:00:00.1234567", "2000-01-01T00:00.5",
+        // Offsets: after a bare date, without the colon, hours only, out of range, twice,
+        // spaces, or anything after them.
+        "2000-01-01Z", "2000-01-01+01:00", "2000-01-01T00:00+0100", "2000-01-01T00:00+01",
+        "2000-01-01T00:00+24:00", "2000-01-01T00:00+01:60", "2000-01-01T00:00ZZ",
+        "2000-01-01T00:00Z+01:00", "2000-01-01T00:00 Z", "2000-01-01T00:00:00Z ",
+        "2000-01-01T00:00:00+1:00", "2000-01-01T00:00:00UTC",
+        // Before the calendar's origin, also through an offset.
+        "0000-02-29", "0000-03-01T00:30+01:00",
         // Epoch seconds: empty, signs, exponents, too many digits, before the year 0.
         "@", "@-", "@+5", "@1e9", "@1.", "@.5", "@ 5", "@1.1234567", "@1234567890123",
         "@-62162035200.000001",
         // Nothing the format's own reader takes either.
-        "", "yesterday", "32.01.2000 00:00:00"));
+        "", "yesterday", "32.01.2000 00:00:00", " 2000-01-01"));
 
 TEST(TimeForms, NamedForms) {
   TimeForm form = TimeForm::native;

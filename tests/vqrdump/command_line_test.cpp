@@ -48,8 +48,16 @@ TEST(Version, NamesTheProgramAndItsVersion) {
 
 struct UsageCase {
   std::vector<std::string> args;
-  const char* problem;
+  std::string problem;
 };
+
+// The refusal of a text that --from or --to does not take names the forms they take.
+std::string badInstant(const std::string& option, const std::string& value) {
+  return "Bad index or instant for " + option +
+         " (a grid index, YYYY-MM-DD[THH:MM[:SS[.ffffff]][Z|+HH:MM|-HH:MM]] with T or a space, "
+         "DD.MM.YYYY HH:MM:SS or @SECONDS) : " +
+         value;
+}
 
 void PrintTo(const UsageCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.args); }
 
@@ -62,7 +70,7 @@ TEST_P(UsageFault, NamesTheFaultThenPointsToHelp) {
   auto result = vqrdump(dir, GetParam().args);
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "vqrdump: " + std::string(GetParam().problem) + "\n" + tryLine);
+  EXPECT_EQ(result.err, "vqrdump: " + GetParam().problem + "\n" + tryLine);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,20 +98,19 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     BadValues, UsageFault,
     ::testing::Values(
-        UsageCase{{"rec", "--csv", "--from", "abc"}, "Bad index or instant for --from : abc"},
-        UsageCase{{"rec", "--csv", "--from", ""}, "Bad index or instant for --from : "},
-        UsageCase{{"rec", "--csv", "--from", "1x"}, "Bad index or instant for --from : 1x"},
-        UsageCase{{"rec", "--csv", "--from", " 1"}, "Bad index or instant for --from :  1"},
-        UsageCase{{"rec", "--csv", "--from", "+1"}, "Bad index or instant for --from : +1"},
-        UsageCase{{"rec", "--csv", "--from", "1.5"}, "Bad index or instant for --from : 1.5"},
-        UsageCase{{"rec", "--csv", "--from", "-1"}, "Bad index or instant for --from : -1"},
-        UsageCase{{"rec", "--csv", "--from", "2147483648"},
-                  "Bad index or instant for --from : 2147483648"},
+        UsageCase{{"rec", "--csv", "--from", "abc"}, badInstant("--from", "abc")},
+        UsageCase{{"rec", "--csv", "--from", ""}, badInstant("--from", "")},
+        UsageCase{{"rec", "--csv", "--from", "1x"}, badInstant("--from", "1x")},
+        UsageCase{{"rec", "--csv", "--from", " 1"}, badInstant("--from", " 1")},
+        UsageCase{{"rec", "--csv", "--from", "+1"}, badInstant("--from", "+1")},
+        UsageCase{{"rec", "--csv", "--from", "1.5"}, badInstant("--from", "1.5")},
+        UsageCase{{"rec", "--csv", "--from", "-1"}, badInstant("--from", "-1")},
+        UsageCase{{"rec", "--csv", "--from", "2147483648"}, badInstant("--from", "2147483648")},
         UsageCase{{"rec", "--csv", "--to", "2000-13-01T00:00:00"},
-                  "Bad index or instant for --to : 2000-13-01T00:00:00"},
+                  badInstant("--to", "2000-13-01T00:00:00")},
         UsageCase{{"rec", "--csv", "--to=32.01.2000 00:00:00"},
-                  "Bad index or instant for --to : 32.01.2000 00:00:00"},
-        UsageCase{{"rec", "--csv", "--to", "@1e9"}, "Bad index or instant for --to : @1e9"},
+                  badInstant("--to", "32.01.2000 00:00:00")},
+        UsageCase{{"rec", "--csv", "--to", "@1e9"}, badInstant("--to", "@1e9")},
         UsageCase{{"rec", "--csv", "--count", "-1"}, "Bad number for --count : -1"},
         UsageCase{{"rec", "--csv", "--count=-1"}, "Bad number for --count : -1"},
         UsageCase{{"rec", "--csv", "--count", "2147483648"}, "Bad number for --count : 2147483648"},

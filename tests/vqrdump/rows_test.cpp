@@ -54,7 +54,13 @@ INSTANTIATE_TEST_SUITE_P(
                       RowsCase{{"--from", "01.01.2000 00:00:19.999999"}, 2, 3},
                       RowsCase{{"--to", "2000-01-01T00:00:19.999999"}, 0, 2},
                       RowsCase{{"--to", "@946684809.5"}, 0, 1},
-                      RowsCase{{"--from", "@946684801", "--to", "@946684809"}, 0, 0}));
+                      RowsCase{{"--from", "@946684801", "--to", "@946684809"}, 0, 0},
+                      // ISO 8601 as people type it, with offsets applied to UTC instants.
+                      RowsCase{{"--to", "2000-01-01"}, 0, 1},
+                      RowsCase{{"--from", "2000-01-01 00:00"}, 0, 3},
+                      RowsCase{{"--from", "2000-01-01T00:00:10Z"}, 1, 3},
+                      RowsCase{{"--from", "2000-01-01T01:00:05+01:00"}, 1, 3},
+                      RowsCase{{"--to", "1999-12-31T23:00:15-01:00"}, 0, 2}));
 
 struct OutsideCase {
   std::vector<std::string> options;
@@ -75,7 +81,10 @@ TEST_P(OutsideTheGrid, IsAnError) {
     auto result = vqrdump(dir, joined({"rec"}, mode, GetParam().options));
     EXPECT_EQ(result.exitCode, 1) << mode[0];
     EXPECT_EQ(result.out, "") << mode[0];
-    EXPECT_EQ(result.err, "vqrdump: Instant outside the grid : " + GetParam().shown + "\n")
+    EXPECT_EQ(result.err,
+              "vqrdump: Instant outside the grid (01.01.2000 00:00:00.000000 .. 01.01.2000 "
+              "00:00:20.000000) : " +
+                  GetParam().shown + "\n")
         << mode[0];
   }
   EXPECT_FALSE(testing_support::fileExists(dir / "p.svg"));
@@ -87,7 +96,20 @@ INSTANTIATE_TEST_SUITE_P(
         OutsideCase{{"--from", "2000-01-01T00:00:20.000001"}, "2000-01-01T00:00:20.000001"},
         OutsideCase{{"--to", "31.12.1999 23:59:59.999999"}, "31.12.1999 23:59:59.999999"},
         OutsideCase{{"--from", "@0"}, "@0"}, OutsideCase{{"--to", "@-1.5"}, "@-1.5"},
-        OutsideCase{{"--from", "0", "--to", "2000-01-02T00:00:00"}, "2000-01-02T00:00:00"}));
+        OutsideCase{{"--from", "0", "--to", "2000-01-02T00:00:00"}, "2000-01-02T00:00:00"},
+        // A bare date is its midnight; an offset moves the instant out of the grid.
+        OutsideCase{{"--to", "1999-12-31"}, "1999-12-31"},
+        OutsideCase{{"--from", "2000-01-01T00:00:10+00:01"}, "2000-01-01T00:00:10+00:01"}));
+
+// The grid's range is shown in the form that --time chooses.
+TEST(Rows, OutsideTheGridInTheChosenForm) {
+  TempDir dir;
+  dump_test::writeRecording(dir, "rec");
+  auto result = vqrdump(dir, {"rec", "--csv", "--time", "epoch", "--to", "@1"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err,
+            "vqrdump: Instant outside the grid (946684800.000000 .. 946684820.000000) : @1\n");
+}
 
 TEST(Rows, InstantsInAnEmptyGridAreOutside) {
   TempDir dir;
@@ -95,7 +117,7 @@ TEST(Rows, InstantsInAnEmptyGridAreOutside) {
                              dump_test::header("e", "01.01.2000 00:00:00", "1s", {}));
   auto result = vqrdump(dir, {"e", "--csv", "--from", "@946684800"});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "vqrdump: Instant outside the grid : @946684800\n");
+  EXPECT_EQ(result.err, "vqrdump: Instant outside the grid (no grid points) : @946684800\n");
   auto indices = vqrdump(dir, {"e", "--csv", "--from", "0", "--to", "5"});
   EXPECT_EQ(indices.exitCode, 0) << indices.err;
   EXPECT_EQ(indices.out, "time\n");
