@@ -36,6 +36,9 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/datafile/undef.h
   ${PROJECT_SOURCE_DIR}/datafile/vqr.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vqr/datafile COMPONENT dev)
+# chan.h holds its sample file's descriptor by value, so its one internal header goes too.
+install(FILES ${PROJECT_SOURCE_DIR}/datafile/internal/sample_file.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vqr/datafile/internal COMPONENT dev)
 
 set(VQR_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vqr)
 install(EXPORT vqrTargets NAMESPACE vqr:: DESTINATION ${VQR_CMAKE_DIR} COMPONENT dev)

@@ -58,7 +58,7 @@ chan::chan(const std::string& path, const chan& source, int mode, int number) : 
   status = vqr_status::notOpened;
 }
 
-// The stream closes itself; buffered samples reach the disk then at the latest.
+// The sample file closes itself; every write went to the file when it was made.
 chan::~chan() = default;
 
 void chan::init() {
@@ -87,33 +87,38 @@ std::streamoff chan::byteOf(int pos) const {
 
 bool chan::leavesDir() const { return mode == vqr_mode::update && hasParentSegment(file, dirSize); }
 
+bool chan::openFile(vqr_io::SampleFile::Access access) {
+  if (stagedFd >= 0) {
+    if (closed) return false;  // a staged file is never opened by its name
+    sample.borrow(stagedFd);
+    return true;
+  }
+  return sample.open(file, access);
+}
+
 int chan::open() {
+  using Access = vqr_io::SampleFile::Access;
   if (status != vqr_status::notOpened) return status = vqr_status::openedTwice;
   if (mode < vqr_mode::read || mode > vqr_mode::create || leavesDir())
     return status = vqr_status::sampleFileUnopened;
-  stream.open(openedFile(), opm[mode]);
-  if (stream.fail() && mode == vqr_mode::update) {
+  const Access access = mode == vqr_mode::read     ? Access::read
+                        : mode == vqr_mode::update ? Access::update
+                                                   : Access::create;
+  bool opened = openFile(access);
+  if (!opened && mode == vqr_mode::update) {
     // An update creates the sample files that are missing.
-    stream.close();
-    stream.clear();
     mode = vqr_mode::create;
-    stream.open(openedFile(), opm[mode]);
+    opened = openFile(Access::create);
   }
-  if (!stream.good()) {
-    stream.clear();
-    return status = vqr_status::sampleFileUnopened;
-  }
+  if (!opened) return status = vqr_status::sampleFileUnopened;
   rpos = 0;
   wpos = 0;
   return status = vqr_status::ok;
 }
 
 int chan::closeFile() {
-  if (!stream.is_open()) return status;
-  stream.flush();
-  const bool flushed = !stream.fail();
-  stream.close();
-  stream.clear();
+  if (!sample.isOpen()) return status;
+  const bool flushed = sample.close();
   closed = true;
   if (!flushed && status <= 0) status = vqr_status::writeFailed;
   return status;
@@ -121,35 +126,26 @@ int chan::closeFile() {
 
 int chan::reopen() {
   if (!closed || status > 0) return 0;
-  closed = false;
   // Never the create set: reopening must keep the samples written before.
-  stream.open(openedFile(), mode == vqr_mode::read ? opm[vqr_mode::read] : opm[vqr_mode::update]);
-  if (!stream.good()) {
-    stream.clear();
-    return status = vqr_status::sampleFileUnopened;
-  }
+  const bool opened = openFile(mode == vqr_mode::read ? vqr_io::SampleFile::Access::read
+                                                      : vqr_io::SampleFile::Access::update);
+  closed = false;
+  if (!opened) return status = vqr_status::sampleFileUnopened;
   return 0;
 }
 
 template <class T>
 int chan::rea(int n, T* buffer) {
   if (!vqr_code::stored(code)) return status = vqr_status::noStoredForm;
-  if (!stream.seekg(byteOf(rpos))) return status = vqr_status::readFailed;
+  at = byteOf(rpos);
   return code == vqr_code::f4 ? Rea<T, float>(n, buffer) : Rea<T, unsigned int>(n, buffer);
 }
 
 template <class T>
 int chan::wri(int n, const T* values) {
   if (!vqr_code::stored(code)) return status = vqr_status::noStoredForm;
-  if (stream.seekp(byteOf(wpos))) {
-    if (code == vqr_code::f4)
-      Wri<T, float>(n, values);
-    else
-      Wri<T, unsigned int>(n, values);
-  }
-  // Flushed here so that a failing write shows in this call's status.
-  stream.flush();
-  return status = stream ? vqr_status::ok : vqr_status::writeFailed;
+  at = byteOf(wpos);
+  return code == vqr_code::f4 ? Wri<T, float>(n, values) : Wri<T, unsigned int>(n, values);
 }
 
 template <class T>
@@ -202,10 +198,8 @@ int chan::writeEncoded(int n, const unsigned char* bytes) {
   if (status > 0) return status;
   if (!vqr_code::stored(code)) return status = vqr_status::noStoredForm;
   wpos = toGrid(std::int64_t(offset) + length);
-  if (stream.seekp(byteOf(wpos)))
-    stream.write(reinterpret_cast<const char*>(bytes), std::streamsize(n) * lSize[code]);
-  stream.flush();
-  status = stream ? vqr_status::ok : vqr_status::writeFailed;
+  const std::size_t size = static_cast<std::size_t>(n) * static_cast<std::size_t>(lSize[code]);
+  status = sample.writeAt(bytes, size, byteOf(wpos)) ? vqr_status::ok : vqr_status::writeFailed;
   if (status == vqr_status::ok) length = toGrid(std::int64_t(length) + n);
   return status;
 }
@@ -253,17 +247,21 @@ int chan::errase(int newOffset) {
   length = 0;
   rpos = 0;
   wpos = 0;
-  stream.close();
-  stream.clear();
-  closed = false;
   // Refused like open(): a header's ".." must not make an update truncate a foreign file.
-  if (leavesDir()) return status = vqr_status::sampleFileUnopened;
-  mode = vqr_mode::create;
-  stream.open(openedFile(), opm[mode]);
-  if (!stream.good()) {
-    stream.clear();
+  if (leavesDir()) {
+    sample.close();
+    closed = false;
     return status = vqr_status::sampleFileUnopened;
   }
+  mode = vqr_mode::create;
+  // A staged file is emptied through its descriptor (gone once closeFile let go of it);
+  // any other is opened again, emptied.
+  const bool emptied =
+      stagedFd >= 0
+          ? (sample.isOpen() || openFile(vqr_io::SampleFile::Access::create)) && sample.truncate()
+          : openFile(vqr_io::SampleFile::Access::create);
+  if (!emptied) return status = vqr_status::sampleFileUnopened;
+  closed = false;
   return status = vqr_status::ok;
 }
 

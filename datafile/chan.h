@@ -8,11 +8,13 @@
 #ifndef VQR_DATAFILE_CHAN_H
 #define VQR_DATAFILE_CHAN_H
 
-#include <fstream>
+#include <cstdint>
+#include <ios>
 #include <iosfwd>
 #include <string>
 
 #include "datafile/codes.h"
+#include "datafile/internal/sample_file.h"
 #include "datetime/datetime.h"
 
 // A sample file is a headerless run of little-endian samples standing for the grid
@@ -32,7 +34,7 @@ class chan {
   static const double wBase[4];                 // added before truncating when writing
   static const double rBase[4];                 // subtracted when reading
   static const unsigned int tValid[3];          // undefined markers of the integer codes
-  static const std::ios_base::openmode opm[3];  // indexed by vqr_mode
+  static const std::ios_base::openmode opm[3];  // indexed by vqr_mode (stream terms)
 
   // A new channel named path + "." + number; status notOpened, no file opened yet.
   chan(const std::string& path, int number, int code, int offset, int mode);
@@ -50,7 +52,8 @@ class chan {
   int init(std::istream& header, const std::string& dir);
 
   // Opens the sample file in the channel's mode (an update creates a missing one): ok or
-  // sampleFileUnopened, openedTwice unless the status is notOpened.
+  // sampleFileUnopened, openedTwice unless the status is notOpened. Only a regular file
+  // is opened (never waiting on a FIFO); anything else is sampleFileUnopened too.
   int open();
   // Closes the sample file of a channel that is done for now, so that a file with many
   // channels needs few open files; the next read or write opens it again where it was,
@@ -102,10 +105,12 @@ class chan {
   // clang-format on
 
   const std::string& File() const { return file; }
-  // Writes the sample file under path (a temporary name that the caller puts in place of
-  // File() later) from the next open on; the header goes on naming File().
+  // Writes the sample file through fd (a new, empty file that the caller made, owns and
+  // puts in place of File() later) from the next open on, never opening a name; the
+  // header goes on naming File(). Once closeFile has let go of it, the file is not
+  // opened again: a later read or write gives sampleFileUnopened.
   // clang-format off
-  chan& Staged(const std::string& path) { staged = path; return *this; }
+  chan& Staged(int fd) { stagedFd = fd; return *this; }
   // clang-format on
   int Code() const { return code; }
   int Offset() const { return offset; }
@@ -143,8 +148,8 @@ class chan {
   bool leavesDir() const;
   // Opens the sample file again after closeFile; 0 when there is nothing to do.
   int reopen();
-  // The file that open() and errase() open: the staged name if one was given, else file.
-  const std::string& openedFile() const { return staged.empty() ? file : staged; }
+  // Opens file (or takes the staged descriptor) for access; false when it cannot.
+  bool openFile(vqr_io::SampleFile::Access access);
 
   std::string file;
   int code;
@@ -159,7 +164,8 @@ class chan {
   std::string unit;
   double rotation;
   std::string comment;
-  std::fstream stream;
+  vqr_io::SampleFile sample;
+  std::int64_t at = 0;  // byte position of the next block that Rea, Wri or wri moves
   int status;
   int mode;
   int rpos;
@@ -168,7 +174,7 @@ class chan {
   // path of a file the library names itself); the rest came from a header's "file" value.
   std::string::size_type dirSize = 0;
   bool closed = false;  // closeFile closed an open sample file
-  std::string staged;   // see Staged()
+  int stagedFd = -1;    // see Staged()
 };
 
 extern template int chan::read<double>(int, double*, int);

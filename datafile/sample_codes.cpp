@@ -3,7 +3,7 @@
 // A stored sample is 2, 3 or 4 little-endian bytes. Integer codes hold an unsigned value
 // centred on wBase (all ones is the undefined marker); the float code holds the scaled
 // value itself. Conversions run over byte buffers of bounded size, so that a read or
-// write of n samples costs a few large stream calls and no per-sample stream work.
+// write of n samples costs a few large system calls and no per-sample work on the file.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -237,7 +237,7 @@ template float chan::testValid<float>() const;
 template unsigned int chan::getValid<unsigned int>(const double&) const;
 template float chan::getValid<float>(const double&) const;
 
-// Reads n stored samples from the stream's position; readFailed on a short or failed read.
+// Reads n stored samples from the byte position at; readFailed on a short or failed read.
 template <class T, class S>
 int chan::Rea(int n, T* buffer) {
   const int size = lSize[code];
@@ -246,9 +246,11 @@ int chan::Rea(int n, T* buffer) {
   const int perChunk = static_cast<int>(bytes.size() / size);
   for (int done = 0; done < n; done += perChunk) {
     const int k = std::min(perChunk, n - done);
-    stream.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(k) * size);
+    const std::size_t wanted = static_cast<std::size_t>(k) * static_cast<std::size_t>(size);
+    const std::size_t read = sample.readAt(bytes.data(), wanted, at);
+    at += static_cast<std::int64_t>(read);
     // Samples read in full before a failure are still handed out.
-    const int got = static_cast<int>(stream.gcount() / size);
+    const int got = static_cast<int>(read / static_cast<std::size_t>(size));
     if constexpr (std::is_same_v<S, float>) {
       decodeFloats(bytes.data(), got, buffer + done, c);
     } else {
@@ -257,7 +259,7 @@ int chan::Rea(int n, T* buffer) {
       if (size == 3) decodeInts<T, 3>(bytes.data(), got, buffer + done, c, marker);
       if (size == 4) decodeInts<T, 4>(bytes.data(), got, buffer + done, c, marker);
     }
-    if (!stream) return status = vqr_status::readFailed;
+    if (read < wanted) return status = vqr_status::readFailed;
   }
   return status = vqr_status::ok;
 }
@@ -276,19 +278,21 @@ bool chan::encode(int n, const double* values, unsigned char* bytes) const {
   return true;
 }
 
-// Writes n values at the stream's position; writeFailed when the stream fails.
+// Writes n values at the byte position at; writeFailed when a write fails.
 template <class T, class S>
 int chan::Wri(int n, const T* values) {
   static_assert(std::is_same_v<T, double>, "values are doubles, as encode takes them");
   const int size = lSize[code];
   ByteChunk bytes(n, size);
   const int perChunk = static_cast<int>(bytes.size() / size);
-  for (int done = 0; done < n && stream; done += perChunk) {
+  for (int done = 0; done < n; done += perChunk) {
     const int k = std::min(perChunk, n - done);
     encode(k, values + done, bytes.data());
-    stream.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(k) * size);
+    const std::size_t put = static_cast<std::size_t>(k) * static_cast<std::size_t>(size);
+    if (!sample.writeAt(bytes.data(), put, at)) return status = vqr_status::writeFailed;
+    at += static_cast<std::int64_t>(put);
   }
-  return status = stream ? vqr_status::ok : vqr_status::writeFailed;
+  return status = vqr_status::ok;
 }
 
 template int chan::Rea<double, unsigned int>(int, double*);
@@ -311,11 +315,12 @@ int chan::wri(int n) {
     if (size == 3) store<3>(p, marker);
     if (size == 4) store<4>(p, marker);
   }
-  stream.seekp(byteOf(wpos));
-  for (int done = 0; done < n && stream; done += perChunk) {
+  at = byteOf(wpos);
+  for (int done = 0; done < n; done += perChunk) {
     const int k = std::min(perChunk, n - done);
-    stream.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(k) * size);
+    const std::size_t put = static_cast<std::size_t>(k) * static_cast<std::size_t>(size);
+    if (!sample.writeAt(bytes.data(), put, at)) return status = vqr_status::writeFailed;
+    at += static_cast<std::int64_t>(put);
   }
-  stream.flush();
-  return status = stream ? vqr_status::ok : vqr_status::writeFailed;
+  return status = vqr_status::ok;
 }

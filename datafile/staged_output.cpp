@@ -82,6 +82,7 @@ bool isStagedTemporary(const std::string& name, const std::string& baseName, std
 StagedOutput::StagedOutput(const std::string& base) : base(base), dir(outputDir(base)) {}
 
 StagedOutput::~StagedOutput() {
+  for (const auto& staged : descriptors) ::close(staged.second);
   if (!committed) {
     for (const auto& sample : samples) ::unlink(sample.first.c_str());
     if (!headerTemporary.empty()) ::unlink(headerTemporary.c_str());
@@ -174,21 +175,30 @@ StagedOutput::Staging StagedOutput::stage(chan& target, std::uint64_t bytes) {
     const std::lock_guard<std::mutex> hold(staging);
     samples.emplace_back(temporary, final);
   }
-  // The channel opens the file that was just made (empty, so the truncation of its open
-  // changes nothing); the reservation follows, as a truncation would drop it.
-  if (target.Staged(temporary).open() != 0) {
-    ::close(fd);
-    return Staging::failed;
+  {
+    const std::lock_guard<std::mutex> hold(staging);
+    descriptors[&target] = fd;
   }
-  Staging result = Staging::ready;
+  // The channel writes through the descriptor that made the file, never by its name.
+  if (target.Staged(fd).open() != 0) return Staging::failed;
   if (bytes > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) != 0 &&
       (errno == ENOSPC || errno == EDQUOT))
-    result = Staging::noRoom;  // any other failure: no reservation, writing goes on
-  ::close(fd);
-  return result;
+    return Staging::noRoom;  // any other failure: no reservation, writing goes on
+  return Staging::ready;
 }
 
-bool StagedOutput::finish(chan& target) { return target.closeFile() <= 0; }
+bool StagedOutput::finish(chan& target) {
+  const bool written = target.closeFile() <= 0;
+  int fd = -1;
+  {
+    const std::lock_guard<std::mutex> hold(staging);
+    const auto found = descriptors.find(&target);
+    if (found == descriptors.end()) return written;
+    fd = found->second;
+    descriptors.erase(found);
+  }
+  return ::close(fd) == 0 && written;
+}
 
 std::vector<std::string> StagedOutput::replacedSampleFiles() const {
   std::vector<std::string> files;
@@ -217,8 +227,10 @@ bool StagedOutput::commit(vqr& output) {
   const std::string header = base + ivqr::ext;
   std::ostringstream text;
   output.wrs(text, vqr_header::text);
-  output.clear_chans();  // closes the sample files; every write was flushed and checked
-  if (!text) return false;
+  bool finished = true;
+  while (!descriptors.empty()) finished = finish(*descriptors.begin()->first) && finished;
+  output.clear_chans();  // every write was checked
+  if (!text || !finished) return false;
   const std::vector<std::string> replaced = replacedSampleFiles();
 
   // What can still fail is done before the old output is touched: the new header is

@@ -24,6 +24,7 @@
 #define VQR_DATAFILE_STAGED_OUTPUT_H
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -91,8 +92,9 @@ class StagedOutput {
   int lockFd = -1;
   Refusal refused = Refusal::none;
   std::string refusedPath;
-  std::mutex staging;                                        // guards samples
+  std::mutex staging;                                        // guards samples, descriptors
   std::vector<std::pair<std::string, std::string>> samples;  // temporary, final
+  std::map<chan*, int> descriptors;  // of the staged channels not finished yet
   std::string headerTemporary;
   std::vector<std::string> parkedFiles;  // see parkings(); always removed at the end
   bool committed = false;

@@ -1,0 +1,54 @@
+// The descriptor of one channel's sample file, with positioned block reads and writes.
+//
+// A sample file is opened without blocking (O_NONBLOCK, so that a FIFO put under its name
+// cannot hold the caller) and used only when it is a regular file (or, to be written, a
+// character device): a FIFO, a socket or a directory is refused at the open, as a missing
+// file is. A staged sample
+// file is borrowed: the staged writer made it and owns its descriptor, the channel writes
+// through it and never opens its name.
+#ifndef VQR_DATAFILE_INTERNAL_SAMPLE_FILE_H
+#define VQR_DATAFILE_INTERNAL_SAMPLE_FILE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vqr_io {
+
+class SampleFile {
+ public:
+  enum class Access { read, update, create };
+
+  SampleFile() = default;
+  ~SampleFile() { close(); }
+  SampleFile(const SampleFile&) = delete;
+  SampleFile& operator=(const SampleFile&) = delete;
+
+  // Opens path for reading, for reading and writing, or for both after creating it or
+  // emptying it (mode 0666 less the umask). False, with nothing open, when it cannot be
+  // opened or is neither a regular file nor, for writing, a character device.
+  bool open(const std::string& path, Access access);
+  // Uses fd, which stays its owner's: close() only forgets it.
+  void borrow(int fd);
+  bool isOpen() const { return fd >= 0; }
+  bool isBorrowed() const { return fd >= 0 && !owned; }
+  // Closes an owned descriptor, forgets a borrowed one; false when close(2) reports an
+  // error (the last writes may then be lost).
+  bool close();
+
+  // Reads up to size bytes at offset, across short reads; returns the bytes read, fewer
+  // at the end of the file or on an error.
+  std::size_t readAt(void* bytes, std::size_t size, std::int64_t offset) const;
+  // Writes size bytes at offset, across short writes; false on an error.
+  bool writeAt(const void* bytes, std::size_t size, std::int64_t offset) const;
+  // Empties the file; false on an error.
+  bool truncate() const;
+
+ private:
+  int fd = -1;
+  bool owned = false;
+};
+
+}  // namespace vqr_io
+
+#endif  // VQR_DATAFILE_INTERNAL_SAMPLE_FILE_H

@@ -1,0 +1,96 @@
+// A channel's sample file descriptor: opening it safely and moving blocks of bytes.
+#include "datafile/internal/sample_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vqr_io {
+
+namespace {
+
+int flagsOf(SampleFile::Access access) {
+  constexpr int always = O_NONBLOCK | O_CLOEXEC;
+  switch (access) {
+    case SampleFile::Access::read:
+      return O_RDONLY | always;
+    case SampleFile::Access::update:
+      return O_RDWR | always;
+    case SampleFile::Access::create:
+      break;
+  }
+  return O_RDWR | O_CREAT | O_TRUNC | always;
+}
+
+}  // namespace
+
+bool SampleFile::open(const std::string& path, Access access) {
+  close();
+  int opened;
+  do {
+    opened = ::open(path.c_str(), flagsOf(access), 0666);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) return false;
+  // Samples are read from a regular file alone; a character device (/dev/null, /dev/full)
+  // may take writes, never blocking, as it did when sample files were streams.
+  struct stat st;
+  const bool usable = ::fstat(opened, &st) == 0 &&
+                      (S_ISREG(st.st_mode) || (access != Access::read && S_ISCHR(st.st_mode)));
+  if (!usable) {
+    ::close(opened);
+    return false;
+  }
+  fd = opened;
+  owned = true;
+  return true;
+}
+
+void SampleFile::borrow(int descriptor) {
+  close();
+  fd = descriptor;
+  owned = false;
+}
+
+bool SampleFile::close() {
+  if (fd < 0) return true;
+  const bool closed = !owned || ::close(fd) == 0;
+  fd = -1;
+  owned = false;
+  return closed;
+}
+
+std::size_t SampleFile::readAt(void* bytes, std::size_t size, std::int64_t offset) const {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::pread(fd, static_cast<char*>(bytes) + done, size - done,
+                                static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+bool SampleFile::writeAt(const void* bytes, std::size_t size, std::int64_t offset) const {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t put = ::pwrite(fd, static_cast<const char*>(bytes) + done, size - done,
+                                 static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+bool SampleFile::truncate() const {
+  int result;
+  do {
+    result = ::ftruncate(fd, 0);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+}  // namespace vqr_io
