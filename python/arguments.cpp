@@ -8,7 +8,15 @@ namespace py = pybind11;
 
 namespace vqrpy {
 
+bool isBool(py::handle value) {
+  if (PyBool_Check(value.ptr())) return true;
+  if (PyLong_CheckExact(value.ptr())) return false;
+  return py::isinstance(value, py::module_::import("numpy").attr("bool_"));
+}
+
 long long indexOf(py::handle value, const char* what) {
+  // A bool has __index__, but True is no position: start=True would read from 1.
+  if (isBool(value)) throw py::type_error(std::string(what) + " must be an integer, not bool");
   if (!PyIndex_Check(value.ptr()))
     throw py::type_error(std::string(what) + " must be an integer, not " +
                          std::string(py::str(py::type::of(value).attr("__name__"))));
@@ -49,7 +57,7 @@ int channelIndex(const Description& about, py::handle channel) {
     if (found < 0) throw py::key_error("no channel named " + std::string(py::repr(channel)));
     return found;
   }
-  if (PyBool_Check(channel.ptr()) || !PyIndex_Check(channel.ptr()))
+  if (isBool(channel) || !PyIndex_Check(channel.ptr()))
     throw py::type_error("a channel is chosen by position (int) or name (str)");
   const long long index = indexOf(channel, "channel");
   if (index < 0 || index >= channels)

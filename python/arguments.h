@@ -9,7 +9,11 @@
 
 namespace vqrpy {
 
-// An integer (int, numpy integer, anything with __index__); IndexError beyond 64 bits.
+// Python's bool or numpy's.
+bool isBool(pybind11::handle value);
+
+// An integer (int, numpy integer, anything with __index__ but a bool); IndexError beyond
+// 64 bits.
 long long indexOf(pybind11::handle value, const char* what);
 
 // The grid indices [first, first + count): first in [0, length], count (None: up to the

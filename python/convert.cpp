@@ -1,9 +1,16 @@
 #include "python/convert.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "datafile/vqr.h"
 #include "python/errors.h"
@@ -24,6 +31,10 @@ constexpr const char* toOneSecondDoc =
     "second), every other second is undefined, every channel is stored as \"f4\". The\n"
     "output is staged and put in place whole at the end. Returns the output's length in\n"
     "samples.\n\n"
+    "Ctrl-C (or any signal whose Python handler raises) stops the conversion at its next\n"
+    "step and raises what the handler raised, with nothing of the output left and an\n"
+    "existing file of that name as it was; only a signal that comes once the output is\n"
+    "being put in place is raised after it.\n\n"
     "Nothing is printed and no process state is touched (no signal handlers). A failure\n"
     "the program would report raises vqr.Error with the program's message: status is the\n"
     "library's status of an input it refuses, else 1 (the program's exit status), and path\n"
@@ -58,25 +69,101 @@ bool startsWith(const std::string& text, const std::string& prefix) {
   throw FileError(status, path, "cannot convert " + header + " to " + output + ": " + message);
 }
 
+// The conversion on a thread of its own, so that the calling thread can keep the
+// interpreter's signal handlers running: a handler that raises (Ctrl-C's
+// KeyboardInterrupt) sets the stop flag, which the conversion looks at between its steps
+// and ends on with nothing of its output left.
+class Conversion {
+ public:
+  Conversion(std::string input, std::string output)
+      : inputName(std::move(input)), outputName(std::move(output)) {}
+  Conversion(const Conversion&) = delete;
+  Conversion& operator=(const Conversion&) = delete;
+  ~Conversion() {
+    if (!worker.joinable()) return;
+    stop = 1;
+    const py::gil_scoped_release unlocked;
+    worker.join();
+  }
+
+  // Runs the conversion to its end while the caller's signal handlers run every
+  // checkEvery; true when one of them raised (its exception is then set).
+  bool run() {
+    try {
+      worker = std::thread([this] { work(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the conversion on this thread, without stop requests.
+      const py::gil_scoped_release unlocked;
+      work();
+      return false;
+    }
+    bool interrupted = false;
+    for (;;) {
+      {
+        const py::gil_scoped_release unlocked;
+        std::unique_lock<std::mutex> held(lock);
+        if (finished.wait_for(held, checkEvery, [this] { return done; })) break;
+      }
+      // After a stop request the conversion only has to wind up: no more handlers run
+      // meanwhile, the first one's exception stays set.
+      if (!interrupted && PyErr_CheckSignals() != 0) {
+        interrupted = true;
+        stop = 1;
+      }
+    }
+    const py::gil_scoped_release unlocked;
+    worker.join();
+    return interrupted;
+  }
+
+  ExitStatus result() const {
+    if (thrown) std::rethrow_exception(thrown);
+    return outcome;
+  }
+  std::string error() const { return err.str(); }
+
+ private:
+  static constexpr std::chrono::milliseconds checkEvery{50};
+
+  void work() {
+    try {
+      Discard discard;
+      std::ostream out(&discard);
+      outcome = convert(inputName, outputName, out, err, stop);
+    } catch (...) {
+      // Out of memory, the conversion throws std::bad_alloc: MemoryError in Python.
+      thrown = std::current_exception();
+    }
+    const std::lock_guard<std::mutex> held(lock);
+    done = true;
+    finished.notify_one();
+  }
+
+  const std::string inputName;
+  const std::string outputName;
+  std::atomic<int> stop{0};
+  std::ostringstream err;
+  ExitStatus outcome = exitFailed;
+  std::exception_ptr thrown;
+  std::mutex lock;
+  std::condition_variable finished;
+  bool done = false;
+  std::thread worker;
+};
+
 int toOneSecond(py::handle inputName, py::handle outputName) {
   const std::string input = pathOf(inputName, "input");
   const std::string output = pathOf(outputName, "output");
-  Discard discard;
-  std::ostream out(&discard);
-  std::ostringstream err;
-  const std::atomic<int> noStop{0};
-  {
+  Conversion conversion(input, output);
+  if (conversion.run()) throw py::error_already_set();
+  if (conversion.result() == exitDone) {
     const py::gil_scoped_release unlocked;
-    // Out of memory, the conversion throws std::bad_alloc: MemoryError in Python.
-    const ExitStatus result = convert(input, output, out, err, noStop);
-    if (result == exitDone) {
-      const ivqr converted(output + ivqr::ext);  // an output named x.vqr is x.vqr.vqr
-      if (converted.Status() != vqr_status::ok)
-        failed("cannot read the converted file", converted.File() + ivqr::ext, converted.Status());
-      return converted.Length();
-    }
+    const ivqr converted(output + ivqr::ext);  // an output named x.vqr is x.vqr.vqr
+    if (converted.Status() != vqr_status::ok)
+      failed("cannot read the converted file", converted.File() + ivqr::ext, converted.Status());
+    return converted.Length();
   }
-  conversionFailed(input, output, firstLine(err.str()));
+  conversionFailed(input, output, firstLine(conversion.error()));
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ enum class Undefined { nan, marker };
 // that one thread at a time uses the library's objects, as the library requires.
 class DataFile {
  public:
-  // Opens NAME or NAME.vqr; FileError when the library refuses it.
+  // Opens NAME or NAME.vqr; FileError when the library refuses it (a header that is not a
+  // regular file included).
   explicit DataFile(const std::string& name);
 
   // The description; FileError once the file is closed.
@@ -63,8 +64,8 @@ class DataFile {
 
   // count values of channel index from grid index first into out, calibrated by the
   // library; 0 <= first, first + count <= length. FileError for a sample file the library
-  // cannot read, std::invalid_argument for a channel without stored numbers ("txt"). The
-  // sample file is closed again after the read.
+  // cannot read (one that is not a regular file included), std::invalid_argument for a
+  // channel without stored numbers ("txt"). The sample file is closed again after the read.
   void read(int index, int first, int count, double* out, Undefined undefined);
 
  private:

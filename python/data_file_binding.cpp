@@ -67,9 +67,13 @@ constexpr const char* toPandasDoc =
     "lies outside raises ValueError (read() and times() take every instant).";
 
 constexpr const char* channelByNumberDoc =
-    "channel(number) -> Channel\n\n"
-    "The channel with that channel number (the last one, when the header repeats a\n"
-    "number, as the library reads it). KeyError when there is none.";
+    "channel(channel) -> Channel\n"
+    "channel(number=number) -> Channel\n\n"
+    "One channel's description: by position (int, from 0) or name (str), as read takes\n"
+    "them (IndexError for a position outside the file, KeyError for an unknown or\n"
+    "ambiguous name), or by its channel number (the last one, when the header repeats a\n"
+    "number, as the library reads it; KeyError when there is none). TypeError unless\n"
+    "exactly one of the two is given.";
 
 py::object channelObject(const ChannelInfo& c) { return py::cast(c); }
 
@@ -202,14 +206,20 @@ void bindDataFile(py::module_& module) {
       "closed", [](const DataFile& file) { return !file.isOpen(); }, "Whether close() was called.");
   type.def(
       "channel",
-      [](const DataFile& file, py::handle number) {
+      [](const DataFile& file, py::handle channel, py::handle number) {
         const Description& about = file.description();
+        if (channel.is_none() == number.is_none())
+          throw py::type_error("channel() takes a channel (position or name) or number=");
+        if (!channel.is_none())
+          return channelObject(
+              about.channels[static_cast<std::size_t>(channelIndex(about, channel))]);
         const long long wanted = indexOf(number, "number");
         for (auto c = about.channels.rbegin(); c != about.channels.rend(); ++c)
           if (c->number == wanted) return channelObject(*c);
         throw py::key_error("no channel number " + std::to_string(wanted));
       },
-      py::kw_only(), py::arg("number"), channelByNumberDoc);
+      py::arg("channel") = py::none(), py::kw_only(), py::arg("number") = py::none(),
+      channelByNumberDoc);
   type.def("read", &readChannel, py::arg("channel"), py::arg("start") = 0,
            py::arg("count") = py::none(), py::arg("undefined") = "nan", readDoc);
   type.def("times", &gridTimes, py::arg("start") = 0, py::arg("count") = py::none(), timesDoc);

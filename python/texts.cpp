@@ -19,12 +19,22 @@ std::string headerText(py::handle value, const std::string& what) {
   return bytes.cast<std::string>();
 }
 
+std::string textToWrite(py::handle value, const std::string& what) {
+  std::string bytes = headerText(value, what);
+  if (bytes.find('\0') != std::string::npos)
+    throw py::value_error(what + " must not contain a NUL character");
+  return bytes;
+}
+
 std::string pathOf(py::handle value, const std::string& what) {
   const bool pathLike = PyUnicode_Check(value.ptr()) || PyBytes_Check(value.ptr()) ||
                         py::hasattr(value, "__fspath__");
   if (!pathLike) throw py::type_error(what + " must be a str, bytes or os.PathLike");
   const py::object encoded = py::module_::import("os").attr("fsencode")(value);
-  return encoded.cast<std::string>();
+  std::string path = encoded.cast<std::string>();
+  if (path.find('\0') != std::string::npos)
+    throw py::value_error(what + " must not contain a NUL character");
+  return path;
 }
 
 }  // namespace vqrpy

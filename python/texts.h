@@ -15,7 +15,12 @@ pybind11::str text(const std::string& bytes);
 // A str as header text; TypeError for anything else. what names the argument.
 std::string headerText(pybind11::handle value, const std::string& what);
 
-// A file name from a str, bytes or os.PathLike; TypeError for anything else.
+// headerText for a text to be written into a header: ValueError for a NUL character,
+// which the library's texts and the system's file names end at.
+std::string textToWrite(pybind11::handle value, const std::string& what);
+
+// A file name from a str, bytes or os.PathLike; TypeError for anything else, ValueError
+// for a NUL character (the system would take the name cut short at it).
 std::string pathOf(pybind11::handle value, const std::string& what);
 
 }  // namespace vqrpy

@@ -2,7 +2,9 @@
 
 #include <pybind11/numpy.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,14 +28,18 @@ constexpr const char* writeDoc =
     "channel per array, numbered from 1, all on one grid: start (numpy.datetime64 or\n"
     "datetime.datetime; an aware one is taken in UTC) and sampling (numpy.timedelta64,\n"
     "datetime.timedelta or seconds, rounded to the microsecond). The arrays must be\n"
-    "one-dimensional, of one length, and convertible to float64. Existing files of that\n"
-    "name are replaced as a whole: the new files are written under temporary names and put\n"
-    "in place only once the new header is whole on the disk, so a failure (vqr.Error)\n"
-    "leaves the old file exactly as it was (or none) and no temporary file, and a second\n"
-    "write to the same name while one runs is refused (vqr.Error).\n\n"
-    "names, units: lists of str, one per array (None: empty). code (\"u2\", \"u3\", \"u4\",\n"
-    "\"f4\"), scale, sensitivity and base: one for all channels, or a list of one per\n"
-    "channel. A value x is stored as (x - base) / (scale * sensitivity), plus the code's\n"
+    "one-dimensional, of one length, and convertible to float64; numeric arrays are\n"
+    "converted block by block as they are written, never copied whole (MemoryError when\n"
+    "memory runs out). Existing files of that name are replaced as a whole: the new files\n"
+    "are written under temporary names and put in place only once the new header is whole\n"
+    "on the disk, so a failure (vqr.Error) leaves the old file exactly as it was (or none)\n"
+    "and no temporary file, and a second write to the same name while one runs is refused\n"
+    "(vqr.Error).\n\n"
+    "names, units: lists of str, one per array (None: empty); a NUL character in them or\n"
+    "in NAME is ValueError. code (\"u2\", \"u3\", \"u4\", \"f4\"), scale, sensitivity and\n"
+    "base: one for all channels, or a list of one per channel; a calibration that is not\n"
+    "finite is ValueError, raised before anything is written. A value x is stored as\n"
+    "(x - base) / (scale * sensitivity), plus the code's\n"
     "zero for the integer codes (32767, 8388607, 2147483647) and rounded half up.\n\n"
     "Values a code cannot hold are stored as undefined and read back as NaN: NaN, +inf and\n"
     "every value from 1.5e38 up in every code; for the integer codes every value whose\n"
@@ -53,10 +59,15 @@ int codeIndex(py::handle value) {
   throw py::value_error("unknown code \"" + code + "\": use u2, u3, u4 or f4");
 }
 
+// A calibration factor or offset. It must be finite: the header's reader refuses "nan"
+// and "inf", so a file written with one could not be opened again.
 double numberOf(py::handle value, const std::string& what) {
   if (PyBool_Check(value.ptr()) || !PyNumber_Check(value.ptr()) || PyUnicode_Check(value.ptr()))
     throw py::type_error(what + " must be a number");
-  return py::float_(py::reinterpret_borrow<py::object>(value));
+  const double number = py::float_(py::reinterpret_borrow<py::object>(value));
+  if (!std::isfinite(number))
+    throw py::value_error(what + " must be a finite number, not " + std::string(py::repr(value)));
+  return number;
 }
 
 // One value per channel: value itself for all, or a list or tuple of one per channel.
@@ -81,14 +92,19 @@ std::vector<std::string> textsOf(py::handle value, std::size_t channels, const s
   if (!PyList_Check(value.ptr()) && !PyTuple_Check(value.ptr()))
     throw py::type_error(what + " must be a list of str, one per channel");
   return perChannel<std::string>(value, channels, what, [](py::handle item, const std::string& w) {
-    return headerText(item, w + " entries");
+    return textToWrite(item, w + " entries");
   });
 }
 
 using Samples = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
+// Samples converted to float64 per library call: a channel given in another type, or
+// not contiguous (a broadcast view of one value, a strided slice), is never copied
+// whole.
+constexpr py::ssize_t writeBlock = 1 << 16;
+
 struct Channel {
-  Samples values;
+  py::array values;  // one-dimensional, of a numeric type (booleans, integers, floats)
   int code;
   std::string name;
   std::string unit;
@@ -97,19 +113,51 @@ struct Channel {
   double base;
 };
 
-std::vector<Samples> samplesOf(py::handle arrays) {
+// Whether numpy converts the type to float64 value by value, which a block of it can do
+// as well as the whole array: booleans, integers and reals.
+bool convertsInBlocks(const py::array& values) {
+  const char kind = values.dtype().kind();
+  return kind == 'b' || kind == 'i' || kind == 'u' || kind == 'f';
+}
+
+// One channel as a numpy array, converted now only where its type needs it (objects,
+// complex numbers, anything not numeric). Running out of memory is MemoryError, any
+// other failure of the conversion TypeError.
+py::array channelArray(py::handle item, std::size_t index) {
+  const std::string which = "channel " + std::to_string(index);
+  if (PyUnicode_Check(item.ptr()) || PyBytes_Check(item.ptr()))
+    throw py::type_error(which + " is text, not numbers");
+  const py::module_ numpy = py::module_::import("numpy");
+  const auto convert = [&](const char* how, py::handle what) -> py::array {
+    try {
+      return numpy.attr(how)(what, py::arg("dtype") = py::none()).cast<py::array>();
+    } catch (py::error_already_set& e) {
+      if (e.matches(PyExc_MemoryError)) throw;
+      throw py::type_error(which + " cannot be read as float64");
+    }
+  };
+  py::array values = convert("asarray", item);
+  const char kind = values.dtype().kind();
+  if (kind == 'U' || kind == 'S') throw py::type_error(which + " is text, not numbers");
+  if (!convertsInBlocks(values)) {
+    try {
+      values = values.attr("astype")("float64").cast<py::array>();
+    } catch (py::error_already_set& e) {
+      if (e.matches(PyExc_MemoryError)) throw;
+      throw py::type_error(which + " cannot be read as float64");
+    }
+  }
+  if (values.ndim() != 1)
+    throw py::value_error(which + " has " + std::to_string(values.ndim()) + " dimensions, not one");
+  return values;
+}
+
+std::vector<py::array> arraysOf(py::handle arrays) {
   if (PyUnicode_Check(arrays.ptr()) || !py::isinstance<py::iterable>(arrays))
     throw py::type_error("arrays must be a list of one-dimensional arrays");
-  std::vector<Samples> all;
+  std::vector<py::array> all;
   for (py::handle item : arrays) {
-    if (PyUnicode_Check(item.ptr()) || PyBytes_Check(item.ptr()))
-      throw py::type_error("channel " + std::to_string(all.size()) + " is text, not numbers");
-    Samples values = Samples::ensure(item);
-    if (!values)
-      throw py::type_error("channel " + std::to_string(all.size()) + " cannot be read as float64");
-    if (values.ndim() != 1)
-      throw py::value_error("channel " + std::to_string(all.size()) + " has " +
-                            std::to_string(values.ndim()) + " dimensions, not one");
+    py::array values = channelArray(item, all.size());
     if (!all.empty() && values.size() != all.front().size())
       throw py::value_error(
           "the arrays have different lengths: " + std::to_string(all.front().size()) + " and " +
@@ -119,6 +167,13 @@ std::vector<Samples> samplesOf(py::handle arrays) {
   if (!all.empty() && all.front().size() > INT_MAX)
     throw py::value_error("a data file holds at most 2147483647 samples per channel");
   return all;
+}
+
+// Samples [first, first + n) of a channel as float64, contiguous: a view where they are
+// already, else a converted copy. MemoryError when it cannot be had.
+Samples blockOf(const py::array& values, py::ssize_t first, py::ssize_t n) {
+  // The array_t constructor raises what numpy raised, MemoryError included.
+  return Samples(py::object(values[py::slice(first, first + n, 1)]));
 }
 
 // A refused output: the name, a directory in the way, or the lock of the output.
@@ -145,11 +200,17 @@ std::vector<Samples> samplesOf(py::handle arrays) {
 // Writes through vqr with the library's staged writer: the sample files go under temporary
 // names, and only the commit puts the new file in place, so that a failure leaves an
 // existing file of that name exactly as it was.
+// Called with the GIL, which it holds only to take each block of samples from its array.
 void writeFile(const std::string& name, DT::date start, DT::time sampling,
                const std::vector<Channel>& channels, int length) {
   const std::string header = name + ivqr::ext;
   StagedOutput staged(name);
-  if (!staged.prepare(static_cast<int>(channels.size()))) refused(staged, header);
+  bool prepared = false;
+  {
+    const py::gil_scoped_release unlocked;
+    prepared = staged.prepare(static_cast<int>(channels.size()));
+  }
+  if (!prepared) refused(staged, header);
   vqr out;
   out.create(name);
   // On a failure the channels are dropped before out goes, so that no header is written,
@@ -168,7 +229,12 @@ void writeFile(const std::string& name, DT::date start, DT::time sampling,
     target->Name(c.name).Unit(c.unit).Scale(c.scale).Sensitivity(c.sensitivity).Base(c.base);
     if (length == 0) continue;  // an empty channel has no sample file
     const std::uint64_t bytes = static_cast<std::uint64_t>(length) * chan::lSize[c.code];
-    switch (staged.stage(*target, bytes)) {
+    StagedOutput::Staging staging = StagedOutput::Staging::failed;
+    {
+      const py::gil_scoped_release unlocked;
+      staging = staged.stage(*target, bytes);
+    }
+    switch (staging) {
       case StagedOutput::Staging::ready:
         break;
       case StagedOutput::Staging::noRoom:
@@ -177,14 +243,25 @@ void writeFile(const std::string& name, DT::date start, DT::time sampling,
       default:
         failed("cannot write", target->File(), vqr_status::sampleFileUnopened);
     }
-    int status = out.write(number, length, c.values.data());
+    int status = vqr_status::ok;
+    for (py::ssize_t first = 0; first < length && status <= 0; first += writeBlock) {
+      const py::ssize_t n = std::min<py::ssize_t>(writeBlock, length - first);
+      const Samples block = blockOf(c.values, first, n);
+      const py::gil_scoped_release unlocked;
+      status = out.write(number, static_cast<int>(n), block.data());
+    }
     // Done with this channel: its sample file is closed, so that a file of more channels
     // than the process may hold open files is written all the same.
     if (status <= 0 && !staged.finish(*target))
       status = target->Status() > 0 ? target->Status() : vqr_status::writeFailed;
     if (status > 0) failed("cannot write", target->File(), status);
   }
-  if (!staged.commit(out)) failed("cannot write", header, vqr_status::headerWriteFailed);
+  bool committed = false;
+  {
+    const py::gil_scoped_release unlocked;
+    committed = staged.commit(out);
+  }
+  if (!committed) failed("cannot write", header, vqr_status::headerWriteFailed);
 }
 
 void write(py::handle name, py::handle start, py::handle sampling, py::handle arrays,
@@ -193,7 +270,7 @@ void write(py::handle name, py::handle start, py::handle sampling, py::handle ar
   const std::string path = pathOf(name, "name");
   const DT::date first = dateOf(start, "start");
   const DT::time step = samplingOf(sampling, "sampling");
-  std::vector<Samples> samples = samplesOf(arrays);
+  std::vector<py::array> samples = arraysOf(arrays);
   const std::size_t n = samples.size();
   const std::vector<std::string> nameTexts = textsOf(names, n, "names");
   const std::vector<std::string> unitTexts = textsOf(units, n, "units");
@@ -209,7 +286,6 @@ void write(py::handle name, py::handle start, py::handle sampling, py::handle ar
     channels.push_back({std::move(samples[i]), codes[i], nameTexts[i], unitTexts[i], scales[i],
                         sensitivities[i], bases[i]});
   const int length = channels.empty() ? 0 : static_cast<int>(channels.front().values.size());
-  const py::gil_scoped_release unlocked;
   writeFile(path, first, step, channels, length);
 }
 

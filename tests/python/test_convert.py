@@ -1,7 +1,10 @@
 """to_one_second: the tool's conversion, byte for byte, without a word on the console and
 without touching the process's signal handlers."""
+import os
 import signal
 import subprocess
+import sys
+import time
 
 import numpy as np
 import pytest
@@ -103,3 +106,61 @@ def test_wrong_types():
         vqr.to_one_second(None, "out")
     with pytest.raises(TypeError):
         vqr.to_one_second("in", 3)
+
+
+def child(script, *args):
+    """A child interpreter running script with args, started, not waited for."""
+    return subprocess.Popen([sys.executable, "-c", script, *map(str, args)],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+
+def test_ctrl_c_stops_the_conversion_with_nothing_committed(tmp_path):
+    """SIGINT while the channels are converted: KeyboardInterrupt, the old output as it
+    was, no temporary and no lock left. Many small channels on one CPU make the run long
+    enough to be interrupted in the middle."""
+    vqr.write(tmp_path / "in", np.datetime64("2000-01-01"), 100,
+              [np.arange(100.0)] * 3000, code="u2")
+    vqr.write(tmp_path / "out", np.datetime64("1999-01-01"), 1, [[1.0, 2.0]])
+    before = {p.name: p.read_bytes() for p in tmp_path.iterdir() if p.name.startswith("out")}
+    run = child("""
+import os, signal, sys, vqr
+os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+# Python leaves SIGINT alone when it starts ignored, as in a shell's background job.
+signal.signal(signal.SIGINT, signal.default_int_handler)
+try:
+    vqr.to_one_second(sys.argv[1], sys.argv[2])
+    print("done")
+except KeyboardInterrupt:
+    print("interrupted")
+""", tmp_path / "in", tmp_path / "out")
+    try:
+        deadline = time.monotonic() + 20
+        while not any(".tmp" in p.name for p in tmp_path.iterdir()):
+            assert run.poll() is None and time.monotonic() < deadline, "no temporary seen"
+            time.sleep(0.001)
+        run.send_signal(signal.SIGINT)
+        out, err = run.communicate(timeout=20)
+    finally:
+        run.kill()
+    assert (run.returncode, out.strip()) == (0, "interrupted"), err
+    after = {p.name: p.read_bytes() for p in tmp_path.iterdir() if p.name.startswith("out")}
+    assert after == before
+
+
+def test_a_fifo_as_input_header_is_refused_not_waited_on(tmp_path, example):
+    fifo = tmp_path / "pipe.vqr"
+    os.mkfifo(fifo)
+    run = child("""
+import sys, vqr
+try:
+    vqr.to_one_second(sys.argv[1], sys.argv[2])
+except vqr.Error as e:
+    print(e.status, e.path)
+""", tmp_path / "pipe", tmp_path / "out")
+    try:
+        out, err = run.communicate(timeout=20)
+    finally:
+        run.kill()
+    assert out.strip() == f"3 {fifo}", err
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["pipe.vqr", "rec.1", "rec.2", "rec.3",
+                                                         "rec.vqr"]

@@ -1,4 +1,5 @@
 """Reading a data file: its description, its channels, windows of its grid, its instants."""
+import os
 import threading
 
 import numpy as np
@@ -57,6 +58,28 @@ def test_channels_by_position_by_name_and_by_number():
         with pytest.raises(KeyError):
             f.channel(number=4)
         assert f.read(np.int64(1)).dtype == np.float64
+        assert f.channel(1).name == "pressure"
+        assert f.channel("wind speed").number == 3
+
+
+@pytest.mark.parametrize("call, error", [
+    (lambda f: f.channel(2**40), IndexError),
+    (lambda f: f.channel(2**70), IndexError),
+    (lambda f: f.channel(-1), IndexError),
+    (lambda f: f.channel("humidity"), KeyError),
+    (lambda f: f.channel(number=2**40), KeyError),
+    (lambda f: f.channel(True), TypeError),
+    (lambda f: f.channel(), TypeError),
+    (lambda f: f.channel(0, number=1), TypeError),
+    (lambda f: f.read(0, start=True), TypeError),
+    (lambda f: f.read(0, start=0, count=False), TypeError),
+    (lambda f: f.times(start=np.bool_(True)), TypeError),
+    (lambda f: f.channel(number=True), TypeError),
+])
+def test_channel_choices_outside_the_file_or_of_the_wrong_type(call, error):
+    with vqr.open(EXAMPLE) as f:
+        with pytest.raises(error):
+            call(f)
 
 
 @pytest.mark.parametrize("start, count, expected", [
@@ -197,3 +220,34 @@ def test_close_while_other_threads_read(tmp_path):
     for t in threads:
         t.join()
     assert set(outcomes) <= {200_000.0, 1}
+
+
+def run_with_timeout(script, *args):
+    """Runs script in a child interpreter and returns it; a child still running after 20 s
+    failed (it blocked)."""
+    import subprocess
+    import sys
+    return subprocess.run([sys.executable, "-c", script, *map(str, args)], capture_output=True,
+                          text=True, timeout=20)
+
+
+@pytest.mark.parametrize("part", ["header", "sample file"])
+def test_a_fifo_is_refused_not_waited_on(example, part):
+    """A FIFO without a writer would block the open for ever: refused as not a regular
+    file, as the tools refuse it."""
+    target = example.with_suffix(".vqr" if part == "header" else ".2")
+    target.unlink()
+    os.mkfifo(target)
+    done = run_with_timeout("""
+import sys, vqr
+try:
+    with vqr.open(sys.argv[1]) as f:
+        f.read(0)
+        f.read(1)
+except vqr.Error as e:
+    print(e.status, e.path)
+    print(e)
+""", example)
+    assert done.returncode == 0, done.stderr
+    status, path = done.stdout.splitlines()[0].split(" ", 1)
+    assert (int(status), path) == ((3 if part == "header" else 9), str(target))

@@ -283,3 +283,95 @@ with vqr.open({str(tmp_path / "f")!r}) as f:
 """
     done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
+
+
+@pytest.mark.parametrize("calibration", [dict(scale=np.nan), dict(sensitivity=np.inf),
+                                         dict(base=-np.inf), dict(scale=[1.0, float("nan")])])
+def test_a_calibration_that_is_not_finite_is_refused_before_anything_is_written(tmp_path,
+                                                                               calibration):
+    """The header's reader refuses "nan" and "inf": such a file could not be opened."""
+    vqr.write(tmp_path / "f", START, 1, [[1.0], [2.0]])
+    before = files_of(tmp_path)
+    with pytest.raises(ValueError, match="finite"):
+        vqr.write(tmp_path / "f", START, 1, [[3.0], [4.0]], **calibration)
+    assert files_of(tmp_path) == before
+
+
+@pytest.mark.parametrize("arguments", [dict(name="a\0b"), dict(name=b"a\0b"),
+                                       dict(names=["x\0y"]), dict(units=["\0"])])
+def test_a_nul_character_is_refused(tmp_path, arguments):
+    os.chdir(tmp_path)
+    call = dict(name=tmp_path / "f", start=START, sampling=1, arrays=[[1.0]])
+    call.update(arguments)
+    with pytest.raises(ValueError, match="NUL"):
+        vqr.write(**call)
+    assert os.listdir(tmp_path) == []
+
+
+def run_child(script):
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    return done.stdout
+
+
+@pytest.mark.parametrize("source", [
+    "np.broadcast_to(np.float32(1.5), n)",             # one value seen n times
+    "np.arange(2 * n, dtype=np.int32)[::2]",           # every second value
+    "np.arange(n, dtype=np.float64)",                  # float64 as it is: no copy at all
+])
+def test_arrays_are_converted_in_blocks_not_copied_whole(tmp_path, source):
+    """10^7 samples as float64 would take 80 MB: the write takes them block by block, and
+    the process grows by far less."""
+    out = run_child(f"""
+import resource
+import numpy as np
+import vqr
+n = 10**7
+values = {source}
+before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+vqr.write({str(tmp_path / "f")!r}, np.datetime64("2000-01-01"), 1, [values])
+grown = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before
+with vqr.open({str(tmp_path / "f")!r}) as f:
+    np.testing.assert_array_equal(f.read(0, start=n - 3), np.asarray(values[-3:], float))
+print(grown)
+""")
+    assert int(out) < 30_000  # kilobytes
+
+
+def test_more_samples_than_a_channel_holds_are_refused_without_a_copy(tmp_path):
+    """2^31 values of one broadcast float: a float64 copy would take 16 GiB."""
+    out = run_child(f"""
+import resource
+import numpy as np
+import vqr
+resource.setrlimit(resource.RLIMIT_AS, (2 << 30, resource.RLIM_INFINITY))
+try:
+    vqr.write({str(tmp_path / "f")!r}, np.datetime64("2000-01-01"), 1,
+              [np.broadcast_to(np.float32(1), 2**31)])
+except ValueError as e:
+    print(e)
+""")
+    assert "2147483647" in out
+    assert os.listdir(tmp_path) == []
+
+
+@pytest.mark.parametrize("dtype", ["object", "int64"])
+def test_running_out_of_memory_is_memory_error(tmp_path, dtype):
+    """Objects are converted whole first, integers block by block; either way, memory that
+    cannot be had is MemoryError, and nothing is left behind."""
+    out = run_child(f"""
+import resource
+import numpy as np
+import vqr
+values = np.zeros(10**7, dtype={dtype!r})
+used = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
+# Room for the blocks but not for a float64 copy of the whole (80 MB).
+resource.setrlimit(resource.RLIMIT_AS, (used + (40 << 20), resource.RLIM_INFINITY))
+try:
+    vqr.write({str(tmp_path / "f")!r}, np.datetime64("2000-01-01"), 1, [values])
+    print("written")
+except MemoryError:
+    print("MemoryError")
+""")
+    assert out.strip() == ("MemoryError" if dtype == "object" else "written")
+    assert sorted(os.listdir(tmp_path)) == ([] if dtype == "object" else ["f.1", "f.vqr"])
