@@ -19,6 +19,7 @@
 #include "tool/regrid.h"
 #include "tool/stoppable_output.h"
 #include "tool/usage.h"
+#include "tool/worker_budget.h"
 
 namespace {
 
@@ -47,6 +48,10 @@ class Failure {
 };
 
 bool stopRequested(const std::atomic<int>& stop) { return stop.load() != 0; }
+
+// The files a channel's conversion holds open at once: its input sample file, its staged
+// output file and the stream the channel writes that through; and one to spare.
+constexpr int filesPerChannel = 4;
 
 // Why the conversion of one channel ended early; 0 is done.
 enum ChannelEnd : int {
@@ -154,14 +159,28 @@ ExitStatus convert(const std::string& inputArg, const std::string& outputName, s
   // thread using only the channels it converts (the file objects rest meanwhile, so no
   // thread calls them), and the run ends as one thread converting them in order would
   // end it.
-  const int threads = std::max(1, std::min(usableCpus(), channels));
-  std::vector<ChannelRegrid> regrids(static_cast<std::size_t>(threads),
-                                     ChannelRegrid(chunkBytesFor(threads)));
+  // end it. Where the process's limits cannot give every thread its files and memory
+  // at once, fewer threads convert the channels, down to this one alone: a thread that
+  // came short would fail its channel where one thread would not.
   const std::uint64_t bytes = static_cast<std::uint64_t>(outLength) * sizeof(float);
   std::atomic<long long> written{0};
   if (progress != nullptr) progress->writing(static_cast<long long>(outLength) * channels, written);
-  const JobFailure failure =
-      runInOrder(channels, threads, channelOutOfMemory, [&](int i, int worker) -> int {
+  WorkerNeeds needs;
+  needs.files = filesPerChannel;
+  needs.bufferBytes = [](int workers) {
+    return ChannelRegrid::bufferBytes(chunkBytesFor(workers));
+  };
+  const int threads = affordableWorkers(std::max(1, std::min(usableCpus(), channels)), needs);
+  std::vector<ChannelRegrid> regrids(static_cast<std::size_t>(threads),
+                                     ChannelRegrid(chunkBytesFor(threads)));
+  // Each thread takes its buffers itself, before any channel starts.
+  const auto reserveBuffers = [&regrids](int worker) {
+    regrids[static_cast<std::size_t>(worker)].reserve(sizeof(float));
+    return true;
+  };
+  const JobFailure failure = runInOrder(
+      channels, threads, channelOutOfMemory,
+      [&](int i, int worker) -> int {
         if (stopRequested(stop)) return channelStopped;
         chan& source = *sources[static_cast<std::size_t>(i)];
         chan& target = *targets[static_cast<std::size_t>(i)];
@@ -183,7 +202,8 @@ ExitStatus convert(const std::string& inputArg, const std::string& outputName, s
         }
         const bool finished = outLength > 0 ? staged.finish(target) : target.closeFile() <= 0;
         return finished ? channelDone : channelUnwritable;
-      });
+      },
+      reserveBuffers);
   if (progress != nullptr) progress->done();
   // A stop asked for until here ends the run, also over a failure; once begun, the
   // commit runs to its end: stopping inside it would leave no header.

@@ -19,7 +19,8 @@ class ProgressReport;
 // to err; nothing else is printed and no process-wide state is touched. The output is
 // staged and put in place whole at the end (see StagedOutput). The input's channels are
 // read and written in bounded stretches, never held whole, on as many threads as the
-// process may run on; what is printed, written and returned is what one thread gives.
+// process may run on and its limits can give their buffers and files (see
+// affordableWorkers); what is printed, written and returned is what one thread gives.
 // stop is looked at between the steps of the run (each channel checked, each channel
 // written, before the commit): a value other than 0 ends the run with exitStopped, as it
 // does a failure met after the request (a wait that the stop signal cut short fails).

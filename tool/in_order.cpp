@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -48,21 +49,68 @@ class Jobs {
   JobFailure first;
 };
 
+// Holds the started threads until every one of them has been prepared.
+class StartGate {
+ public:
+  void prepared() {
+    const std::lock_guard<std::mutex> hold(guard);
+    ++ready;
+    changed.notify_all();
+  }
+  void awaitOpen() {
+    std::unique_lock<std::mutex> hold(guard);
+    changed.wait(hold, [this] { return open; });
+  }
+  // Waits for threads prepared threads, then lets them all go on.
+  void openWhen(std::size_t threads) {
+    std::unique_lock<std::mutex> hold(guard);
+    changed.wait(hold, [this, threads] { return ready >= threads; });
+    open = true;
+    changed.notify_all();
+  }
+
+ private:
+  std::mutex guard;
+  std::condition_variable changed;
+  std::size_t ready = 0;
+  bool open = false;
+};
+
+bool prepared(const std::function<bool(int)>& prepare, int worker) {
+  if (!prepare) return true;
+  try {
+    return prepare(worker);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 JobFailure runInOrder(int count, int threads, int outOfMemory,
-                      const std::function<int(int index, int worker)>& job) {
+                      const std::function<int(int index, int worker)>& job,
+                      const std::function<bool(int worker)>& prepare) {
   Jobs jobs(count, outOfMemory, job);
+  if (count <= 0) return jobs.failure();
+  int wanted = std::max(1, std::min(threads, count));
+  if (!prepared(prepare, 0)) wanted = 1;
+  StartGate gate;
   std::vector<std::thread> started;
-  const int wanted = std::max(1, std::min(threads, count));
   try {
     started.reserve(static_cast<std::size_t>(wanted - 1));
-    for (int worker = 1; worker < wanted; ++worker)
-      started.emplace_back([&jobs, worker] { jobs.work(worker); });
+    for (int worker = 1; worker < wanted; ++worker) {
+      started.emplace_back([&jobs, &gate, &prepare, worker] {
+        const bool ready = prepared(prepare, worker);
+        gate.prepared();
+        gate.awaitOpen();
+        if (ready) jobs.work(worker);
+      });
+    }
   } catch (const std::system_error&) {
     // Fewer threads than asked: the ones there share the jobs.
   } catch (const std::bad_alloc&) {
   }
+  gate.openWhen(started.size());
   jobs.work(0);
   for (std::thread& t : started) t.join();
   return jobs.failure();

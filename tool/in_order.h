@@ -19,7 +19,15 @@ struct JobFailure {
 // the smallest index, or none: what one thread doing the jobs in order gives, whatever
 // the timing. A job that throws std::bad_alloc fails with outOfMemory. When a thread
 // cannot be started, the threads already there do the work.
+// prepare, if given, takes what a worker needs for itself (its buffers, say) on the
+// worker's own thread: first for worker 0, the calling thread, before any other thread
+// is started, then on each started thread. No job starts before every started thread has
+// been prepared, so that nothing the threads take for themselves competes with a job. A
+// thread whose prepare returns false or throws std::bad_alloc takes no job; where worker
+// 0's does, no other thread is started and the calling thread does every job, as one
+// thread would.
 JobFailure runInOrder(int count, int threads, int outOfMemory,
-                      const std::function<int(int index, int worker)>& job);
+                      const std::function<int(int index, int worker)>& job,
+                      const std::function<bool(int worker)>& prepare = nullptr);
 
 #endif  // VQR_TOOL_IN_ORDER_H

@@ -59,10 +59,30 @@ std::size_t chunkBytesFor(int threads) {
   return std::clamp<std::size_t>(share, std::size_t{64} << 10, regridChunkBytes);
 }
 
+namespace {
+
+std::size_t readBlockFor(std::size_t chunkBytes, std::size_t readBlock) {
+  return readBlock > 0 ? readBlock : std::clamp<std::size_t>(chunkBytes / 64, 1, regridReadBlock);
+}
+
+}  // namespace
+
 ChannelRegrid::ChannelRegrid(std::size_t chunkBytes, std::size_t readBlock)
-    : chunkBytes(chunkBytes),
-      readBlock(readBlock > 0 ? readBlock
-                              : std::clamp<std::size_t>(chunkBytes / 64, 1, regridReadBlock)) {}
+    : chunkBytes(chunkBytes), readBlock(readBlockFor(chunkBytes, readBlock)) {}
+
+void ChannelRegrid::reserve(std::size_t sampleSize) {
+  const std::size_t perChunk = std::max<std::size_t>(1, chunkBytes / sampleSize);
+  chunk.resize(perChunk * sampleSize);
+  values.resize(readBlock);
+  encoded.resize(readBlock * sampleSize);
+  marker.reserve(sampleSize);
+}
+
+std::size_t ChannelRegrid::bufferBytes(std::size_t chunkBytes, std::size_t readBlock) {
+  constexpr std::size_t largestSample = 4;
+  const std::size_t block = readBlockFor(chunkBytes, readBlock);
+  return std::max(chunkBytes, largestSample) + block * (sizeof(double) + largestSample);
+}
 
 RegridResult ChannelRegrid::run(SampleSource& input, int gridLength, DT::time sampling,
                                 chan& target, int outLength, std::atomic<long long>* written) {

@@ -82,6 +82,13 @@ class ChannelRegrid {
   RegridResult run(SampleSource& input, int gridLength, DT::time sampling, chan& target,
                    int outLength, std::atomic<long long>* written = nullptr);
 
+  // Takes the buffers that run needs for targets of sampleSize bytes per sample now
+  // (run would take them at its first call); throws std::bad_alloc.
+  void reserve(std::size_t sampleSize);
+  // The bytes of those buffers, for a chunk of chunkBytes (at most; a little less where
+  // the chunk is no multiple of the sample size).
+  static std::size_t bufferBytes(std::size_t chunkBytes, std::size_t readBlock = 0);
+
  private:
   // run for a target of Size bytes per sample, once the buffers are ready.
   template <std::size_t Size>

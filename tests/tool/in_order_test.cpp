@@ -2,8 +2,10 @@
 // does the jobs in order on one thread and stops at its first failure, whatever the timing.
 #include "tool/in_order.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +16,7 @@
 
 #include "support/test_support.h"
 #include "tool/cpu_count.h"
+#include "tool/worker_budget.h"
 
 namespace {
 
@@ -88,6 +91,55 @@ TEST(InOrderOneThread, RunsOnTheCallingThread) {
   });
 }
 
+// Every started thread is prepared before any job starts, each on its own thread; a
+// worker whose preparation failed takes no job, the others do them all.
+TEST(InOrderPrepared, BeforeAnyJobAndOnlyThePreparedWork) {
+  constexpr int threads = 6, count = 300;
+  std::atomic<int> preparedWorkers{0};
+  std::atomic<bool> jobBeforeAll{false};
+  std::vector<std::atomic<int>> byWorker(threads);
+  const std::thread::id caller = std::this_thread::get_id();
+  const JobFailure failure = runInOrder(
+      count, threads, outOfMemory,
+      [&](int, int worker) {
+        if (preparedWorkers.load() < threads) jobBeforeAll = true;
+        byWorker[static_cast<std::size_t>(worker)]++;
+        return 0;
+      },
+      [&](int worker) {
+        EXPECT_EQ(worker == 0, std::this_thread::get_id() == caller) << worker;
+        std::this_thread::sleep_for(std::chrono::milliseconds(worker == 5 ? 50 : 0));
+        preparedWorkers++;
+        if (worker == 3) throw std::bad_alloc();
+        return worker != 2;
+      });
+  EXPECT_EQ(failure.index, -1);
+  EXPECT_FALSE(jobBeforeAll.load());
+  EXPECT_EQ(byWorker[2].load(), 0);
+  EXPECT_EQ(byWorker[3].load(), 0);
+  int done = 0;
+  for (const auto& jobs : byWorker) done += jobs.load();
+  EXPECT_EQ(done, count);
+}
+
+// The calling thread's preparation fails: no thread is started and it does every job.
+TEST(InOrderPrepared, CallerUnpreparedWorksAlone) {
+  int preparations = 0;
+  std::vector<int> workers;
+  runInOrder(
+      20, 8, outOfMemory,
+      [&](int, int worker) {
+        workers.push_back(worker);
+        return 0;
+      },
+      [&](int) {
+        ++preparations;
+        return false;
+      });
+  EXPECT_EQ(preparations, 1);
+  EXPECT_EQ(workers, std::vector<int>(20, 0));
+}
+
 TEST(InOrderNoJobs, NoFailure) {
   EXPECT_EQ(runInOrder(0, 4, outOfMemory, [](int, int) { return 1; }).index, -1);
 }
@@ -134,6 +186,45 @@ TEST(UsableCpus, OneCpuInTheMask) {
     cpus = usableCpus();
   }
   EXPECT_EQ(cpus, 1);
+}
+
+// A worker's files: the open-file limit, lowered here, leaves room for so many workers.
+TEST(WorkerBudget, FilesUnderTheLimit) {
+  struct rlimit before;
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  int highest = -1, open = 0;  // the highest descriptor open now, and how many are
+  for (int fd = 0; fd < 4096; ++fd)
+    if (::fcntl(fd, F_GETFD) != -1) {
+      highest = fd;
+      ++open;
+    }
+  struct rlimit lowered = before;
+  lowered.rlim_cur = static_cast<rlim_t>(highest + 1 + 9);
+  if (lowered.rlim_cur > before.rlim_cur) GTEST_SKIP() << "the limit is lower already";
+  const int free = highest + 1 + 9 - open;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  const int byFour = workersWithFiles(1000, 4);
+  const int two = workersWithFiles(2, 4);
+  const int one = workersWithFiles(1000, free);
+  const int none = workersWithFiles(1000, free + 1);
+  const int alone = workersWithFiles(1, 100000);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+  EXPECT_EQ(byFour, std::max(1, free / 4));
+  EXPECT_EQ(two, std::min(2, std::max(1, free / 4)));
+  EXPECT_EQ(one, 1);
+  EXPECT_EQ(none, 1);  // one worker whatever it lacks: it fails as one thread would
+  EXPECT_EQ(alone, 1);
+  EXPECT_EQ(::fcntl(highest + 1, F_GETFD), -1);  // every probe closed again
+}
+
+// Buffers that no address space holds leave one worker; small ones leave all of them.
+TEST(WorkerBudget, MemoryForTheBuffers) {
+  EXPECT_EQ(workersWithMemory(8, [](int) { return std::size_t{1} << 60; }), 1);
+  EXPECT_EQ(workersWithMemory(1, [](int) { return std::size_t{1} << 60; }), 1);
+  struct rlimit space;
+  ASSERT_EQ(::getrlimit(RLIMIT_AS, &space), 0);
+  if (space.rlim_cur != RLIM_INFINITY) GTEST_SKIP() << "an address-space limit is set";
+  EXPECT_EQ(workersWithMemory(8, [](int workers) { return (std::size_t{12} << 20) / workers; }), 8);
 }
 
 }  // namespace
