@@ -1,6 +1,6 @@
 // vqr2sec asked to stop while something it waits on may never come: a FIFO planted as the
-// output's lock, an input header that is a FIFO, and a standard output into a pipe that
-// nobody empties. Each
+// output's lock, an input header that is a FIFO, a sample file swapped for a FIFO after
+// the channels were checked, and a standard output into a pipe that nobody empties. Each
 // with SIGTERM, SIGINT and SIGHUP: the run ends, either by refusing what it cannot use
 // (status 1) or by the signal, and leaves neither staged files nor its lock. The tests
 // fail only when a run hangs; the timeout is generous, for a loaded machine.
@@ -29,7 +29,7 @@ constexpr int channels = 400;
 constexpr auto settle = std::chrono::milliseconds(300);
 
 // The places where a run could wait for ever.
-enum class Blocker { lockFifo, headerFifo, fullStdout };
+enum class Blocker { lockFifo, headerFifo, sampleFifo, fullStdout };
 
 struct BlockedCase {
   const char* label;
@@ -121,18 +121,30 @@ TEST_P(BlockedStop, EndsAndLeavesNothing) {
       ASSERT_EQ(std::rename((in + ".vqr").c_str(), (in + ".saved").c_str()), 0);
       ASSERT_EQ(::mkfifo((in + ".vqr").c_str(), 0600), 0);
       break;
+    case Blocker::sampleFifo:
     case Blocker::fullStdout:
       fillPipe();
       break;
   }
   const pid_t pid = start();
   ASSERT_GT(pid, 0);
-  if (c.blocker == Blocker::fullStdout) awaitLock(pid);
+  const bool waitsOnStdout = c.blocker == Blocker::sampleFifo || c.blocker == Blocker::fullStdout;
+  if (waitsOnStdout) awaitLock(pid);
+  std::thread reader;
+  if (c.blocker == Blocker::sampleFifo) {
+    // The run waits on its standard output among the channel lines, after the first
+    // channel's check; its sample file becomes a FIFO, and the run is let go on to read it.
+    std::this_thread::sleep_for(settle);
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(std::rename(fifo.c_str(), (in + ".1").c_str()), 0);
+    reader = std::thread([fd = outPipe[0]] { testing_support::readAll(fd); });
+  }
   std::this_thread::sleep_for(settle);
   ::kill(pid, c.signal);
   // Nobody reads a full standard output until the run has ended.
-  const int status =
-      c.blocker == Blocker::fullStdout ? faults::waitWithin(pid, timeout) : drainUntilEnd(pid);
+  const int status = waitsOnStdout ? faults::waitWithin(pid, timeout) : drainUntilEnd(pid);
+  if (reader.joinable()) reader.join();
   ASSERT_NE(status, -2) << "the run hung";
   EXPECT_TRUE(status == 1 || status == 128 + c.signal) << status;
   // A FIFO planted as the lock is not the run's own: it stays. Nothing else is left.
@@ -153,6 +165,7 @@ std::vector<BlockedCase> allCases() {
     Blocker blocker;
   } blockers[] = {{"LockFifo", Blocker::lockFifo},
                   {"HeaderFifo", Blocker::headerFifo},
+                  {"SampleFifo", Blocker::sampleFifo},
                   {"FullStdout", Blocker::fullStdout}};
   const struct {
     const char* label;
