@@ -58,11 +58,15 @@ if(Python3_VERSION_MAJOR AND Python3_VERSION_MINOR)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
     "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}~), python3 (<< ${Python3_VERSION_MAJOR}.${vqr_python_next}), python3-numpy")
 endif()
-set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS python3-pandas)
+# Each feature that needs one of these imports it only when asked, naming the package.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS
+  "python3-pandas, python3-xarray, python3-dask, python3-distributed, python3-netcdf4, python3-cftime")
 set(CPACK_DEBIAN_PYTHON_DESCRIPTION [[
 Python module for VQR data files
-The module vqr reads VQR data files (a text header and one binary sample file
+The package vqr reads VQR data files (a text header and one binary sample file
 per channel) into numpy arrays and pandas frames, and writes them from arrays,
-through the same datafile library as the vqr2sec tools.]])
+frames and xarray datasets, through the same datafile library as the vqr2sec
+tools. It brings the xarray engine "vqr" (lazy, Dask-chunked, with CF
+attributes) and functions that Dask can run on its workers.]])
 
 include(CPack)
