@@ -1,5 +1,6 @@
 // vqredit: changes fields of a recording's header in place, its samples untouched.
 // Exit status: 0 done, 1 an error, 2 wrong usage.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <iostream>
@@ -112,6 +113,9 @@ int edit(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past the file-size limit (ulimit -f) the header's write fails (EFBIG) and is
+  // reported, instead of the signal ending the run with its temporary and lock left.
+  (void)::signal(SIGXFSZ, SIG_IGN);
   Options options;
   std::string problem;
   switch (parse(argc, argv, options, problem)) {
