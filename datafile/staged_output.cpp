@@ -1,187 +1,265 @@
 #include "datafile/staged_output.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <set>
 #include <sstream>
 
 #include "datafile/internal/output_name.h"
+#include "datafile/internal/staged_names.h"
 #include "datafile/system_calls.h"
 #include "datafile/vqr.h"
 
 namespace {
 
-constexpr char temporarySuffix[] = ".tmpXXXXXX";
-constexpr std::size_t suffixLength = sizeof temporarySuffix - 1;
-constexpr std::size_t randomLength = 6;  // the X of the suffix
-// An old sample file from this size on is parked before the commit replaces it (see
-// StagedOutput::parkings); a smaller one is freed quickly enough by the rename itself.
-constexpr long long parkFrom = 1 << 20;
+system_calls::table& call() { return system_calls::calls(); }
 
-bool isRandomChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
+StagedOutput::FileId idOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
 bool allDigits(const std::string& text, std::size_t from) {
+  if (from >= text.size()) return false;
   for (std::size_t i = from; i < text.size(); ++i)
     if (text[i] < '0' || text[i] > '9') return false;
   return true;
 }
 
-bool isDirectory(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool sameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// A new file under pattern (ending in the six X of temporarySuffix), made by this call
-// alone: it never opens an existing file or follows a symlink. The mode is 0666 less the
-// umask, as for any new file. Returns the descriptor and the name, or -1.
-int createTemporary(std::string& name, const std::string& pattern) {
-  name = pattern;
-  return system_calls::createUnique(name, 0666);
-}
-
-std::size_t nameLimit(const std::string& dir) {
-  const long limit = ::pathconf(dir.c_str(), _PC_NAME_MAX);
-  return limit > 0 ? static_cast<std::size_t>(limit) : 0;
-}
-
 }  // namespace
 
-bool isStagedTemporary(const std::string& name, const std::string& baseName, std::size_t limit) {
-  if (name.size() <= suffixLength) return false;
-  const std::size_t stem = name.size() - suffixLength;
-  const std::size_t tmpLength = suffixLength - randomLength;  // ".tmp"
-  if (name.compare(stem, tmpLength, temporarySuffix, tmpLength) != 0) return false;
-  for (std::size_t i = name.size() - randomLength; i < name.size(); ++i)
-    if (!isRandomChar(name[i])) return false;
-  // What is left is a final name (base.vqr or base.N), or where fittingName shortened it
-  // to the limit, the beginning of one.
-  const std::string final = name.substr(0, stem);
-  const bool shortened = limit > 0 && name.size() == limit;
-  if (final.compare(0, baseName.size(), baseName) != 0)
-    return shortened && baseName.compare(0, final.size(), final) == 0;
-  const std::string rest = final.substr(baseName.size());
-  const std::string header = ivqr::ext;
-  if (rest == header || (rest.size() > 1 && rest[0] == '.' && allDigits(rest, 1))) return true;
-  if (!shortened) return false;
-  return rest.empty() || header.compare(0, rest.size(), rest) == 0 ||
-         (rest[0] == '.' && allDigits(rest, 1));
-}
+struct StagedOutput::Staged {
+  int fd = -1;            // open until the file is finished
+  std::string final;      // the name it is committed under
+  std::string tail;       // final less baseName: ".vqr" or ".N"
+  std::string temporary;  // its name until then; "" while it has none
+  FileId id{};
+};
 
-StagedOutput::StagedOutput(const std::string& base) : base(base), dir(outputDir(base)) {}
+struct StagedOutput::Parked {
+  std::string name;     // the old file's name in the output
+  std::string parking;  // where the commit moves it
+  FileId id{};          // the old file
+};
+
+StagedOutput::StagedOutput(const std::string& base)
+    : base(base), dir(outputDir(base)), baseName(outputFileName(base)) {}
 
 StagedOutput::~StagedOutput() {
-  for (const auto& staged : descriptors) ::close(staged.second);
-  if (!committed) {
-    for (const auto& sample : samples) ::unlink(sample.first.c_str());
-    if (!headerTemporary.empty()) ::unlink(headerTemporary.c_str());
-  }
-  for (const std::string& file : parkedFiles) ::unlink(file.c_str());
-  if (lockFd >= 0) {
-    // Removed while still held, so that a run that opened it meanwhile finds it gone.
-    ::unlink(lockPath.c_str());
-    ::close(lockFd);
-  }
+  const auto drop = [this](Staged& file) {
+    if (file.fd >= 0) call().close(file.fd);
+    if (!committed && !file.temporary.empty()) removeOurs(file.temporary, file.id);
+  };
+  for (auto& staged : files) drop(*staged.second);
+  if (header) drop(*header);
+  for (const auto& left : leftBehind) removeOurs(left.first, left.second);
+  releaseLock();
+  if (dirFd >= 0) call().close(dirFd);
 }
 
-bool StagedOutput::prepare(int channels) {
-  refused = Refusal::name;
+bool StagedOutput::refuse(Refusal why, const std::string& name) {
+  refused = why;
+  refusedPath = name.empty() ? name : base.substr(0, base.size() - baseName.size()) + name;
+  return false;
+}
+
+bool StagedOutput::checkName(int channels) {
   if (!readableOutputName(base)) return false;
-  struct stat st;
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  const std::size_t limit = nameLimit(dir);
-  const std::size_t nameSize = outputFileName(base).size();
+  dirFd = call().openDirectory(dir.c_str());
+  if (dirFd < 0) return false;
+  const long nameMax = ::fpathconf(dirFd, _PC_NAME_MAX);
+  limit = nameMax > 0 ? static_cast<std::size_t>(nameMax) : 0;
   const std::size_t longestNumber = std::to_string(channels > 0 ? channels : 0).size();
-  if (limit > 0 && (nameSize + std::string(ivqr::ext).size() > limit ||
-                    (channels > 0 && nameSize + 1 + longestNumber > limit)))
+  if (limit > 0 && (baseName.size() + std::string(ivqr::ext).size() > limit ||
+                    (channels > 0 && baseName.size() + 1 + longestNumber > limit)))
     return false;
-  // A directory under a final name would make a rename of the commit fail after the old
-  // header is gone.
-  refused = Refusal::inTheWay;
-  refusedPath = base + ivqr::ext;
-  if (isDirectory(refusedPath)) return false;
-  for (int number = 1; number <= channels; ++number) {
-    refusedPath = base + "." + std::to_string(number);
-    if (isDirectory(refusedPath)) return false;
+  lockFile = staged_names::lockName(baseName, limit);
+  return !lockFile.empty() && !staged_names::temporaryPattern(baseName, ivqr::ext, limit).empty();
+}
+
+bool StagedOutput::untouched(const std::string& name, const std::set<FileId>& files) {
+  struct stat st;
+  if (call().statusAt(dirFd, name.c_str(), &st) != 0) return errno == ENOENT;
+  if (files.count(idOf(st)) != 0) return false;
+  // A symlink is replaced or removed itself, but the input may be read through it.
+  struct stat target;
+  return !S_ISLNK(st.st_mode) || ::fstatat(dirFd, name.c_str(), &target, 0) != 0 ||
+         files.count(idOf(target)) == 0;
+}
+
+bool StagedOutput::prepare(int channels, const std::set<FileId>& inputFiles) {
+  untouchable = inputFiles;
+  if (!checkName(channels)) return refuse(Refusal::name, "");
+  // A directory under a final name would make a rename of the commit fail.
+  std::vector<std::string> finals{baseName + ivqr::ext};
+  for (int number = 1; number <= channels; ++number)
+    finals.push_back(baseName + "." + std::to_string(number));
+  for (const std::string& final : finals) {
+    struct stat st;
+    const bool there = call().statusAt(dirFd, final.c_str(), &st) == 0;
+    if ((there && S_ISDIR(st.st_mode)) || (!there && errno != ENOENT))
+      return refuse(Refusal::inTheWay, final);
   }
-  takeLock();
-  if (lockFd < 0) {
-    refusedPath = lockPath;
-    return false;
-  }
+  finals.push_back(lockFile);
+  for (const std::string& final : finals)
+    if (!untouched(final, untouchable)) return refuse(Refusal::untouchable, final);
+  if (!takeLock()) return false;
+  // What the commit will remove, and the leftovers removed now, under the lock.
+  oldFiles = oldSampleFiles();
+  for (const std::string& old : oldFiles)
+    if (!untouched(old, untouchable)) return refuse(Refusal::untouchable, old);
+  const std::vector<std::string> left = leftovers();
+  for (const std::string& name : left)
+    if (!untouched(name, untouchable)) return refuse(Refusal::untouchable, name);
+  for (const std::string& name : left) call().unlinkAt(dirFd, name.c_str());
   refused = Refusal::none;
   refusedPath.clear();
-  removeLeftovers();
   return true;
 }
 
-void StagedOutput::takeLock() {
-  lockPath = fittingName(base + ivqr::ext, ".lock");
+bool StagedOutput::takeLock() {
   // A run that ends removes its lock file; one that opened it just before then holds a
   // file no longer named, and tries the new one.
   for (int attempt = 0; attempt < 3; ++attempt) {
-    // Read-only is enough for flock, and works on a lock file that another user made.
-    const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      refused = Refusal::lockUnmade;
-      return;
+    // Read-only is enough for flock, and works on a lock file that another user made;
+    // never waiting, so that a FIFO under the name cannot hold the run.
+    bool made = true;
+    int fd = call().openLock(dirFd, lockFile.c_str(), true);
+    if (fd < 0 && errno == EEXIST) {
+      made = false;
+      fd = call().openLock(dirFd, lockFile.c_str(), false);
+      if (fd < 0 && errno == ENOENT) continue;  // gone meanwhile
     }
-    refused = Refusal::lockHeld;  // unless it is taken below
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK) refused = Refusal::lockUnmade;
-      ::close(fd);
-      return;
+    if (fd < 0) return refuse(Refusal::lockUnmade, lockFile);
+    struct stat held;
+    Refusal why = Refusal::none;
+    if (call().fileStatus(fd, &held) != 0) {
+      call().close(fd);
+      return refuse(Refusal::lockUnmade, lockFile);  // a lock made here stays: whose is it?
     }
-    struct stat held, named;
-    if (::fstat(fd, &held) == 0 && ::lstat(lockPath.c_str(), &named) == 0 &&
-        sameFile(held, named)) {
+    if (!S_ISREG(held.st_mode))
+      why = Refusal::lockUnmade;
+    else if (untouchable.count(idOf(held)) != 0)
+      why = Refusal::untouchable;
+    else if (call().lock(fd) != 0)
+      why = errno == EWOULDBLOCK ? Refusal::lockHeld : Refusal::lockUnmade;
+    if (why != Refusal::none) {
+      if (made) removeOurs(lockFile, idOf(held));
+      call().close(fd);
+      return refuse(why, lockFile);
+    }
+    if (isOurs(lockFile, idOf(held))) {
       lockFd = fd;
-      return;
+      lockId = idOf(held);
+      return true;
     }
-    ::close(fd);
+    call().close(fd);
   }
+  return refuse(Refusal::lockHeld, lockFile);
 }
 
-void StagedOutput::removeLeftovers() const {
-  DIR* entries = ::opendir(dir.c_str());
-  if (entries == nullptr) return;
-  const std::string baseName = outputFileName(base);
-  const std::size_t limit = nameLimit(dir);
-  const std::string prefix = base.find('/') == std::string::npos ? "" : dir + "/";
-  while (const dirent* entry = ::readdir(entries)) {
-    const std::string name = entry->d_name;
-    if (isStagedTemporary(name, baseName, limit)) ::unlink((prefix + name).c_str());
+void StagedOutput::releaseLock() {
+  if (lockFd < 0) return;
+  // Removed while still held, so that a run that opened it meanwhile finds it gone.
+  removeOurs(lockFile, lockId);
+  call().close(lockFd);
+  lockFd = -1;
+}
+
+std::vector<std::string> StagedOutput::leftovers() const {
+  std::vector<std::string> names, left;
+  if (call().listDirectory(dirFd, &names) != 0) return left;
+  for (const std::string& name : names)
+    if (staged_names::isStagedTemporary(name, baseName, limit)) left.push_back(name);
+  return left;
+}
+
+std::vector<std::string> StagedOutput::oldSampleFiles() const {
+  std::vector<std::string> names;
+  ivqr old;  // opened without waiting, and only when it is a regular file
+  if (!old.open(base + ivqr::ext)) return names;
+  // Only names of the form baseName.N in the output's directory are ours to remove: a
+  // header may name any file.
+  const std::string prefix = base.substr(0, base.size() - baseName.size()) + baseName + ".";
+  for (int i = 0; i < old.Channels(); ++i) {
+    const std::string& file = old.Chan(i)->File();
+    if (file.compare(0, prefix.size(), prefix) == 0 && allDigits(file, prefix.size()))
+      names.push_back(file.substr(prefix.size() - baseName.size() - 1));
   }
-  ::closedir(entries);
+  return names;
+}
+
+std::unique_ptr<StagedOutput::Staged> StagedOutput::makeFile(const std::string& tail, mode_t mode) {
+  auto file = std::make_unique<Staged>();
+  file->final = baseName + tail;
+  file->tail = tail;
+  std::string pattern = staged_names::temporaryPattern(baseName, tail, limit);
+  if (pattern.empty()) return nullptr;
+  bool withoutName;
+  {
+    const std::lock_guard<std::mutex> hold(staging);
+    withoutName = unnamed;
+  }
+  if (withoutName) {
+    file->fd = call().createUnnamed(dirFd, mode);
+    if (file->fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+      const std::lock_guard<std::mutex> hold(staging);
+      unnamed = withoutName = false;  // this file system has none: named ones from now on
+    }
+  }
+  if (!withoutName) {
+    file->fd = system_calls::createUniqueAt(dirFd, pattern, mode);
+    if (file->fd >= 0) file->temporary = pattern;
+  }
+  if (file->fd < 0) return nullptr;
+  struct stat st;
+  if (call().fileStatus(file->fd, &st) != 0) {
+    // A named file whose identity is unknown cannot be told from one put in its place:
+    // it stays, for the clean-up of a later run.
+    call().close(file->fd);
+    return nullptr;
+  }
+  file->id = idOf(st);
+  return file;
+}
+
+bool StagedOutput::name(Staged& file) {
+  bool kept = true;
+  if (file.temporary.empty()) {
+    std::string pattern = staged_names::temporaryPattern(baseName, file.tail, limit);
+    if (system_calls::linkUnique(file.fd, dirFd, pattern) == 0)
+      file.temporary = pattern;
+    else
+      kept = false;
+  }
+  if (call().close(file.fd) != 0) kept = false;
+  file.fd = -1;
+  return kept;
+}
+
+bool StagedOutput::isOurs(const std::string& name, const FileId& id) const {
+  struct stat st;
+  return call().statusAt(dirFd, name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && idOf(st) == id;
+}
+
+bool StagedOutput::removeOurs(const std::string& name, const FileId& id) const {
+  return isOurs(name, id) && call().unlinkAt(dirFd, name.c_str()) == 0;
 }
 
 StagedOutput::Staging StagedOutput::stage(chan& target, std::uint64_t bytes) {
-  const std::string final = target.File();
-  std::string temporary;
-  const int fd = createTemporary(temporary, fittingName(final, temporarySuffix));
-  if (fd < 0) return Staging::failed;
+  const std::string final = outputFileName(target.File());
+  if (final.compare(0, baseName.size() + 1, baseName + ".") != 0 ||
+      !allDigits(final, baseName.size() + 1) || !untouched(final, untouchable))
+    return Staging::failed;
+  std::unique_ptr<Staged> made = makeFile(final.substr(baseName.size()), 0666);
+  if (!made) return Staging::failed;
+  Staged& file = *made;
   {
     const std::lock_guard<std::mutex> hold(staging);
-    samples.emplace_back(temporary, final);
+    files[&target] = std::move(made);
   }
-  {
-    const std::lock_guard<std::mutex> hold(staging);
-    descriptors[&target] = fd;
-  }
-  // The channel writes through the descriptor that made the file, never by its name.
-  if (target.Staged(fd).open() != 0) return Staging::failed;
-  if (bytes > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) != 0 &&
+  // The channel writes through the descriptor that made the file, never by a name.
+  if (target.Staged(file.fd).open() != 0) return Staging::failed;
+  if (bytes > 0 && call().reserve(file.fd, static_cast<off_t>(bytes)) != 0 &&
       (errno == ENOSPC || errno == EDQUOT))
     return Staging::noRoom;  // any other failure: no reservation, writing goes on
   return Staging::ready;
@@ -189,49 +267,59 @@ StagedOutput::Staging StagedOutput::stage(chan& target, std::uint64_t bytes) {
 
 bool StagedOutput::finish(chan& target) {
   const bool written = target.closeFile() <= 0;
-  int fd = -1;
+  Staged* file = nullptr;
   {
     const std::lock_guard<std::mutex> hold(staging);
-    const auto found = descriptors.find(&target);
-    if (found == descriptors.end()) return written;
-    fd = found->second;
-    descriptors.erase(found);
+    const auto found = files.find(&target);
+    if (found != files.end()) file = found->second.get();
   }
-  return ::close(fd) == 0 && written;
+  if (file == nullptr) return written;  // not staged: nothing more to do
+  if (file->fd < 0) return written && !file->temporary.empty();
+  return name(*file) && written;
 }
 
-std::vector<std::string> StagedOutput::replacedSampleFiles() const {
-  std::vector<std::string> files;
+bool StagedOutput::headerAccepted(const std::string& text) const {
+  const std::string& magic = ivqr::vqr_type_id[vqr_header::text];
+  if (text.compare(0, magic.size(), magic) != 0) return false;
+  std::istringstream in(text.substr(magic.size()));
+  ivqr check;
+  check.vqrfile(base + ivqr::ext);  // as a reader opening the header names it
+  check.init(in);
+  return check.Status() == vqr_status::ok;
+}
+
+bool StagedOutput::park(const std::string& name, std::vector<Parked>& parked) {
   struct stat st;
-  // Only a regular header is read: a FIFO there would block the run.
-  if (::stat((base + ivqr::ext).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return files;
-  ivqr old;
-  if (!old.open(base + ivqr::ext)) return files;
-  // Only names of the form base.N are ours to remove: a header may name any file.
-  const std::string prefix = base + ".";
-  // A set, so that replacing an output of many channels costs no time quadratic in them.
-  std::set<std::string> kept;
-  for (const auto& sample : samples) kept.insert(sample.second);
-  for (int i = 0; i < old.Channels(); ++i) {
-    const std::string& file = old.Chan(i)->File();
-    if (file.size() <= prefix.size() || file.compare(0, prefix.size(), prefix) != 0 ||
-        !allDigits(file, prefix.size()) || kept.count(file) != 0)
-      continue;
-    files.push_back(file);
-  }
-  return files;
+  if (call().statusAt(dirFd, name.c_str(), &st) != 0) return errno == ENOENT;
+  if (!untouched(name, untouchable)) return false;
+  // An empty file of ours for the old one to be renamed onto: rename never replaces a
+  // directory with a file, and a name that someone else took meanwhile is not ours.
+  std::string parking =
+      staged_names::temporaryPattern(baseName, name.substr(baseName.size()), limit);
+  const int fd = system_calls::createUniqueAt(dirFd, parking, 0600);
+  if (fd < 0) return false;
+  struct stat made;
+  const bool known = call().fileStatus(fd, &made) == 0;
+  if (known) leftBehind.emplace_back(parking, idOf(made));
+  if (call().close(fd) != 0 || !known) return false;
+  parked.push_back({name, parking, idOf(st)});
+  return true;
+}
+
+void StagedOutput::undo(const std::vector<std::pair<std::string, std::string>>& renamed) {
+  for (auto done = renamed.rbegin(); done != renamed.rend(); ++done)
+    call().renameAt(dirFd, done->second.c_str(), done->first.c_str());
 }
 
 bool StagedOutput::commit(vqr& output) {
-  system_calls::table& call = system_calls::calls();
-  const std::string header = base + ivqr::ext;
   std::ostringstream text;
   output.wrs(text, vqr_header::text);
   bool finished = true;
-  while (!descriptors.empty()) finished = finish(*descriptors.begin()->first) && finished;
+  for (auto& staged : files) finished = finish(*staged.first) && finished;
   output.clear_chans();  // every write was checked
-  if (!text || !finished) return false;
-  const std::vector<std::string> replaced = replacedSampleFiles();
+  if (!text || !finished || dirFd < 0) return false;
+  // A header that no reader accepts is never put in place of a good one.
+  if (!headerAccepted(text.str())) return false;
 
   // What can still fail is done before the old output is touched: the new header is
   // written whole and reaches the disk under its temporary name.
@@ -240,51 +328,87 @@ bool StagedOutput::commit(vqr& output) {
   // output waits for the sample data that the kernel has sent meanwhile, whatever file
   // is synced. Synced early, the header would only move that wait to the directory's
   // sync below.
-  const int fd = createTemporary(headerTemporary, fittingName(header, temporarySuffix));
-  if (fd < 0) return false;
+  const std::string headerName = baseName + ivqr::ext;
+  header = makeFile(ivqr::ext, 0666);
+  if (!header) return false;
+  // The replaced header's permissions, if there is one.
   struct stat old;
-  if (::stat(header.c_str(), &old) == 0) (void)::fchmod(fd, old.st_mode & 07777);
-  bool written = system_calls::writeAll(fd, text.str()) && call.fsync(fd) == 0;
-  written = call.close(fd) == 0 && written;
+  if (call().statusAt(dirFd, headerName.c_str(), &old) == 0) {
+    if (S_ISREG(old.st_mode)) (void)::fchmod(header->fd, old.st_mode & 07777);
+  } else if (errno != ENOENT) {
+    return false;
+  }
+  bool written = system_calls::writeAll(header->fd, text.str()) && call().fsync(header->fd) == 0;
+  written = name(*header) && written;
   if (!written) return false;
 
-  const std::vector<std::string> parked = parkings();
-
-  // From here a kill leaves no header rather than the old one over new samples.
-  if (call.unlink(header.c_str()) != 0 && errno != ENOENT) return false;
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    const auto& sample = samples[i];
-    if (!parked[i].empty() && call.rename(sample.second.c_str(), parked[i].c_str()) != 0 &&
-        errno != ENOENT)
-      return false;
-    if (call.rename(sample.first.c_str(), sample.second.c_str()) != 0) return false;
+  // Every file to rename is still the one this run made, and every old file it replaces
+  // or removes is not one of the caller's.
+  std::set<std::string> finals;
+  for (const auto& staged : files) {
+    if (!isOurs(staged.second->temporary, staged.second->id)) return false;
+    finals.insert(staged.second->final);
   }
-  if (call.rename(headerTemporary.c_str(), header.c_str()) != 0) return false;
+  if (!isOurs(header->temporary, header->id)) return false;
+  std::vector<std::string> removed;
+  for (const std::string& file : oldFiles) {
+    if (finals.count(file) != 0) continue;
+    if (!untouched(file, untouchable)) return false;
+    removed.push_back(file);
+  }
+  std::vector<Parked> parked;
+  if (!park(headerName, parked)) return false;
+  for (const auto& staged : files)
+    if (!park(staged.second->final, parked)) return false;
+
+  // From here a kill leaves no header rather than the old one over new samples; a
+  // failure renames back what was renamed.
+  std::vector<std::pair<std::string, std::string>> renamed;  // from, to
+  const auto move = [&](const std::string& from, const std::string& to) {
+    if (call().renameAt(dirFd, from.c_str(), to.c_str()) != 0) return false;
+    renamed.emplace_back(from, to);
+    return true;
+  };
+  const auto parkingOf = [&](const std::string& name) -> const Parked* {
+    for (const Parked& p : parked)
+      if (p.name == name) return &p;
+    return nullptr;
+  };
+  bool moved = true;
+  const Parked* oldHeader = parkingOf(headerName);
+  if (oldHeader != nullptr) moved = move(headerName, oldHeader->parking);
+  for (auto staged = files.begin(); moved && staged != files.end(); ++staged) {
+    const Staged& file = *staged->second;
+    const Parked* oldFile = parkingOf(file.final);
+    moved = (oldFile == nullptr || move(file.final, oldFile->parking)) &&
+            move(file.temporary, file.final) && isOurs(file.final, file.id);
+  }
+  moved = moved && move(header->temporary, headerName) && isOurs(headerName, header->id);
+  if (!moved) {
+    undo(renamed);
+    return false;
+  }
   committed = true;
-  // The old sample files go once the new header is in place.
-  for (const std::string& file : replaced) call.unlink(file.c_str());
-  std::vector<std::string> left;  // for the destructor to try again
-  for (const std::string& file : parkedFiles)
-    if (call.unlink(file.c_str()) != 0) left.push_back(file);
-  parkedFiles.swap(left);
+
+  // The old files go once the new header is in place; one that cannot go now is tried
+  // again at the end.
+  std::vector<std::pair<std::string, FileId>> left;
+  for (const Parked& p : parked)
+    if (!removeOurs(p.parking, p.id)) left.emplace_back(p.parking, p.id);
+  leftBehind.swap(left);
+  for (const std::string& file : removed) call().unlinkAt(dirFd, file.c_str());
   // In place, but reported when the renames may not survive a crash.
-  return call.syncDirectory(dir.c_str()) == 0;
+  return call().syncDirectoryAt(dirFd) == 0;
 }
 
-std::vector<std::string> StagedOutput::parkings() {
-  std::vector<std::string> parked(samples.size());
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    const std::string& final = samples[i].second;
+std::set<StagedOutput::FileId> filesOf(const ivqr& file) {
+  std::set<StagedOutput::FileId> ids;
+  const auto add = [&ids](const std::string& path) {
     struct stat st;
-    if (::lstat(final.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
-        st.st_size < parkFrom)
-      continue;
-    std::string name;
-    const int fd = createTemporary(name, fittingName(final, temporarySuffix));
-    if (fd < 0) continue;  // then the rename replaces the old file itself
-    system_calls::calls().close(fd);
-    parked[i] = name;
-    parkedFiles.push_back(name);
-  }
-  return parked;
+    if (::stat(path.c_str(), &st) == 0) ids.insert(idOf(st));
+    if (::lstat(path.c_str(), &st) == 0) ids.insert(idOf(st));
+  };
+  add(file.File() + ivqr::ext);
+  for (int i = 0; i < file.Channels(); ++i) add(file.Chan(i)->File());
+  return ids;
 }

@@ -11,30 +11,54 @@
 //   if (!staged.finish(*c)) return;        // the samples of c are written
 //   if (!staged.commit(out)) return;       // the old output is left as it was
 //
-// Sample files are written under temporary names in the output's own directory; only the
-// commit touches what an earlier run left there. It writes the new header whole under a
-// temporary name and syncs it, removes the old header, renames the sample files and then
-// the header into place, removes the old sample files, and syncs the directory. A run
-// therefore ends with the new output whole, the old one exactly as it was (or none), or,
-// when it is killed inside the commit's renames, no header at all: never a header over
-// samples that it does not describe. Sample files are not synced: the output can always
-// be made again from its input, and a sample file that did not reach the disk before a
-// crash comes back short, which every reader reports.
+// The output's directory may be shared with processes that rename, replace or link any
+// name in it between two calls. The writer holds a descriptor of the directory and makes,
+// renames and removes every file relative to it, never following a symlink; it writes a
+// file only through the descriptor that made it (an unnamed file where the file system
+// has them, given a temporary name once written, else a new file under a temporary name),
+// and it removes or renames only names that hold the file it made, or the old output's
+// files, which it checks by device and inode first. Files that its caller reads (the
+// input of a conversion) are never among them: an output that would replace or remove
+// one is refused.
+//
+// The commit writes the new header whole and reads it back with the library's own reader
+// (a header that no reader would accept is never committed), syncs it, parks the old
+// header and the old sample files that new ones replace under temporary names, renames
+// the new files into place, the header last, and only then removes what it parked and
+// the old sample files that the new output lacks, and syncs the directory. A failure
+// inside the commit renames everything back: the old output stays exactly as it was.
+// Only a kill inside the commit's renames (or a failure of that undo) can leave no
+// header, and never a header over samples that it does not describe. Sample files are
+// not synced: the output can always be made again from its input, and a sample file that
+// did not reach the disk before a crash comes back short, which every reader reports.
+//
+// One writer at a time: prepare takes the output's lock file (never waiting), which the
+// destructor removes. A staged channel borrows its file's descriptor from the writer: it
+// must be finished, or deleted, before the writer goes. The temporary files' and the lock's names
+// are described in datafile/internal/staged_names.h.
 #ifndef VQR_DATAFILE_STAGED_OUTPUT_H
 #define VQR_DATAFILE_STAGED_OUTPUT_H
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 class chan;
+class ivqr;
 class vqr;
 
 class StagedOutput {
  public:
+  // A file by its device and inode.
+  using FileId = std::pair<dev_t, ino_t>;
+
   explicit StagedOutput(const std::string& base);
   // Without a commit, removes every temporary file; always removes the lock file.
   ~StagedOutput();
@@ -43,65 +67,85 @@ class StagedOutput {
 
   // Checks that base can name an output of channels channels (a readable name in an
   // existing directory, final names within its file-name limit, none of them a
-  // directory), takes the output's lock (base.vqr.lock, never waiting) and removes the
-  // temporaries that a killed run on the same output left. False: refused, nothing made.
-  bool prepare(int channels);
+  // directory), that none of the files the run may replace or remove (base.vqr,
+  // base.1 .. base.channels, the sample files base.N that the header being replaced
+  // names, the lock and the leftovers) is one of untouchable, takes the output's lock
+  // (never waiting) and removes the temporaries that a killed run on the same output
+  // left. False: refused, nothing made or removed.
+  bool prepare(int channels, const std::set<FileId>& untouchable = {});
 
   // Why prepare refused: the name (an unreadable name, a missing directory or names past
-  // the limit), a directory under the final name refusedFile(), or the lock file
-  // refusedFile() that cannot be made or that another run holds.
-  enum class Refusal { none, name, inTheWay, lockUnmade, lockHeld };
+  // the limit), a directory under the final name refusedFile(), the file refusedFile()
+  // that is one of the untouchable ones, or the lock file refusedFile() that cannot be
+  // made (or is not a regular file) or that another run holds.
+  enum class Refusal { none, name, inTheWay, untouchable, lockUnmade, lockHeld };
   Refusal refusal() const { return refused; }
   const std::string& refusedFile() const { return refusedPath; }
 
   enum class Staging { ready, noRoom, failed };
-  // Gives target a new, empty sample file under a temporary name beside its final one and
-  // opens it there, reserving room for bytes where the file system can. noRoom: the
-  // reservation found the disk or the quota full; failed: the file cannot be made.
+  // Gives target a new, empty sample file beside its final one and opens it there,
+  // reserving room for bytes where the file system can. noRoom: the reservation found
+  // the disk or the quota full; failed: the file cannot be made.
   // Safe to call from several threads, one channel each.
   Staging stage(chan& target, std::uint64_t bytes);
-  // Done with the samples of a staged channel: closes its sample file, so that only the
-  // channels being written hold open files. False when its samples were not all written.
+  // Done with the samples of a staged channel: closes its sample file (giving it its
+  // temporary name), so that only the channels being written hold open files. False when
+  // its samples were not all written or the file could not be kept.
   // Safe to call from several threads, one channel each.
   bool finish(chan& target);
 
-  // Puts output in place under base (its channels are closed first) and removes the
-  // sample files named base.N by the replaced header that the new output does not have
-  // (an empty output has none, so all of them go).
-  // False when the header cannot be written (then nothing of the old output was touched)
-  // or a rename fails.
+  // Puts output in place under base (its channels are finished and closed first) and
+  // removes the sample files named base.N by the replaced header that the new output
+  // does not have (an empty output has none, so all of them go).
+  // False when the header cannot be written or is refused by the reader, a check or a
+  // rename fails (then the old output is as it was), or the directory cannot be synced
+  // (then the new output is in place).
   bool commit(vqr& output);
 
  private:
-  void takeLock();
-  void removeLeftovers() const;
-  // The sample files base.N of the header being replaced that the new output lacks.
-  std::vector<std::string> replacedSampleFiles() const;
-  // For each staged sample file, "" or an empty file of our temporary pattern made for
-  // the old file under its final name to be renamed onto, so that the commit's rename
-  // of the new file frees nothing and the old file is removed only once the new header
-  // is in place: freeing a large file's blocks takes its time (0.3 s for 800 MB where
-  // the file system discards blocks as they are freed), and would otherwise hold the
-  // commit where a kill leaves no header. Made before the old output is touched; where
-  // one cannot be made, the rename replaces the old file itself.
-  std::vector<std::string> parkings();
+  struct Staged;  // one staged file: its descriptor, names and identity
+  struct Parked;  // one old file moved aside by the commit
+
+  bool refuse(Refusal why, const std::string& name);
+  bool checkName(int channels);
+  bool untouched(const std::string& name, const std::set<FileId>& untouchable);
+  bool takeLock();
+  void releaseLock();
+  std::vector<std::string> leftovers() const;
+  // The sample files base.N (names in the directory) of the header being replaced.
+  std::vector<std::string> oldSampleFiles() const;
+  // A new staged file for baseName + tail, written through its descriptor.
+  std::unique_ptr<Staged> makeFile(const std::string& tail, mode_t mode);
+  bool name(Staged& file);  // gives an unnamed file its temporary name, closes it
+  bool isOurs(const std::string& name, const FileId& id) const;
+  bool removeOurs(const std::string& name, const FileId& id) const;  // true: removed
+  bool headerAccepted(const std::string& text) const;
+  bool park(const std::string& name, std::vector<Parked>& parked);
+  void undo(const std::vector<std::pair<std::string, std::string>>& renamed);
 
   std::string base;
-  std::string dir;
-  std::string lockPath;
+  std::string dir;       // the directory part of base, as given
+  std::string baseName;  // the file-name part of base
+  int dirFd = -1;
+  std::size_t limit = 0;  // the directory's file-name limit, 0: none known
+  std::string lockFile;
   int lockFd = -1;
+  FileId lockId{};
+  std::set<FileId> untouchable;
+  std::vector<std::string> oldFiles;  // the replaced header's sample files base.N
   Refusal refused = Refusal::none;
   std::string refusedPath;
-  std::mutex staging;                                        // guards samples, descriptors
-  std::vector<std::pair<std::string, std::string>> samples;  // temporary, final
-  std::map<chan*, int> descriptors;  // of the staged channels not finished yet
-  std::string headerTemporary;
-  std::vector<std::string> parkedFiles;  // see parkings(); always removed at the end
+  std::mutex staging;  // guards files and unnamed
+  std::map<chan*, std::unique_ptr<Staged>> files;
+  bool unnamed = true;  // unnamed files until the file system refuses one
+  std::unique_ptr<Staged> header;
+  std::vector<std::pair<std::string, FileId>> leftBehind;  // to remove at the end
   bool committed = false;
 };
 
-// Whether name (a directory entry) is a temporary file of an output whose file-name part
-// is baseName in a directory with the file-name limit limit (0: none known).
-bool isStagedTemporary(const std::string& name, const std::string& baseName, std::size_t limit);
+// The files of file (its header and its sample files), as they are now, both the files
+// their names lead to and, for names that are symlinks, the links themselves: what a
+// writer must not touch while file is its input.
+std::set<StagedOutput::FileId> filesOf(const ivqr& file);
 
 #endif  // VQR_DATAFILE_STAGED_OUTPUT_H

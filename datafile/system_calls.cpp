@@ -1,7 +1,10 @@
 // The system calls of file replacement, and the two steps built on them.
 #include "datafile/system_calls.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -37,11 +40,106 @@ int syncDirectoryEntries(const char* dir) {
   return result;
 }
 
+int openDirectoryAt(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0 || errno != EACCES) return fd;
+  // A directory one may write but not read: the calls relative to it work all the same.
+  return ::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+int createFileAt(int dir, const char* name, mode_t mode) {
+  return ::openat(dir, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+// Whether /proc/self/fd gives names to unnamed files; looked at once.
+bool procFd() {
+  static const bool there = ::access("/proc/self/fd", X_OK) == 0;
+  return there;
+}
+
+int createUnnamedAt(int dir, mode_t mode) {
+  if (!procFd()) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+}
+
+int linkUnnamedAt(int fd, int dir, const char* name) {
+  // Linking with AT_EMPTY_PATH needs a privilege; the /proc link does not.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), dir, name, AT_SYMLINK_FOLLOW);
+}
+
+int openLockAt(int dir, const char* name, bool create) {
+  const int made = create ? O_CREAT | O_EXCL : 0;
+  return ::openat(dir, name, O_RDONLY | made | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+}
+
+int lockFile(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB); }
+
+int statusOf(int fd, struct stat* status) { return ::fstat(fd, status); }
+
+int statusAtName(int dir, const char* name, struct stat* status) {
+  return ::fstatat(dir, name, status, AT_SYMLINK_NOFOLLOW);
+}
+
+int renameAtNames(int dir, const char* from, const char* to) {
+  return ::renameat(dir, from, dir, to);
+}
+
+int unlinkAtName(int dir, const char* name) { return ::unlinkat(dir, name, 0); }
+
+int listNames(int dir, std::vector<std::string>* names) {
+  const int own = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (own < 0) return -1;
+  DIR* entries = ::fdopendir(own);
+  if (entries == nullptr) {
+    ::close(own);
+    return -1;
+  }
+  names->clear();
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names->push_back(name);
+  }
+  ::closedir(entries);
+  return 0;
+}
+
+int syncDirectoryDescriptor(int dir) {
+  int result = ::fsync(dir);
+  // EBADF: a directory opened only to be used (O_PATH); nothing to sync with.
+  if (result != 0 && (errno == EINVAL || errno == EROFS || errno == ENOTSUP || errno == EBADF))
+    result = 0;
+  return result;
+}
+
+int reserveBytes(int fd, off_t bytes) { return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, bytes); }
+
 }  // namespace
 
 const table& systemTable() {
-  static const table own{createFile, writeBytes,          syncFile, closeFile, renameFile,
-                         unlinkFile, syncDirectoryEntries};
+  static const table own{createFile,
+                         writeBytes,
+                         syncFile,
+                         closeFile,
+                         renameFile,
+                         unlinkFile,
+                         syncDirectoryEntries,
+                         openDirectoryAt,
+                         createFileAt,
+                         createUnnamedAt,
+                         linkUnnamedAt,
+                         openLockAt,
+                         lockFile,
+                         statusOf,
+                         statusAtName,
+                         renameAtNames,
+                         unlinkAtName,
+                         listNames,
+                         syncDirectoryDescriptor,
+                         reserveBytes};
   return own;
 }
 
@@ -65,7 +163,12 @@ bool writeAll(int fd, const std::string& bytes) {
   return true;
 }
 
-int createUnique(std::string& pattern, mode_t permissions) {
+namespace {
+
+// Fills the last six characters of pattern with letters and digits until make(pattern)
+// does not fail with EEXIST (as mkstemp does); make's result, or -1.
+template <class Make>
+int tryNames(std::string& pattern, Make make) {
   static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   static std::atomic<std::uint64_t> made{0};
   if (pattern.size() < 6) return -1;
@@ -79,10 +182,28 @@ int createUnique(std::string& pattern, mode_t permissions) {
     std::uint64_t bits = seed >> 16;
     for (std::size_t i = pattern.size() - 6; i < pattern.size(); ++i, bits /= 62)
       pattern[i] = letters[bits % 62];
-    const int fd = calls().create(pattern.c_str(), permissions);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    const int result = make(pattern.c_str());
+    if (result >= 0 || errno != EEXIST) return result;
   }
   return -1;
+}
+
+}  // namespace
+
+int createUnique(std::string& pattern, mode_t permissions) {
+  return tryNames(pattern,
+                  [permissions](const char* name) { return calls().create(name, permissions); });
+}
+
+int createUniqueAt(int dir, std::string& pattern, mode_t permissions) {
+  return tryNames(pattern, [dir, permissions](const char* name) {
+    return calls().createAt(dir, name, permissions);
+  });
+}
+
+int linkUnique(int fd, int dir, std::string& pattern) {
+  return tryNames(pattern,
+                  [fd, dir](const char* name) { return calls().linkUnnamed(fd, dir, name); });
 }
 
 }  // namespace system_calls

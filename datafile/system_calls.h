@@ -1,6 +1,6 @@
 // The system calls by which files are replaced: the header replacement of vqr::close, and
-// any writer that stages files of its own beside a data file and renames them into place
-// (the conversion tool's staged output). They go through this one table so that a test can
+// the staged writer (datafile/staged_output.h), which works relative to a descriptor of
+// the output's directory. They go through this one table so that a test can
 // swap a call for one that fails and check that nothing visible is torn; a program never
 // changes it. The table is shared by the whole process: swap it only while no file object
 // is in use, from one thread.
@@ -15,10 +15,12 @@
 #ifndef VQR_DATAFILE_SYSTEM_CALLS_H
 #define VQR_DATAFILE_SYSTEM_CALLS_H
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace system_calls {
 
@@ -34,6 +36,34 @@ struct table {
   // Makes the entries of directory dir durable; 0 also where its file system cannot
   // sync a directory, which loses nothing else by it.
   int (*syncDirectory)(const char* dir);
+
+  // Relative to a directory descriptor; never following a symlink in the last component.
+  // The directory at path: readable (so that it can be listed and synced) where it may
+  // be, else only usable for the calls below.
+  int (*openDirectory)(const char* path);
+  // A new file name in dir, made by this call alone, open for reading and writing.
+  int (*createAt)(int dir, const char* name, mode_t mode);
+  // A new file without a name in dir, open for reading and writing (O_TMPFILE); -1 with EOPNOTSUPP
+  // or EISDIR where the file system cannot make one, or where no name could be given to
+  // it later (no /proc).
+  int (*createUnnamed)(int dir, mode_t mode);
+  // Gives the unnamed file fd the new name in dir (never replacing an existing one).
+  int (*linkUnnamed)(int fd, int dir, const char* name);
+  // Opens the lock file name in dir read-only, without waiting and without following a
+  // symlink: a new one made by this call alone (create), or one that exists.
+  int (*openLock)(int dir, const char* name, bool create);
+  // Takes the lock of fd without waiting: -1 with EWOULDBLOCK while another holds it.
+  int (*lock)(int fd);
+  int (*fileStatus)(int fd, struct stat* status);
+  int (*statusAt)(int dir, const char* name, struct stat* status);
+  int (*renameAt)(int dir, const char* from, const char* to);
+  int (*unlinkAt)(int dir, const char* name);
+  // The names in dir but "." and "..".
+  int (*listDirectory)(int dir, std::vector<std::string>* names);
+  // As syncDirectory, for a directory descriptor.
+  int (*syncDirectoryAt)(int dir);
+  // Reserves bytes for fd without changing its size.
+  int (*reserve)(int fd, off_t bytes);
 };
 
 // The calls in use, the system's own unless a test swapped them.
@@ -48,6 +78,11 @@ bool writeAll(int fd, const std::string& bytes);
 // and digits until the name is free (as mkstemp, with the permissions asked, less the
 // umask). Returns the descriptor, with the name in pattern, or -1.
 int createUnique(std::string& pattern, mode_t permissions);
+// The same in the directory dir (pattern a name in it), through createAt.
+int createUniqueAt(int dir, std::string& pattern, mode_t permissions);
+// Gives the unnamed file fd a name under pattern in dir as createUnique chooses one,
+// through linkUnnamed. 0, with the name in pattern, or -1.
+int linkUnique(int fd, int dir, std::string& pattern);
 
 }  // namespace system_calls
 

@@ -109,7 +109,8 @@ ExitStatus convert(const std::string& inputArg, const std::string& outputName, s
   // Every check of the output comes before the input is read, so that a refused output
   // costs nothing and standard output holds only the summary.
   StagedOutput staged(outputName);
-  if (overwritesInput(input, outputName, channels) || !staged.prepare(channels)) {
+  // Nothing the output replaces or removes may be a file of the input.
+  if (!staged.prepare(channels, filesOf(input))) {
     return fail("Error creating output vqr : " + outputName);
   }
 

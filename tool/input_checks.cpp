@@ -3,23 +3,8 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <set>
-#include <utility>
 
 #include "datafile/vqr.h"
-
-namespace {
-
-using FileId = std::pair<dev_t, ino_t>;
-
-bool fileId(const std::string& path, FileId& id) {
-  struct stat status;
-  if (::stat(path.c_str(), &status) != 0) return false;
-  id = {status.st_dev, status.st_ino};
-  return true;
-}
-
-}  // namespace
 
 bool holdsItsSamples(const chan& channel) {
   if (channel.Samples() <= 0) return true;  // nothing stored: the file is never opened
@@ -34,22 +19,4 @@ bool holdsItsSamples(const chan& channel) {
   const std::uint64_t needed =
       static_cast<std::uint64_t>(channel.Samples()) * static_cast<std::uint64_t>(chan::lSize[code]);
   return static_cast<std::uint64_t>(status.st_size) >= needed;
-}
-
-bool overwritesInput(const ivqr& input, const std::string& outputBase, int channels) {
-  std::set<FileId> inputFiles;
-  FileId id;
-  if (fileId(input.File() + ivqr::ext, id)) inputFiles.insert(id);
-  for (int i = 0; i < input.Channels(); ++i) {
-    const chan* channel = input.Chan(i);
-    if (channel != nullptr && fileId(channel->File(), id)) inputFiles.insert(id);
-  }
-  // An output file that does not exist yet cannot be an input file.
-  if (fileId(outputBase + ivqr::ext, id) && inputFiles.count(id) != 0) return true;
-  for (int number = 1; number <= channels; ++number) {
-    if (fileId(outputBase + "." + std::to_string(number), id) && inputFiles.count(id) != 0) {
-      return true;
-    }
-  }
-  return false;
 }

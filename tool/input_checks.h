@@ -5,17 +5,11 @@
 #include <string>
 
 class chan;
-class ivqr;
 
 // False when the channel declares samples and its sample file is missing, is not a
 // regular file (a FIFO, a socket or a terminal could make the read wait for ever), or is
 // too short for the stretch its header declares. Reading such a channel cannot succeed,
 // and checking every channel first reports it before anything is written.
 bool holdsItsSamples(const chan& channel);
-
-// True when any file of the output (header base.vqr, sample files base.1 .. base.channels)
-// is already one of the input's files (its header or a sample file), also under another
-// path: creating the output would destroy the input.
-bool overwritesInput(const ivqr& input, const std::string& outputBase, int channels);
 
 #endif  // VQR_TOOL_INPUT_CHECKS_H

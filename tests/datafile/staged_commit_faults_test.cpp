@@ -1,11 +1,11 @@
-// The commit of a staged output with each of its system calls failed in turn, over an
-// older output of two channels that the new one of one channel replaces, its first sample
-// file small or large enough to be parked (moved onto an empty temporary and removed once
-// the new header is in place). The failure is reported; a failure before the old header
-// is removed leaves the old output whole, one after the new header's rename the new
-// output whole, and one in between no header at all (never a header over samples it does
-// not describe); a parking that cannot be made only leaves the old file to the rename;
-// no temporary file is left.
+// A whole staged write (prepare with its lock and clean-up, staging, finishing, the commit
+// and the end) with each of its system calls failed in turn, over an older output of two
+// channels that the new one of one channel replaces, with a leftover of a killed run
+// beside it; once with unnamed temporary files and once with named ones (a file system
+// without unnamed files). A failure before the new header's rename leaves the old output
+// exactly as it was, byte for byte; one after it leaves the new output whole; no
+// temporary file or lock is left, but for the one whose removal or check was the call
+// that failed, and a run after it leaves none.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,46 +28,19 @@ using testing_support::TempDir;
 
 const std::vector<double> newSamples = {7, 8, 9, 10};
 
-// The older output: base.vqr with channels 1 (of firstLength samples) and 2.
-void makeOldOutput(const std::string& base, int firstLength) {
+// The older output: base.vqr with channels 1 and 2 of three samples.
+void makeOldOutput(const std::string& base) {
   vqr old;
   old.create(base);
   for (int number : {1, 2}) {
-    const int length = number == 1 ? firstLength : 3;
-    const std::vector<double> samples(static_cast<std::size_t>(length), number);
+    const std::vector<double> samples(3, number);
     ASSERT_NE(old.add(number, vqr_code::f4, 0), nullptr);
-    ASSERT_EQ(old.write(number, length, samples.data()), vqr_status::ok);
+    ASSERT_EQ(old.write(number, 3, samples.data()), vqr_status::ok);
   }
   ASSERT_TRUE(old.close(vqr_header::text));
 }
 
-struct OldOutput {
-  const char* name;
-  int firstLength;
-  std::vector<std::string> commitCalls;  // the kinds of a commit's calls, in order
-};
-
-// The calls of a commit in order: create, write, fsync, close of the new header's
-// temporary; create and close of the parking where there is one; unlink of the old
-// header; rename of the old sample file onto its parking, rename of the new one; rename
-// of the header; unlink of the replaced sample file out.2, of the parked one; sync of the
-// directory.
-const OldOutput oldOutputs[] = {
-    {"Small",
-     3,
-     {"create", "write", "fsync", "close", "unlink", "rename", "rename", "unlink",
-      "syncDirectory"}},
-    {"Parked",
-     1 << 19,  // 2 MiB
-     {"create", "write", "fsync", "close", "create", "close", "unlink", "rename", "rename",
-      "rename", "unlink", "unlink", "syncDirectory"}},
-};
-
-void PrintTo(const OldOutput& shape, std::ostream* out) { *out << shape.name; }
-
-class StagedCommitFaults : public testing::TestWithParam<OldOutput> {};
-
-std::vector<std::string> temporaries(const std::string& dir) {
+std::vector<std::string> stagedFiles(const std::string& dir) {
   std::vector<std::string> found;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
@@ -77,91 +50,120 @@ std::vector<std::string> temporaries(const std::string& dir) {
   return found;
 }
 
-TEST_P(StagedCommitFaults, EveryCallFailedInTurnLeavesOneWholeOutputOrNone) {
-  const OldOutput& shape = GetParam();
-  std::vector<std::string> successful;
+// One staged write of the new output over base; true when the commit succeeded.
+bool writeNew(const std::string& base, std::string& newHeader) {
+  StagedOutput staged(base);
+  if (!staged.prepare(1)) return false;
+  vqr output;
+  output.create(base);
+  output.Sampling(DT::time(DT::usPerSecond)).Length(4);
+  chan* target = output.add(1, vqr_code::f4, 0);
+  if (target == nullptr) return false;
+  const struct DropChannels {
+    vqr& file;
+    ~DropChannels() { file.clear_chans(); }
+  } drop{output};
+  if (staged.stage(*target, 16) != StagedOutput::Staging::ready) return false;
+  if (target->write(4, newSamples.data()) != vqr_status::ok) return false;
+  if (!staged.finish(*target)) return false;
+  std::ostringstream text;
+  output.wrs(text, vqr_header::text);
+  newHeader = text.str();
+  return staged.commit(output);
+}
+
+// The name that the failed call names, if any ("renameAt a b" names a).
+std::string nameIn(const std::string& call) {
+  const std::size_t space = call.find(' ');
+  if (space == std::string::npos) return "";
+  const std::size_t end = call.find(' ', space + 1);
+  return call.substr(space + 1, end == std::string::npos ? end : end - space - 1);
+}
+
+class StagedWriteFaults : public testing::TestWithParam<bool> {};
+
+TEST_P(StagedWriteFaults, EveryCallFailedInTurnLeavesTheOldOutputOrTheNewOneWhole) {
+  const bool named = GetParam();
+  int failures = 0;
   for (int k = 1;; ++k) {
     SCOPED_TRACE("call " + std::to_string(k));
     TempDir dir;
     const std::string base = dir / "out";
-    makeOldOutput(base, shape.firstLength);
+    makeOldOutput(base);
+    testing_support::writeFile(base + ".2.tmpAbCd12", "left by a killed run");
     const std::string oldHeader = readFile(base + ".vqr");
     const std::string oldFirst = readFile(base + ".1");
-    std::string newHeader, newFirst;
+    const std::string oldSecond = readFile(base + ".2");
+    std::string newHeader;
     bool committed = false;
+    std::vector<std::string> calls;
+    std::string failed;
     {
-      StagedOutput staged(base);
-      ASSERT_TRUE(staged.prepare(1));
-      vqr output;
-      output.create(base);
-      output.Sampling(DT::time(DT::usPerSecond)).Length(4);
-      chan* target = output.add(1, vqr_code::f4, 0);
-      ASSERT_NE(target, nullptr);
-      ASSERT_EQ(staged.stage(*target, 16), StagedOutput::Staging::ready);
-      ASSERT_EQ(target->write(4, newSamples.data()), vqr_status::ok);
-      std::ostringstream text;
-      output.wrs(text, vqr_header::text);
-      newHeader = text.str();
-      {
-        failing_calls::FailCall fail(k);
-        committed = staged.commit(output);
-      }
-      output.clear_chans();
+      failing_calls::FailCall fail(k, named);
+      committed = writeNew(base, newHeader);
+      calls = failing_calls::log().calls;
+      failed = failing_calls::log().failed;
     }
-    const failing_calls::Log& log = failing_calls::log();
-    EXPECT_TRUE(temporaries(dir.path()).empty());
-    if (log.failed.empty()) {  // k is past the last call: the commit as it runs
+    if (failed.empty()) {  // k is past the last call: the write as it runs
       EXPECT_TRUE(committed);
       EXPECT_EQ(readFile(base + ".vqr"), newHeader);
       EXPECT_EQ(readFile(base + ".1").size(), 16u);
       EXPECT_FALSE(fileExists(base + ".2"));
-      successful = log.calls;
+      EXPECT_TRUE(stagedFiles(dir.path()).empty());
+      const bool madeUnnamed =
+          std::find(calls.begin(), calls.end(), "createUnnamed") != calls.end();
+      EXPECT_EQ(madeUnnamed, !named);
       break;
     }
-    SCOPED_TRACE("failed: " + log.failed);
-    const std::size_t failedAt = static_cast<std::size_t>(k);  // from 1
-    const std::string parking = base + ".1.tmp";
-    const bool headerRemoved =
-        std::find(log.calls.begin(), log.calls.begin() + static_cast<long>(failedAt - 1),
-                  "unlink " + base + ".vqr") != log.calls.begin() + static_cast<long>(failedAt - 1);
-    const auto parkingCall = [&](std::size_t at) {  // the call at (from 1) is of the parking
-      const std::string& call = log.calls[at - 1];
-      return call.compare(0, 7 + parking.size(), "create " + parking) == 0 ||
-             call.compare(0, 7 + parking.size(), "unlink " + parking) == 0;
-    };
-    const bool ofParking = parkingCall(failedAt) ||
-                           (log.failed == "close" && failedAt > 1 && parkingCall(failedAt - 1));
-    if (log.failed == "unlink " + base + ".2" || ofParking) {
-      // The calls whose failure is not a failed commit: a sample file that no header names
-      // any more stays behind, or the old file is replaced by the rename itself (and a
-      // parked one that could not be removed goes at the end); the new output is whole.
-      EXPECT_TRUE(committed);
+    ++failures;
+    SCOPED_TRACE("failed: " + failed);
+    // The new output is in place once its header is renamed and checked to be the file
+    // that this run made.
+    const auto failedAt = calls.begin() + (k - 1);
+    const auto headerRename = std::find_if(calls.begin(), failedAt, [](const std::string& call) {
+      return call.rfind("renameAt ", 0) == 0 && call.size() > 8 &&
+             call.compare(call.size() - 8, 8, " out.vqr") == 0;
+    });
+    const bool headerRenamed = headerRename != failedAt && headerRename + 1 != failedAt;
+    // Calls whose failure the write gets over: a second look at the lock (it is taken
+    // again), the listing or a removal of leftovers (a later run removes them), the
+    // reservation of room, and the removals after the new header is in place.
+    const bool overcome = headerRenamed || failed == "statusAt out.vqr.lock" ||
+                          failed == "listDirectory" || failed == "unlinkAt out.2.tmpAbCd12" ||
+                          failed == "reserve";
+    if (committed || headerRenamed) {
+      EXPECT_TRUE(overcome) << testing::PrintToString(calls);
+      // Once the header is in place only the directory's sync is a failed commit.
+      EXPECT_EQ(committed, !failing_calls::failedIs("syncDirectoryAt"));
       EXPECT_EQ(readFile(base + ".vqr"), newHeader);
       EXPECT_EQ(readFile(base + ".1").size(), 16u);
-      EXPECT_EQ(fileExists(base + ".2"), log.failed == "unlink " + base + ".2");
-      continue;
-    }
-    EXPECT_FALSE(committed);
-    if (!headerRemoved) {  // up to the removal of the old header
+      if (failed != "unlinkAt out.2" && failed != "statusAt out.2") {
+        EXPECT_FALSE(fileExists(base + ".2"));
+      }
+    } else {
       EXPECT_EQ(readFile(base + ".vqr"), oldHeader);
       EXPECT_EQ(readFile(base + ".1"), oldFirst);
-      EXPECT_TRUE(fileExists(base + ".2"));
-    } else if (failing_calls::failedIs("syncDirectory")) {
-      EXPECT_EQ(readFile(base + ".vqr"), newHeader);
-      EXPECT_EQ(readFile(base + ".1").size(), 16u);
-    } else {
-      EXPECT_FALSE(fileExists(base + ".vqr"));
+      EXPECT_EQ(readFile(base + ".2"), oldSecond);
     }
+    // What a failure may leave: the killed run's leftover where the clean-up did not come
+    // so far, the file whose check or removal failed, or a named file whose identity could
+    // not be had (a temporary, or the lock it made).
+    std::vector<std::string> left = stagedFiles(dir.path());
+    left.erase(std::remove(left.begin(), left.end(), "out.2.tmpAbCd12"), left.end());
+    left.erase(std::remove(left.begin(), left.end(), nameIn(failed)), left.end());
+    if (failed == "fileStatus" && left.size() == 1) left.clear();
+    EXPECT_TRUE(left.empty()) << left.front() << " of " << calls.size() << " calls";
+    // The next run cleans up and commits.
+    std::string again;
+    EXPECT_TRUE(writeNew(base, again));
+    EXPECT_TRUE(stagedFiles(dir.path()).empty());
   }
-  const std::vector<std::string>& kinds = shape.commitCalls;
-  ASSERT_EQ(successful.size(), kinds.size());
-  for (std::size_t i = 0; i < kinds.size(); ++i)
-    EXPECT_EQ(successful[i].compare(0, kinds[i].size(), kinds[i]), 0) << successful[i];
+  EXPECT_GT(failures, 30);
 }
 
-INSTANTIATE_TEST_SUITE_P(OldFirstFile, StagedCommitFaults, testing::ValuesIn(oldOutputs),
-                         [](const testing::TestParamInfo<OldOutput>& info) {
-                           return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(Temporaries, StagedWriteFaults, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Named" : "Unnamed");
                          });
 
 }  // namespace

@@ -1,14 +1,18 @@
 // Which directory entries are the temporary files of an output: the names that the
-// staged output makes (final name + ".tmp" + six letters or digits, the final name cut
-// where the whole would pass the file-name limit), and no other.
+// staged writer makes (final name + ".tmp" + six letters or digits; where that would reach
+// the file-name limit, the base name cut and followed by the hash of the whole), the names
+// that earlier versions made (the final name cut to exactly the limit), and no other; and
+// that names which differ anywhere give different temporaries and locks.
+#include "datafile/internal/staged_names.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
-#include "datafile/staged_output.h"
-
 namespace {
+
+using staged_names::isStagedTemporary;
 
 struct NameCase {
   const char* label;
@@ -43,8 +47,9 @@ INSTANTIATE_TEST_SUITE_P(Names, StagedTemporary,
                                            NameCase{"LockFile", "rec.vqr.lock", false}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-// A base name of 20 characters: "bbbbbbbbbbbbbbbbbbbb.1" and ".vqr" plus the suffix pass
-// the limit of 24, so they are cut to 14 characters before the suffix.
+// Names that earlier versions cut: a base name of 20 characters: "bbbbbbbbbbbbbbbbbbbb.1"
+// and ".vqr" plus the suffix pass the limit of 24, so they were cut to 14 characters
+// before the suffix.
 class CutTemporary : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(CutTemporary, RecognisedExactly) {
@@ -65,6 +70,48 @@ TEST(CutTemporary, CutAfterTheBase) {
   EXPECT_TRUE(isStagedTemporary(base + ".v.tmpAb3dE9", base, limit));
   EXPECT_TRUE(isStagedTemporary(base + ".1.tmpAb3dE9", base, limit));  // from base.12345
   EXPECT_FALSE(isStagedTemporary(base + ".x.tmpAb3dE9", base, limit));
+}
+
+// Names of 250 characters that differ only in their last one, in a directory whose limit
+// is 255: every temporary and the lock must be cut, and must still differ.
+const std::string longName = std::string(249, 'n') + "a";
+const std::string otherLongName = std::string(249, 'n') + "b";
+
+std::string filled(std::string pattern) {
+  pattern.replace(pattern.size() - 6, 6, "Ab3dE9");
+  return pattern;
+}
+
+TEST(HashedTemporary, LongNamesGetTheirOwnTemporariesAndLocks) {
+  for (const char* tail : {".vqr", ".1", ".2147483647"}) {
+    SCOPED_TRACE(tail);
+    const std::string ours = filled(staged_names::temporaryPattern(longName, tail, 255));
+    const std::string theirs = filled(staged_names::temporaryPattern(otherLongName, tail, 255));
+    EXPECT_LT(ours.size(), 255u);
+    EXPECT_NE(ours, theirs);
+    EXPECT_NE(ours.find(staged_names::hashOf(longName)), std::string::npos) << ours;
+    EXPECT_TRUE(isStagedTemporary(ours, longName, 255));
+    EXPECT_FALSE(isStagedTemporary(ours, otherLongName, 255));
+    EXPECT_FALSE(isStagedTemporary(theirs, longName, 255));
+  }
+  const std::string lock = staged_names::lockName(longName, 255);
+  EXPECT_LE(lock.size(), 255u);
+  EXPECT_NE(lock, staged_names::lockName(otherLongName, 255));
+  EXPECT_EQ(staged_names::lockName("rec", 255), "rec.vqr.lock");
+  EXPECT_EQ(staged_names::temporaryPattern("rec", ".1", 255), "rec.1.tmpXXXXXX");
+}
+
+TEST(HashedTemporary, NamesNearTheLimit) {
+  // Below the limit a name is kept whole; one that would reach it is cut and hashed, so
+  // that it is never as long as the names that earlier versions cut.
+  const std::string fits(255 - 10 - 5, 'f');  // + ".vqr" + marker: 254
+  EXPECT_EQ(staged_names::temporaryPattern(fits, ".vqr", 255), fits + ".vqr.tmpXXXXXX");
+  const std::string reaches = fits + "g";
+  const std::string cut = staged_names::temporaryPattern(reaches, ".vqr", 255);
+  EXPECT_EQ(cut.size(), 254u);
+  EXPECT_EQ(cut.find(reaches), std::string::npos);
+  EXPECT_TRUE(isStagedTemporary(filled(cut), reaches, 255));
+  EXPECT_TRUE(staged_names::temporaryPattern(reaches, ".vqr", 20).empty());  // no room
 }
 
 }  // namespace

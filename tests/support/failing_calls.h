@@ -1,5 +1,7 @@
 // The file replacement's system calls (datafile/system_calls.h) swapped for ones
 // that count themselves and fail the k-th call with EIO, for the k-th-call fault tests.
+// The staged writer's temporary files are unnamed ones (where the file system has them)
+// or named ones: FailCall takes the kind, so that both are tried.
 #ifndef VQR_TESTS_SUPPORT_FAILING_CALLS_H
 #define VQR_TESTS_SUPPORT_FAILING_CALLS_H
 
@@ -15,6 +17,7 @@ namespace failing_calls {
 // failed ("" when none did).
 struct Log {
   int failAt = 0;
+  bool named = false;  // no unnamed files: the writer falls back to named ones
   std::vector<std::string> calls;
   std::string failed;
 };
@@ -55,16 +58,54 @@ inline const system_calls::table& failing() {
       },
       [](const char* dir) {
         return fails(std::string("syncDirectory ") + dir) ? -1 : own().syncDirectory(dir);
-      }};
+      },
+      [](const char* path) {
+        return fails(std::string("openDirectory ") + path) ? -1 : own().openDirectory(path);
+      },
+      [](int dir, const char* name, mode_t mode) {
+        return fails(std::string("createAt ") + name) ? -1 : own().createAt(dir, name, mode);
+      },
+      [](int dir, mode_t mode) {
+        if (log().named) {  // not counted: the file system has no unnamed files
+          errno = EOPNOTSUPP;
+          return -1;
+        }
+        return fails("createUnnamed") ? -1 : own().createUnnamed(dir, mode);
+      },
+      [](int fd, int dir, const char* name) {
+        return fails(std::string("linkUnnamed ") + name) ? -1 : own().linkUnnamed(fd, dir, name);
+      },
+      [](int dir, const char* name, bool create) {
+        return fails(std::string("openLock ") + name) ? -1 : own().openLock(dir, name, create);
+      },
+      [](int fd) { return fails("lock") ? -1 : own().lock(fd); },
+      [](int fd, struct stat* st) { return fails("fileStatus") ? -1 : own().fileStatus(fd, st); },
+      [](int dir, const char* name, struct stat* st) {
+        return fails(std::string("statusAt ") + name) ? -1 : own().statusAt(dir, name, st);
+      },
+      [](int dir, const char* from, const char* to) {
+        return fails(std::string("renameAt ") + from + " " + to) ? -1
+                                                                 : own().renameAt(dir, from, to);
+      },
+      [](int dir, const char* name) {
+        return fails(std::string("unlinkAt ") + name) ? -1 : own().unlinkAt(dir, name);
+      },
+      [](int dir, std::vector<std::string>* names) {
+        return fails("listDirectory") ? -1 : own().listDirectory(dir, names);
+      },
+      [](int dir) { return fails("syncDirectoryAt") ? -1 : own().syncDirectoryAt(dir); },
+      [](int fd, off_t bytes) { return fails("reserve") ? -1 : own().reserve(fd, bytes); }};
   return calls;
 }
 
-// While it lives, call k (from 1) fails; k past the last call: none does.
+// While it lives, call k (from 1) fails; k past the last call: none does. named: the
+// staged writer finds no unnamed files and makes named ones.
 class FailCall {
  public:
-  explicit FailCall(int k) {
+  explicit FailCall(int k, bool named = false) {
     log() = Log{};
     log().failAt = k;
+    log().named = named;
     system_calls::calls() = failing();
   }
   ~FailCall() { system_calls::calls() = own(); }
