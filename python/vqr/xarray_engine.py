@@ -1,0 +1,277 @@
+"""The xarray engine "vqr": xarray.open_dataset("rec.vqr") and open_mfdataset("day*.vqr").
+
+A recording opens as a Dataset with the dimension "time" and one float64 variable per
+channel (calibrated values, NaN where a sample is undefined or not stored):
+
+- the time coordinate is made at once from the header's start and sampling; a grid whose
+  instants lie outside datetime64[ns] (before 1677-09-21, after 2262-04-11) is handed to
+  xarray CF-encoded ("microseconds since" its start), which decodes it with cftime;
+- a variable is named after its channel; a name that is empty, repeated, used by a
+  coordinate, or unusable in a netCDF file (a "/", a control character, white space at
+  either end, bytes that are not UTF-8) becomes channel_N, N the channel number. Its
+  attributes: units, long_name (the channel's name), comment, and vqr_channel, vqr_code,
+  vqr_scale, vqr_sensitivity, vqr_base, vqr_rotation, vqr_delay_us from the header, which
+  vqr.write reads back. Channels of code "txt" store no numbers and are left out;
+- the site and comment are global attributes beside Conventions and featureType;
+  latitude, longitude and height are scalar coordinates with CF units where their text
+  reads as a number (the text itself in the attribute vqr_text), else text attributes.
+
+Opening reads the header only. The variables are lazy: indexing reads the window asked
+for and nothing else, chunks= gives dask arrays, and each read goes through a data file
+object of its own (kept for the next read), so that dask's threads read in parallel
+without the GIL.
+"""
+import os
+import re
+import stat
+import threading
+import warnings
+
+import numpy as np
+
+from . import _vqr
+
+try:
+    from xarray.backends import BackendArray, BackendEntrypoint
+    from xarray.core import indexing
+except ImportError as missing:  # the module imports without xarray; the engine needs it
+    raise ImportError("the xarray engine needs xarray (Debian: python3-xarray)") from missing
+
+MAGIC = b"#vqrTXT0"
+COORDINATES = {
+    "latitude": {"units": "degrees_north", "standard_name": "latitude"},
+    "longitude": {"units": "degrees_east", "standard_name": "longitude"},
+    "height": {"units": "m", "standard_name": "height", "positive": "up"},
+}
+# A decimal number as a person writes one: no "nan", "inf", "1_000" or hexadecimal.
+NUMBER = re.compile(r"[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?")
+NANOSECOND_LIMIT = 2**63 - 1  # datetime64[ns] counts from 1970, NaT (-2**63) excluded
+
+
+def header_path(name):
+    """NAME.vqr for NAME or NAME.vqr (any letter case of the extension), as the library
+    names a data file's header."""
+    name = os.fsdecode(os.fspath(name))
+    return name if len(name) > 4 and name[-4:].lower() == ".vqr" else name + ".vqr"
+
+
+def is_header(path):
+    """Whether path is a regular file that starts with the magic of a text header; opened
+    without waiting, so that a FIFO cannot hold the caller."""
+    try:
+        fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_CLOEXEC)
+    except OSError:
+        return False
+    try:
+        return stat.S_ISREG(os.fstat(fd).st_mode) and os.read(fd, len(MAGIC)) == MAGIC
+    except OSError:
+        return False
+    finally:
+        os.close(fd)
+
+
+class DataFiles:
+    """Data file objects of one recording, each used by one thread at a time: a read takes
+    a free one or opens a new one, and gives it back afterwards. Pickles as its path (a
+    dask worker opens its own)."""
+
+    def __init__(self, path):
+        self.path = path
+        self.lock = threading.Lock()
+        self.free = []
+
+    def __getstate__(self):
+        return {"path": self.path}
+
+    def __setstate__(self, state):
+        self.__init__(state["path"])
+
+    def read(self, channel, start, count):
+        with self.lock:
+            f = self.free.pop() if self.free else None
+        if f is None:
+            f = _vqr.open(self.path)
+        try:
+            return f.read(channel, start=start, count=count)
+        finally:
+            with self.lock:
+                self.free.append(f)
+
+    def close(self):
+        with self.lock:
+            files, self.free = self.free, []
+        for f in files:
+            f.close()
+
+
+class ChannelArray(BackendArray):
+    """One channel, read lazily: basic indexing (integers and slices) reads the smallest
+    window of the grid that holds what is asked."""
+
+    def __init__(self, files, channel, length):
+        self.files = files
+        self.channel = channel
+        self.shape = (length,)
+        self.dtype = np.dtype(np.float64)
+
+    def __getitem__(self, key):
+        return indexing.explicit_indexing_adapter(
+            key, self.shape, indexing.IndexingSupport.BASIC, self._read)
+
+    def _read(self, key):
+        (index,) = key
+        n = self.shape[0]
+        if isinstance(index, slice):
+            start, stop, step = index.indices(n)
+            if step < 0:  # the same elements, read forwards and turned round
+                first, last = (start + (len(range(start, stop, step)) - 1) * step, start)
+                return self._read((slice(first, last + 1, -step),))[::-1]
+            count = max(0, stop - start)
+            if count == 0:
+                return np.empty(0, dtype=self.dtype)
+            values = self.files.read(self.channel, start, count)
+            return values[::step] if step > 1 else values
+        index = int(index)
+        return self.files.read(self.channel, index + n if index < 0 else index, 1)[0]
+
+
+def usable_name(name):
+    if not name or name != name.strip() or "/" in name or name in COORDINATES or name == "time":
+        return False
+    if any(ord(c) < 32 or ord(c) == 127 for c in name):
+        return False
+    try:
+        name.encode("utf-8")
+    except UnicodeEncodeError:  # bytes that are not UTF-8 come as lone surrogates
+        return False
+    return True
+
+
+def variable_names(channels):
+    """The variable name of each channel, by the rules of the module's docstring."""
+    counts = {}
+    for c in channels:
+        counts[c.name] = counts.get(c.name, 0) + 1
+    kept = {c.name for c in channels if counts[c.name] == 1 and usable_name(c.name)}
+    names, taken = [], set(kept)
+    for c in channels:
+        if c.name in kept:
+            names.append(c.name)
+            continue
+        name = f"channel_{c.number}"
+        if name in taken:
+            name = f"channel_{c.number}_{c.index}"
+        taken.add(name)
+        names.append(name)
+    return names
+
+
+def microseconds(value):
+    """A numpy datetime64[us] or timedelta64[us] as its count of microseconds."""
+    return int(value.astype(np.int64))
+
+
+def time_variable(f, decode_times, use_cftime):
+    """The time coordinate of f's grid: datetime64[ns] where every instant fits, else the
+    CF encoding for xarray to decode."""
+    import xarray as xr
+    n = f.length
+    start = microseconds(f.start)
+    step = microseconds(f.sampling)
+    last = start + (n - 1) * step if n else start
+    attrs = {"standard_name": "time", "axis": "T"}
+    fits = all(abs(t) * 1000 <= NANOSECOND_LIMIT for t in (start, last))
+    if decode_times and fits and use_cftime is not True:
+        import pandas as pd
+        index = pd.date_range(pd.Timestamp(start * 1000, unit="ns"), periods=n,
+                              freq=pd.Timedelta(step * 1000, unit="ns")) if n else \
+            pd.DatetimeIndex([], dtype="datetime64[ns]")
+        return xr.Variable("time", index.values, attrs)
+    origin = str(f.start.astype("datetime64[us]")).replace("T", " ")
+    encoded = dict(attrs, units=f"microseconds since {origin}", calendar="proleptic_gregorian")
+    variable = xr.Variable("time", np.arange(n, dtype=np.int64) * step, encoded)
+    if not decode_times:
+        return variable
+    # Outside datetime64[ns] only cftime can hold the instants: asked for at once, xarray
+    # does not warn that it falls back to it.
+    coder = xr.coding.times.CFDatetimeCoder(use_cftime=True if not fits else use_cftime)
+    decoded = coder.decode(variable, name="time")
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", xr.SerializationWarning)
+        return xr.Variable("time", np.asarray(decoded.data), decoded.attrs, decoded.encoding)
+
+
+def station(f):
+    """The scalar coordinates and the text attributes of the station's position."""
+    import xarray as xr
+    coords, attrs = {}, {}
+    for key, cf in COORDINATES.items():
+        text = getattr(f, key)
+        if not text:
+            continue
+        if NUMBER.fullmatch(text.strip()) and np.isfinite(float(text)):
+            coords[key] = xr.Variable((), float(text), dict(cf, vqr_text=text))
+        else:
+            attrs[key] = text
+    return coords, attrs
+
+
+def open_recording(path, drop_variables=(), decode_times=True, use_cftime=None):
+    import xarray as xr
+    drop = set([drop_variables] if isinstance(drop_variables, str) else drop_variables or ())
+    files = DataFiles(path)
+    with _vqr.open(path) as f:
+        time = time_variable(f, decode_times, use_cftime)
+        coords, position = station(f)
+        variables = {}
+        numeric = [c for c in f.channels if c.code != "txt" or c.length == 0]
+        for c, name in zip(numeric, variable_names(numeric)):
+            if name in drop:
+                continue
+            attrs = {}
+            if c.unit:
+                attrs["units"] = c.unit
+            if c.name:
+                attrs["long_name"] = c.name
+            if c.comment:
+                attrs["comment"] = c.comment
+            attrs.update(vqr_channel=c.number, vqr_code=c.code, vqr_scale=c.scale,
+                         vqr_sensitivity=c.sensitivity, vqr_base=c.base,
+                         vqr_rotation=c.rotation, vqr_delay_us=microseconds(c.delay))
+            data = indexing.LazilyIndexedArray(ChannelArray(files, c.index, f.length))
+            variables[name] = xr.Variable("time", data, attrs)
+        attrs = {"Conventions": "CF-1.8", "featureType": "timeSeries"}
+        if f.site:
+            attrs["site"] = f.site
+        if f.comment:
+            attrs["comment"] = f.comment
+        attrs.update(position)
+        header = f.path
+    coords = {k: v for k, v in coords.items() if k not in drop}
+    if "time" not in drop:
+        coords["time"] = time
+    dataset = xr.Dataset(variables, coords=coords, attrs=attrs)
+    dataset.set_close(files.close)
+    dataset.encoding["source"] = header
+    return dataset
+
+
+class VqrBackendEntrypoint(BackendEntrypoint):
+    """VQR data files (a header NAME.vqr and a sample file per channel) for xarray."""
+
+    description = "VQR data files: lazy, dask-chunked, with CF attributes"
+    open_dataset_parameters = ("filename_or_obj", "drop_variables", "decode_times",
+                               "use_cftime")
+
+    def open_dataset(self, filename_or_obj, *, drop_variables=None, decode_times=True,
+                     use_cftime=None):
+        return open_recording(header_path(filename_or_obj), drop_variables,
+                              decode_times=decode_times, use_cftime=use_cftime)
+
+    def guess_can_open(self, filename_or_obj):
+        if not isinstance(filename_or_obj, (str, bytes, os.PathLike)):
+            return False
+        try:
+            return is_header(header_path(filename_or_obj))
+        except (TypeError, ValueError):
+            return False

@@ -1,0 +1,206 @@
+"""The xarray engine "vqr": what open_dataset gives is what vqr.read gives, bit for bit;
+reads are lazy and touch only the window asked for; dask, open_mfdataset and to_netcdf
+work with it; grids outside datetime64[ns] decode through cftime."""
+import os
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+import vqr
+from conftest import EXAMPLE
+
+xr = pytest.importorskip("xarray")
+
+START = np.datetime64("2024-03-01T00:00:00")
+
+
+def recording(path, n=1000, start=START, sampling=10, names=("a", "b", "c", "d"), **extra):
+    """Every code with its own calibration, undefined samples and values the codes cannot
+    hold; returns the header's path."""
+    rng = np.random.default_rng(7)
+    arrays = [np.round(rng.normal(0, 30, n), 2) for _ in names]
+    for values in arrays:
+        values[::17] = np.nan
+    cycle = range(len(names))
+    vqr.write(path, start, sampling, arrays, names=list(names),
+              units=[f"unit{i}" for i in cycle], code=[["u2", "u3", "u4", "f4"][i % 4] for i in cycle],
+              scale=[[0.01, 0.001, 0.0001, 1.0][i % 4] for i in cycle],
+              base=[[0.0, 100.0, -5.0, 0.0][i % 4] for i in cycle], **extra)
+    return str(path) + ".vqr"
+
+
+def same_bits(a, b):
+    a, b = np.asarray(a), np.asarray(b)
+    assert a.dtype == b.dtype and a.shape == b.shape
+    assert a.tobytes() == b.tobytes()
+
+
+def test_the_example_opens_with_every_value_and_attribute():
+    ds = xr.open_dataset(str(EXAMPLE) + ".vqr")
+    assert list(ds.data_vars) == ["temperature", "pressure", "wind speed"]
+    assert ds.time.dtype == np.dtype("datetime64[ns]")
+    with vqr.open(EXAMPLE) as f:
+        np.testing.assert_array_equal(ds.time.values, f.times().astype("datetime64[ns]"))
+        for i, name in enumerate(ds.data_vars):
+            same_bits(ds[name].values, f.read(i))
+    assert ds.attrs == {"Conventions": "CF-1.8", "featureType": "timeSeries",
+                        "site": "Example station",
+                        "comment": "Example recording for vqr2sec:\nthree channels sampled every 10 s."}
+    assert float(ds.latitude) == 52.2297 and ds.latitude.attrs["units"] == "degrees_north"
+    assert float(ds.longitude) == 21.0122 and ds.longitude.attrs["units"] == "degrees_east"
+    assert float(ds.height) == 110 and ds.height.attrs["vqr_text"] == "110"
+    assert ds.pressure.attrs == {
+        "units": "hPa", "long_name": "pressure", "vqr_channel": 2, "vqr_code": "u4",
+        "vqr_scale": 0.001, "vqr_sensitivity": 1.0, "vqr_base": 1000.0, "vqr_rotation": 0.0,
+        "vqr_delay_us": 0}
+
+
+def test_generated_recordings_every_code_unstored_stretches_odd_names(tmp_path, example):
+    path = recording(tmp_path / "gen", names=("x", "", "x", "time", "a/b", "a b", "caf\udce9",
+                                               "ok", "channel_8", "\x01"))
+    ds = xr.open_dataset(path)
+    assert list(ds.data_vars) == ["channel_1", "channel_2", "channel_3", "channel_4",
+                                  "channel_5", "a b", "channel_7", "ok", "channel_8",
+                                  "channel_10"]
+    assert ds.channel_4.attrs["long_name"] == "time"
+    assert "long_name" not in ds.channel_2.attrs
+    with vqr.open(path) as f:
+        for i, name in enumerate(ds.data_vars):
+            same_bits(ds[name].values, f.read(i))
+    # The example stores pressure from grid index 2 and wind speed up to 5: NaN outside.
+    ds = xr.open_dataset(example)
+    assert np.isnan(ds.pressure.values[:2]).all() and np.isnan(ds["wind speed"].values[5:]).all()
+
+
+def test_guess_can_open(tmp_path, example):
+    from vqr.xarray_engine import VqrBackendEntrypoint
+    engine = VqrBackendEntrypoint()
+    (tmp_path / "other.nc").write_bytes(b"CDF\x01")
+    (tmp_path / "fake.vqr").write_bytes(b"#vqrBZ20 compressed")
+    os.mkfifo(tmp_path / "pipe.vqr")
+    assert engine.guess_can_open(str(example) + ".vqr")
+    assert engine.guess_can_open(example)  # NAME, where NAME.vqr is a header
+    assert engine.guess_can_open(os.fsencode(example))
+    for other in ("other.nc", "fake.vqr", "pipe.vqr", "pipe", "missing.vqr", "missing"):
+        assert not engine.guess_can_open(tmp_path / other), other
+    assert not engine.guess_can_open(object())
+    # xarray picks the engine by itself.
+    assert list(xr.open_dataset(str(example) + ".vqr").data_vars)[0] == "temperature"
+
+
+def read_bytes():
+    with open("/proc/self/io") as io:
+        return int(next(line for line in io if line.startswith("rchar:")).split()[1])
+
+
+def test_opening_reads_the_header_only_and_a_window_only_its_bytes(tmp_path):
+    n = 1_000_000
+    path = recording(tmp_path / "big", n=n, names=("a", "b"))
+    header = os.path.getsize(path)
+    before = read_bytes()
+    ds = xr.open_dataset(path, engine="vqr")
+    assert read_bytes() - before <= header + 4096
+    ds.b[:1].values  # the first read opens a data file object, which reads the header
+    for first, count in ((500_000, 1000), (0, 1), (n - 7, 7), (123_456, 50_000)):
+        before = read_bytes()
+        values = ds.b[first:first + count].values
+        assert read_bytes() - before <= count * 3 + 4096  # code u3: 3 bytes a sample
+        with vqr.open(path) as f:
+            same_bits(values, f.read(1, start=first, count=count))
+    same_bits(ds.a[10:100:9].values, ds.a.values[10:100:9])
+    same_bits(ds.a[::-3].values, ds.a.values[::-3])
+    assert float(ds.a[-1]) == ds.a.values[-1] or np.isnan(ds.a.values[-1])
+
+
+def test_dask_chunks_compute_as_the_eager_load(tmp_path):
+    pytest.importorskip("dask")
+    path = recording(tmp_path / "r", n=20_000)
+    eager = xr.open_dataset(path).load()
+    lazy = xr.open_dataset(path, chunks={"time": 1500})
+    assert lazy.a.chunks == ((1500,) * 13 + (500,),)
+    computed = lazy.compute(scheduler="threads", num_workers=4)
+    for name in eager.data_vars:
+        same_bits(computed[name].values, eager[name].values)
+    xr.testing.assert_identical(computed, eager)
+
+
+def test_drop_variables(tmp_path):
+    path = recording(tmp_path / "r", n=10)
+    ds = xr.open_dataset(path, drop_variables=["b", "d"])
+    assert list(ds.data_vars) == ["a", "c"]
+    assert list(xr.open_dataset(path, drop_variables="a").data_vars) == ["b", "c", "d"]
+
+
+def test_thirty_days_open_as_the_month(tmp_path):
+    pytest.importorskip("dask")
+    per_day = 144  # every 10 minutes
+    month = tmp_path / "month"
+    recording(month, n=30 * per_day, sampling=600)
+    with vqr.open(month) as f:
+        arrays = [f.read(i) for i in range(4)]
+        channels = f.channels
+    for day in range(30):
+        part = slice(day * per_day, (day + 1) * per_day)
+        vqr.write(tmp_path / f"day{day:02}", START + np.timedelta64(day, "D"), 600,
+                  [a[part] for a in arrays], names=[c.name for c in channels],
+                  units=[c.unit for c in channels], code=[c.code for c in channels],
+                  scale=[c.scale for c in channels], base=[c.base for c in channels])
+    days = xr.open_mfdataset(str(tmp_path / "day*.vqr"), combine="by_coords")
+    whole = xr.open_dataset(str(month) + ".vqr")
+    xr.testing.assert_identical(days.load(), whole.load())
+
+
+def test_to_netcdf_gives_the_values_and_the_cf_attributes(tmp_path, example):
+    netCDF4 = pytest.importorskip("netCDF4")
+    ds = xr.open_dataset(example)
+    ds.to_netcdf(tmp_path / "rec.nc")
+    with netCDF4.Dataset(tmp_path / "rec.nc") as nc:
+        assert (nc.Conventions, nc.featureType, nc.site) == ("CF-1.8", "timeSeries", "Example station")
+        for name in ds.data_vars:
+            same_bits(nc[name][:].filled(np.nan), ds[name].values)
+            assert nc[name].units == ds[name].attrs["units"]
+            assert set(nc[name].coordinates.split()) == {"latitude", "longitude", "height"}
+        assert (nc["latitude"].units, nc["longitude"].units, nc["height"].units) == (
+            "degrees_north", "degrees_east", "m")
+        times = netCDF4.num2date(nc["time"][:], nc["time"].units, nc["time"].calendar,
+                                 only_use_cftime_datetimes=False, only_use_python_datetimes=True)
+        assert [np.datetime64(t, "ns") for t in times] == list(ds.time.values)
+
+
+@pytest.mark.parametrize("start", ["1500-01-01T00:00:00.5", "2300-06-01T12:00:00",
+                                   "1677-09-21T00:00:00"])
+def test_recordings_outside_nanosecond_instants(tmp_path, start):
+    cftime = pytest.importorskip("cftime")
+    path = recording(tmp_path / "r", n=50, start=np.datetime64(start), sampling=3600)
+    ds = xr.open_dataset(path)
+    first = np.datetime64(start, "us").astype(object)
+    assert isinstance(ds.time.values[0], cftime.datetime)
+    assert ds.time.values[0] == cftime.DatetimeProlepticGregorian(
+        first.year, first.month, first.day, first.hour, first.minute, first.second,
+        first.microsecond)
+    assert ds.time.values[-1] - ds.time.values[0] == np.timedelta64(49, "h").astype(object)
+    with vqr.open(path) as f:
+        same_bits(ds.a.values, f.read(0))
+    encoded = xr.open_dataset(path, decode_times=False).time
+    assert encoded.attrs["units"] == "microseconds since " + str(np.datetime64(start, "us")).replace("T", " ")
+    np.testing.assert_array_equal(encoded.values, np.arange(50) * 3_600_000_000)
+
+
+def test_the_package_imports_without_xarray():
+    script = """
+import sys
+sys.modules["xarray"] = None  # as if it were not installed
+import vqr
+with vqr.open(sys.argv[1]) as f:
+    f.read(0)
+try:
+    import vqr.xarray_engine
+except ImportError as e:
+    print(e)
+"""
+    done = subprocess.run([sys.executable, "-c", script, str(EXAMPLE)], capture_output=True,
+                          text=True)
+    assert done.returncode == 0, done.stderr
+    assert "python3-xarray" in done.stdout
