@@ -390,13 +390,14 @@ bool StagedOutput::commit(vqr& output) {
   }
   committed = true;
 
-  // The old files go once the new header is in place; one that cannot go now is tried
-  // again at the end.
+  // The old files go once the new header is in place: first those under names that the
+  // new header does not name (a kill now leaves nothing but parked files, which the next
+  // run removes), then the parked ones; one that cannot go now is tried again at the end.
+  for (const std::string& file : removed) call().unlinkAt(dirFd, file.c_str());
   std::vector<std::pair<std::string, FileId>> left;
   for (const Parked& p : parked)
     if (!removeOurs(p.parking, p.id)) left.emplace_back(p.parking, p.id);
   leftBehind.swap(left);
-  for (const std::string& file : removed) call().unlinkAt(dirFd, file.c_str());
   // In place, but reported when the renames may not survive a crash.
   return call().syncDirectoryAt(dirFd) == 0;
 }
