@@ -55,6 +55,7 @@ bool StoppableOutputBuffer::drain() {
       if (errno != EINTR && errno != EAGAIN) broken = true;
       continue;
     }
+    if (written == 0) broken = true;  // nothing taken, and no error to wait out
     next += written;
     left -= static_cast<std::size_t>(written);
   }
