@@ -63,9 +63,12 @@ int workersWithFiles(int wanted, int files) {
 
 int workersWithMemory(int wanted, const std::function<std::size_t(int workers)>& bufferBytes) {
   const std::uint64_t perThread = threadStack() + threadHeap;
+  constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
   for (int workers = wanted; workers > 1; --workers) {
     const std::uint64_t n = static_cast<std::uint64_t>(workers);
     const std::uint64_t buffers = bufferBytes ? bufferBytes(workers) : 0;
+    // More than 64 bits can count is more than any address space holds.
+    if (buffers > most / n - jobMargin - perThread) continue;
     if (addressSpaceFor((n - 1) * perThread + n * (buffers + jobMargin))) return workers;
   }
   return 1;

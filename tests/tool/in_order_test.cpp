@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <new>
 #include <set>
 #include <thread>
@@ -219,12 +220,17 @@ TEST(WorkerBudget, FilesUnderTheLimit) {
 
 // Buffers that no address space holds leave one worker; small ones leave all of them.
 TEST(WorkerBudget, MemoryForTheBuffers) {
-  EXPECT_EQ(workersWithMemory(8, [](int) { return std::size_t{1} << 60; }), 1);
-  EXPECT_EQ(workersWithMemory(1, [](int) { return std::size_t{1} << 60; }), 1);
+  const auto tooMuch = [](int) { return std::numeric_limits<std::size_t>::max() / 2; };
+  EXPECT_EQ(workersWithMemory(8, tooMuch), 1);
+  EXPECT_EQ(workersWithMemory(1, tooMuch), 1);
   struct rlimit space;
   ASSERT_EQ(::getrlimit(RLIMIT_AS, &space), 0);
   if (space.rlim_cur != RLIM_INFINITY) GTEST_SKIP() << "an address-space limit is set";
-  EXPECT_EQ(workersWithMemory(8, [](int workers) { return (std::size_t{12} << 20) / workers; }), 8);
+  EXPECT_EQ(workersWithMemory(8,
+                              [](int workers) {
+                                return (std::size_t{12} << 20) / static_cast<std::size_t>(workers);
+                              }),
+            8);
 }
 
 }  // namespace
