@@ -60,11 +60,14 @@ constexpr const char* timesDoc =
     "start + index * sampling. An instant past the 64-bit microsecond count is NaT.";
 
 constexpr const char* toPandasDoc =
-    "to_pandas() -> pandas.DataFrame\n\n"
-    "Every channel as a float64 column (undefined: NaN) named after the channel (its\n"
-    "number when it has no name), indexed by a DatetimeIndex named \"time\". Needs pandas.\n"
-    "A DatetimeIndex counts nanoseconds, from 1677-09-21 to 2262-04-11: a file whose grid\n"
-    "lies outside raises ValueError (read() and times() take every instant).";
+    "to_pandas(channels=None, start=0, count=None) -> pandas.DataFrame\n\n"
+    "The channels asked for (None: every one; else a list of positions or names, as read\n"
+    "takes them) over grid indices start .. start + count - 1 (count None: up to the end),\n"
+    "read and nothing else: a float64 column per channel (undefined: NaN) named after the\n"
+    "channel (its number when it has no name), indexed by a DatetimeIndex named \"time\",\n"
+    "with each column's unit in df.attrs[\"units\"] (a dict by column). Needs pandas.\n"
+    "A DatetimeIndex counts nanoseconds, from 1677-09-21 to 2262-04-11: a window whose\n"
+    "instants lie outside raises ValueError (read() and times() take every instant).";
 
 constexpr const char* channelByNumberDoc =
     "channel(channel) -> Channel\n"
@@ -223,7 +226,8 @@ void bindDataFile(py::module_& module) {
   type.def("read", &readChannel, py::arg("channel"), py::arg("start") = 0,
            py::arg("count") = py::none(), py::arg("undefined") = "nan", readDoc);
   type.def("times", &gridTimes, py::arg("start") = 0, py::arg("count") = py::none(), timesDoc);
-  type.def("to_pandas", &toPandas, toPandasDoc);
+  type.def("to_pandas", &toPandas, py::arg("channels") = py::none(), py::arg("start") = 0,
+           py::arg("count") = py::none(), toPandasDoc);
   type.def(
       "close",
       [](DataFile& file) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "python/arguments.h"
 #include "python/instants.h"
 #include "python/texts.h"
 
@@ -25,12 +26,11 @@ bool fitsNanoseconds(std::optional<std::int64_t> count) {
   return us >= leastMicroseconds && us <= mostMicroseconds;
 }
 
-// The grid instants in nanoseconds, or ValueError. The grid grows with its index, so the
-// first and last instants bound all the others.
-py::array gridNanoseconds(const Description& about) {
-  const int n = about.length;
-  if (n > 0 && (!fitsNanoseconds(gridInstant(about.start, about.sampling, 0)) ||
-                !fitsNanoseconds(gridInstant(about.start, about.sampling, n - 1))))
+// The instants of grid indices [first, first + n) in nanoseconds, or ValueError. The grid
+// grows with its index, so the first and last instants bound all the others.
+py::array gridNanoseconds(const Description& about, int first, int n) {
+  const auto at = [&](int k) { return gridInstant(about.start, about.sampling, k); };
+  if (n > 0 && (!fitsNanoseconds(at(first)) || !fitsNanoseconds(at(first + n - 1))))
     throw py::value_error(
         "to_pandas: the grid of " + about.header +
         " lies outside what a pandas DatetimeIndex holds (nanoseconds from "
@@ -40,10 +40,10 @@ py::array gridNanoseconds(const Description& about) {
   auto* out = static_cast<std::int64_t*>(index.mutable_data());
   if (n > 0) {
     // Both ends fit, so every instant between them and every step to it does.
-    const std::int64_t first = unixMicroseconds(gridInstant(about.start, about.sampling, 0)) * 1000;
+    const std::int64_t begin = unixMicroseconds(at(first)) * 1000;
     const std::int64_t step = n > 1 ? static_cast<long long>(about.sampling) * 1000 : 0;
     const py::gil_scoped_release unlocked;
-    for (int k = 0; k < n; ++k) out[k] = first + k * step;
+    for (int k = 0; k < n; ++k) out[k] = begin + k * step;
   }
   return index;
 }
@@ -59,19 +59,29 @@ py::module_ importPandas() {
 
 }  // namespace
 
-py::object toPandas(DataFile& file) {
+py::object toPandas(DataFile& file, py::handle chosen, py::handle start, py::handle count) {
   const py::module_ pandas = importPandas();
   const Description& about = file.description();
-  const auto channels = static_cast<py::ssize_t>(about.channels.size());
-  const py::ssize_t n = about.length;
+  std::vector<int> indices;
+  if (chosen.is_none()) {
+    for (const ChannelInfo& c : about.channels) indices.push_back(c.index);
+  } else {
+    if (PyUnicode_Check(chosen.ptr()) || !py::isinstance<py::iterable>(chosen))
+      throw py::type_error("channels must be None or a list of positions (int) or names (str)");
+    for (py::handle channel : chosen) indices.push_back(channelIndex(about, channel));
+  }
+  const Window window = windowOf(start, count, about.length);
+  const auto channels = static_cast<py::ssize_t>(indices.size());
+  const py::ssize_t n = window.count;
 
-  const py::array index = gridNanoseconds(about);
+  const py::array index = gridNanoseconds(about, window.first, window.count);
   py::list columns;
-  for (const ChannelInfo& c : about.channels) {
-    if (c.name.empty())
-      columns.append(c.number);
-    else
-      columns.append(text(c.name));
+  py::dict units;
+  for (int i : indices) {
+    const ChannelInfo& c = about.channels[static_cast<std::size_t>(i)];
+    const py::object column = c.name.empty() ? py::object(py::int_(c.number)) : text(c.name);
+    columns.append(column);
+    units[column] = text(c.unit);
   }
 
   // One row per channel: transposed, it is the frame's column block as pandas stores it.
@@ -79,11 +89,15 @@ py::object toPandas(DataFile& file) {
   double* rows = values.mutable_data();
   for (py::ssize_t i = 0; i < channels; ++i) {
     const py::gil_scoped_release unlocked;
-    file.read(static_cast<int>(i), 0, static_cast<int>(n), rows + i * n, Undefined::nan);
+    file.read(indices[static_cast<std::size_t>(i)], window.first, window.count, rows + i * n,
+              Undefined::nan);
   }
   const py::object times = pandas.attr("DatetimeIndex")(index, py::arg("name") = "time");
-  return pandas.attr("DataFrame")(values.attr("T"), py::arg("index") = times,
-                                  py::arg("columns") = columns, py::arg("copy") = false);
+  py::object frame =
+      pandas.attr("DataFrame")(values.attr("T"), py::arg("index") = times,
+                               py::arg("columns") = columns, py::arg("copy") = false);
+  frame.attr("attrs")["units"] = units;
+  return frame;
 }
 
 }  // namespace vqrpy

@@ -8,10 +8,13 @@
 
 namespace vqrpy {
 
-// Every channel read as float64 (undefined: NaN) into one block that the frame takes
-// without a copy, indexed by a DatetimeIndex "time". ValueError for a grid whose instants
-// a nanosecond DatetimeIndex cannot hold.
-pybind11::object toPandas(DataFile& file);
+// The channels chosen (None: all; else a list of positions or names) over the window
+// [start, start + count) read as float64 (undefined: NaN) into one block that the frame
+// takes without a copy, indexed by a DatetimeIndex "time", with each column's unit in
+// attrs["units"]. ValueError for a window whose instants a nanosecond DatetimeIndex
+// cannot hold.
+pybind11::object toPandas(DataFile& file, pybind11::handle channels, pybind11::handle start,
+                          pybind11::handle count);
 
 }  // namespace vqrpy
 

@@ -77,7 +77,7 @@ DT::date dateOf(py::handle value, const char* what) {
   return DT::date(static_cast<long long>(us + unixEpoch()));
 }
 
-DT::time samplingOf(py::handle value, const char* what) {
+DT::time intervalOf(py::handle value, const char* what) {
   const py::module_ numpy = py::module_::import("numpy");
   const py::module_ datetime = py::module_::import("datetime");
   std::int64_t us = 0;
@@ -99,8 +99,14 @@ DT::time samplingOf(py::handle value, const char* what) {
     throw py::type_error(std::string(what) +
                          " must be a numpy.timedelta64, a datetime.timedelta or seconds");
   }
-  if (us <= 0) throw py::value_error(std::string(what) + " must be positive");
   return DT::time(static_cast<long long>(us));
+}
+
+DT::time samplingOf(py::handle value, const char* what) {
+  const DT::time step = intervalOf(value, what);
+  if (static_cast<long long>(step) <= 0)
+    throw py::value_error(std::string(what) + " must be positive");
+  return step;
 }
 
 }  // namespace vqrpy

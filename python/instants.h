@@ -34,8 +34,11 @@ pybind11::object timedelta64(std::int64_t microseconds);
 // library's day 0.
 DT::date dateOf(pybind11::handle value, const char* what);
 
-// A numpy.timedelta64, datetime.timedelta or a number of seconds as a positive interval,
-// rounded to the microsecond; TypeError for other types, ValueError otherwise.
+// A numpy.timedelta64, datetime.timedelta or a number of seconds as an interval, rounded
+// to the microsecond; TypeError for other types, ValueError for NaT and what does not fit.
+DT::time intervalOf(pybind11::handle value, const char* what);
+
+// intervalOf for a sampling: ValueError unless it is positive.
 DT::time samplingOf(pybind11::handle value, const char* what);
 
 }  // namespace vqrpy

@@ -11,6 +11,7 @@
 
 #include "datafile/staged_output.h"
 #include "datafile/vqr.h"
+#include "python/arguments.h"
 #include "python/errors.h"
 #include "python/instants.h"
 #include "python/texts.h"
@@ -105,12 +106,25 @@ constexpr py::ssize_t writeBlock = 1 << 16;
 
 struct Channel {
   py::array values;  // one-dimensional, of a numeric type (booleans, integers, floats)
+  int number;
   int code;
   std::string name;
   std::string unit;
+  std::string comment;
   double scale;
   double sensitivity;
   double base;
+  double rotation;
+  DT::time delay;
+};
+
+// The header's texts about the recording as a whole.
+struct Recording {
+  std::string site;
+  std::string latitude;
+  std::string longitude;
+  std::string height;
+  std::string comment;
 };
 
 // Whether numpy converts the type to float64 value by value, which a block of it can do
@@ -201,7 +215,7 @@ Samples blockOf(const py::array& values, py::ssize_t first, py::ssize_t n) {
 // names, and only the commit puts the new file in place, so that a failure leaves an
 // existing file of that name exactly as it was.
 // Called with the GIL, which it holds only to take each block of samples from its array.
-void writeFile(const std::string& name, DT::date start, DT::time sampling,
+void writeFile(const std::string& name, DT::date start, DT::time sampling, const Recording& about,
                const std::vector<Channel>& channels, int length) {
   const std::string header = name + ivqr::ext;
   StagedOutput staged(name);
@@ -220,13 +234,15 @@ void writeFile(const std::string& name, DT::date start, DT::time sampling,
     ~DropChannels() { file.clear_chans(); }
   } dropChannels{out};
   out.Date(start).Sampling(sampling).Length(length);
-  out.Site("").Latitude("").Longitude("").Height("").Comment("");
+  out.Site(about.site).Latitude(about.latitude).Longitude(about.longitude);
+  out.Height(about.height).Comment(about.comment);
   for (std::size_t i = 0; i < channels.size(); ++i) {
     const Channel& c = channels[i];
-    const int number = static_cast<int>(i) + 1;
+    const int number = c.number;
     chan* target = out.add(number, c.code, 0);
     if (target == nullptr) failed("cannot write", header, vqr_status::noChannel);
     target->Name(c.name).Unit(c.unit).Scale(c.scale).Sensitivity(c.sensitivity).Base(c.base);
+    target->Rotation(c.rotation).Delay(c.delay).Comment(c.comment);
     if (length == 0) continue;  // an empty channel has no sample file
     const std::uint64_t bytes = static_cast<std::uint64_t>(length) * chan::lSize[c.code];
     StagedOutput::Staging staging = StagedOutput::Staging::failed;
@@ -264,9 +280,35 @@ void writeFile(const std::string& name, DT::date start, DT::time sampling,
   if (!committed) failed("cannot write", header, vqr_status::headerWriteFailed);
 }
 
+// The channel numbers: None for 1, 2, ..., else one distinct int per channel.
+std::vector<int> numbersOf(py::handle value, std::size_t channels) {
+  std::vector<int> numbers;
+  if (value.is_none()) {
+    for (std::size_t i = 0; i < channels; ++i) numbers.push_back(static_cast<int>(i) + 1);
+    return numbers;
+  }
+  if (!PyList_Check(value.ptr()) && !PyTuple_Check(value.ptr()))
+    throw py::type_error("numbers must be a list of int, one per channel");
+  numbers = perChannel<int>(value, channels, "numbers", [](py::handle item, const std::string&) {
+    const long long number = indexOf(item, "a channel number");
+    if (number < 0 || number > INT_MAX)
+      throw py::value_error("channel number " + std::to_string(number) + " outside [0, " +
+                            std::to_string(INT_MAX) + "]");
+    return static_cast<int>(number);
+  });
+  std::vector<int> sorted = numbers;
+  std::sort(sorted.begin(), sorted.end());
+  const auto twice = std::adjacent_find(sorted.begin(), sorted.end());
+  if (twice != sorted.end())
+    throw py::value_error("channel number " + std::to_string(*twice) + " is given twice");
+  return numbers;
+}
+
 void write(py::handle name, py::handle start, py::handle sampling, py::handle arrays,
            py::handle names, py::handle units, py::handle code, py::handle scale,
-           py::handle sensitivity, py::handle base) {
+           py::handle sensitivity, py::handle base, py::handle numbers, py::handle comments,
+           py::handle rotation, py::handle delay, py::handle site, py::handle latitude,
+           py::handle longitude, py::handle height, py::handle comment) {
   const std::string path = pathOf(name, "name");
   const DT::date first = dateOf(start, "start");
   const DT::time step = samplingOf(sampling, "sampling");
@@ -274,19 +316,33 @@ void write(py::handle name, py::handle start, py::handle sampling, py::handle ar
   const std::size_t n = samples.size();
   const std::vector<std::string> nameTexts = textsOf(names, n, "names");
   const std::vector<std::string> unitTexts = textsOf(units, n, "units");
+  const std::vector<std::string> commentTexts = textsOf(comments, n, "comments");
+  const std::vector<int> channelNumbers = numbersOf(numbers, n);
   const std::vector<int> codes = perChannel<int>(
       code, n, "code", [](py::handle item, const std::string&) { return codeIndex(item); });
   const std::vector<double> scales = perChannel<double>(scale, n, "scale", numberOf);
   const std::vector<double> sensitivities =
       perChannel<double>(sensitivity, n, "sensitivity", numberOf);
   const std::vector<double> bases = perChannel<double>(base, n, "base", numberOf);
+  const std::vector<double> rotations = perChannel<double>(rotation, n, "rotation", numberOf);
+  const std::vector<DT::time> delays =
+      perChannel<DT::time>(delay, n, "delay", [](py::handle item, const std::string&) {
+        // The header's interval text has no sign: a negative delay would not read back.
+        const DT::time delay = intervalOf(item, "delay");
+        if (static_cast<long long>(delay) < 0) throw py::value_error("delay must not be negative");
+        return delay;
+      });
+  const Recording about{textToWrite(site, "site"), textToWrite(latitude, "latitude"),
+                        textToWrite(longitude, "longitude"), textToWrite(height, "height"),
+                        textToWrite(comment, "comment")};
 
   std::vector<Channel> channels;
   for (std::size_t i = 0; i < n; ++i)
-    channels.push_back({std::move(samples[i]), codes[i], nameTexts[i], unitTexts[i], scales[i],
-                        sensitivities[i], bases[i]});
+    channels.push_back({std::move(samples[i]), channelNumbers[i], codes[i], nameTexts[i],
+                        unitTexts[i], commentTexts[i], scales[i], sensitivities[i], bases[i],
+                        rotations[i], delays[i]});
   const int length = channels.empty() ? 0 : static_cast<int>(channels.front().values.size());
-  writeFile(path, first, step, channels, length);
+  writeFile(path, first, step, about, channels, length);
 }
 
 }  // namespace
@@ -295,7 +351,10 @@ void bindWrite(py::module_& module) {
   module.def("write", &write, py::arg("name"), py::arg("start"), py::arg("sampling"),
              py::arg("arrays"), py::arg("names") = py::none(), py::arg("units") = py::none(),
              py::arg("code") = "f4", py::arg("scale") = 1.0, py::arg("sensitivity") = 1.0,
-             py::arg("base") = 0.0, writeDoc);
+             py::arg("base") = 0.0, py::kw_only(), py::arg("numbers") = py::none(),
+             py::arg("comments") = py::none(), py::arg("rotation") = 0.0, py::arg("delay") = 0,
+             py::arg("site") = "", py::arg("latitude") = "", py::arg("longitude") = "",
+             py::arg("height") = "", py::arg("comment") = "", writeDoc);
 }
 
 }  // namespace vqrpy

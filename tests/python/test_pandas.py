@@ -91,3 +91,54 @@ def test_without_pandas_a_clear_import_error(monkeypatch):
         with pytest.raises(ImportError, match="python3-pandas"):
             f.to_pandas()
         assert len(f.read(0)) == 8
+
+
+def test_only_what_is_asked_with_the_units(example):
+    with vqr.open(example) as f:
+        frame = f.to_pandas(channels=["wind speed", 0], start=2, count=4)
+        assert list(frame.columns) == ["wind speed", "temperature"]
+        assert frame.attrs["units"] == {"wind speed": "m/s", "temperature": "degC"}
+        np.testing.assert_array_equal(frame.index.values, f.times(start=2, count=4))
+        np.testing.assert_array_equal(frame["temperature"].to_numpy(), f.read(0, start=2, count=4))
+        assert f.to_pandas().attrs["units"] == {"temperature": "degC", "pressure": "hPa",
+                                                "wind speed": "m/s"}
+        assert f.to_pandas(channels=[]).shape == (8, 0)
+        for bad, error in (("temperature", TypeError), ([5], IndexError), (["x"], KeyError)):
+            with pytest.raises(error):
+                f.to_pandas(channels=bad)
+        with pytest.raises(IndexError):
+            f.to_pandas(start=3, count=6)
+
+
+def test_a_window_inside_a_datetime_index_of_a_grid_that_is_not(tmp_path):
+    vqr.write(tmp_path / "f", np.datetime64("2262-04-11T23:47:14"), 1, [np.arange(5.0)])
+    with vqr.open(tmp_path / "f") as f:
+        assert len(f.to_pandas(count=2)) == 2
+        with pytest.raises(ValueError):
+            f.to_pandas()
+
+
+def test_a_frame_written_and_read_back(tmp_path):
+    index = pd.date_range("2024-01-01", periods=50, freq="30s", name="time")
+    frame = pd.DataFrame({"a": np.arange(50.0), "b": np.linspace(0, 1, 50)}, index=index)
+    frame.attrs["units"] = {"a": "m"}
+    vqr.write(tmp_path / "f", frame)  # the grid from the index
+    vqr.write(tmp_path / "g", index[0], 30, frame)  # as it was called before frames were taken
+    for name in ("f", "g"):
+        with vqr.open(tmp_path / name) as f:
+            back = f.to_pandas()
+            assert [(c.name, c.unit) for c in f.channels] == [("a", "m"), ("b", "")]
+        pd.testing.assert_frame_equal(back, frame.astype(np.float32).astype(np.float64),
+                                      check_freq=False)
+        assert back.attrs["units"] == {"a": "m", "b": ""}
+
+
+@pytest.mark.parametrize("index", [
+    pd.DatetimeIndex(["2024-01-01T00:00", "2024-01-01T00:01", "2024-01-01T00:03"]),
+    pd.DatetimeIndex(["2024-01-01T00:02", "2024-01-01T00:01", "2024-01-01T00:00"]),
+])
+def test_a_frame_whose_index_is_not_a_grid_is_refused(tmp_path, index):
+    frame = pd.DataFrame({"a": [1.0, 2.0, 3.0]}, index=index)
+    with pytest.raises(ValueError, match="not a regular grid"):
+        vqr.write(tmp_path / "f", frame)
+    assert list(tmp_path.iterdir()) == []

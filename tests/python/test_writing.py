@@ -375,3 +375,18 @@ except MemoryError:
 """)
     assert out.strip() == ("MemoryError" if dtype == "object" else "written")
     assert sorted(os.listdir(tmp_path)) == ([] if dtype == "object" else ["f.1", "f.vqr"])
+
+
+def test_the_recordings_texts_and_the_channels_comments(tmp_path, vqrdump):
+    vqr.write(tmp_path / "f", START, 1, [[1.0], [2.0]], site="Hill {top}", latitude=52.25,
+              longitude="21°E", height=110, comment="two\nlines", comments=["first", ""])
+    with vqr.open(tmp_path / "f") as f:
+        assert (f.site, f.latitude, f.longitude, f.height, f.comment) == (
+            "Hill {top}", "52.25", "21°E", "110", "two\nlines")
+        assert [c.comment for c in f.channels] == ["first", ""]
+    for bad, error in ((dict(latitude=True), TypeError), (dict(height=np.nan), ValueError),
+                       (dict(site=3), TypeError), (dict(comments=["a"]), ValueError),
+                       (dict(comment="a\0"), ValueError)):
+        with pytest.raises(error):
+            vqr.write(tmp_path / "g", START, 1, [[1.0], [2.0]], **bad)
+    assert not (tmp_path / "g.vqr").exists()

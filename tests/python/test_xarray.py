@@ -204,3 +204,49 @@ except ImportError as e:
                           text=True)
     assert done.returncode == 0, done.stderr
     assert "python3-xarray" in done.stdout
+
+
+def rich_recording(path, start=START):
+    """Channel numbers out of order, comments, rotations, delays and the recording's texts,
+    over every code and odd names."""
+    rng = np.random.default_rng(3)
+    arrays = [np.round(rng.normal(0, 30, 300), 2) for _ in range(5)]
+    arrays[1][::5] = np.nan
+    vqr._vqr.write(path, start, 2.5, arrays, ["", "x", "x", "ok", "time"],
+                   ["m", "", "K", "s", "hPa"], ["u2", "u3", "u4", "f4", "u2"],
+                   [0.01, 0.001, 0.0001, 1.0, 0.1], [1.0, 2.0, 1.0, 1.0, 0.5],
+                   [0.0, 100.0, -5.0, 0.0, 1000.0], numbers=[9, 2, 5, 1, 7],
+                   comments=["c1", "", "c3", "", "c5"], rotation=[0.0, 90.0, 0.0, -45.5, 0.0],
+                   delay=[0, np.timedelta64(1500, "us"), 0, 0, np.timedelta64(2, "s")],
+                   site="Station", latitude="52.2297", longitude="21 E", height="110",
+                   comment="rich\nrecording")
+    return str(path) + ".vqr"
+
+
+@pytest.mark.parametrize("start", [START, np.datetime64("1500-01-01T00:00:00")])
+def test_a_dataset_written_back_opens_the_same(tmp_path, example, start):
+    for source in (str(example) + ".vqr", rich_recording(tmp_path / "rich", start)):
+        ds = xr.open_dataset(source)
+        vqr.write(tmp_path / "back", ds)
+        again = xr.open_dataset(str(tmp_path / "back") + ".vqr")
+        xr.testing.assert_identical(again, ds)
+        for name in ds.data_vars:
+            same_bits(again[name].values, ds[name].values)
+        with vqr.open(source) as f, vqr.open(tmp_path / "back") as g:
+            assert [(c.number, c.name, c.unit, c.code, c.scale, c.sensitivity, c.base,
+                     c.rotation, c.delay, c.comment) for c in f.channels] == [
+                (c.number, c.name, c.unit, c.code, c.scale, c.sensitivity, c.base,
+                 c.rotation, c.delay, c.comment) for c in g.channels]
+            assert (f.site, f.latitude, f.longitude, f.height, f.comment) == (
+                g.site, g.latitude, g.longitude, g.height, g.comment)
+
+
+def test_other_datasets_are_written_as_f4(tmp_path):
+    time = np.datetime64("2024-01-01", "ns") + np.arange(4) * np.timedelta64(1, "m")
+    ds = xr.Dataset({"t": ("time", [1.0, 2.5, np.nan, 4.0], {"units": "K"})},
+                    coords={"time": time, "latitude": 50.5}, attrs={"site": "here"})
+    vqr.write(tmp_path / "f", ds)
+    with vqr.open(tmp_path / "f") as f:
+        assert [(c.name, c.unit, c.code) for c in f.channels] == [("t", "K", "f4")]
+        assert (f.site, f.latitude, f.sampling) == ("here", "50.5", np.timedelta64(60, "s"))
+        np.testing.assert_array_equal(f.read(0), [1.0, 2.5, np.nan, 4.0])
