@@ -75,9 +75,11 @@ class BlockedStop : public ::testing::TestWithParam<BlockedCase> {
     const pid_t pid = ::fork();
     if (pid == 0) {
       const int null = ::open("/dev/null", O_RDWR);
+      const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (null < 0 || err < 0) ::_exit(126);
       ::dup2(null, 0);
       ::dup2(outPipe[1], 1);
-      ::dup2(null, 2);
+      ::dup2(err, 2);
       ::execv(argv[0], argv.data());
       ::_exit(127);
     }
@@ -106,6 +108,8 @@ class BlockedStop : public ::testing::TestWithParam<BlockedCase> {
   }
 
   TempDir dir;
+  TempDir errDir;  // apart, so that the run's directory holds only what it made
+  const std::string errPath = errDir / "stderr";
   const std::string in = dir / "in";
   const std::string out = dir / "out";
   int outPipe[2] = {-1, -1};
@@ -146,7 +150,16 @@ TEST_P(BlockedStop, EndsAndLeavesNothing) {
   const int status = waitsOnStdout ? faults::waitWithin(pid, timeout) : drainUntilEnd(pid);
   if (reader.joinable()) reader.join();
   ASSERT_NE(status, -2) << "the run hung";
-  EXPECT_TRUE(status == 1 || status == 128 + c.signal) << status;
+  // Refused at once, where the run sees what it cannot use before the signal comes.
+  const std::string refusal = c.blocker == Blocker::lockFifo ? "Error creating output vqr : " + out
+                              : c.blocker == Blocker::headerFifo ? "Can't read file : " + in
+                              : c.blocker == Blocker::sampleFifo ? "Data reading error"
+                                                                 : "";
+  const std::string err = testing_support::readFile(errPath);
+  if (status == 1 && !refusal.empty())
+    EXPECT_EQ(err, refusal + "\n");
+  else
+    EXPECT_EQ(status, 128 + c.signal) << err;
   // A FIFO planted as the lock is not the run's own: it stays. Nothing else is left.
   std::vector<std::string> left = faults::leftovers(dir.path());
   if (c.blocker == Blocker::lockFifo) {
