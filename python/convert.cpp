@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "datafile/vqr.h"
+#include "python/arguments.h"
 #include "python/errors.h"
 #include "python/texts.h"
 #include "tool/convert.h"
@@ -24,13 +25,16 @@ namespace vqrpy {
 namespace {
 
 constexpr const char* toOneSecondDoc =
-    "to_one_second(input, output) -> int\n\n"
+    "to_one_second(input, output, threads=None) -> int\n\n"
     "Converts the data file INPUT (with or without \".vqr\") into a new data file OUTPUT\n"
     "sampled at exactly one second, with the same code as the vqr2sec program: every input\n"
     "sample goes to the whole second at or before its instant (the later one wins within a\n"
     "second), every other second is undefined, every channel is stored as \"f4\". The\n"
     "output is staged and put in place whole at the end. Returns the output's length in\n"
     "samples.\n\n"
+    "threads: how many channels are converted at once (None: as many as the CPUs the\n"
+    "process may use, as the program does); a Dask worker running several conversions\n"
+    "gives each its share. The output is the same whatever the number.\n\n"
     "Ctrl-C (or any signal whose Python handler raises) stops the conversion at its next\n"
     "step and raises what the handler raised, with nothing of the output left and an\n"
     "existing file of that name as it was; only a signal that comes once the output is\n"
@@ -75,8 +79,8 @@ bool startsWith(const std::string& text, const std::string& prefix) {
 // and ends on with nothing of its output left.
 class Conversion {
  public:
-  Conversion(std::string input, std::string output)
-      : inputName(std::move(input)), outputName(std::move(output)) {}
+  Conversion(std::string input, std::string output, int threads)
+      : inputName(std::move(input)), outputName(std::move(output)), threadLimit(threads) {}
   Conversion(const Conversion&) = delete;
   Conversion& operator=(const Conversion&) = delete;
   ~Conversion() {
@@ -129,7 +133,7 @@ class Conversion {
     try {
       Discard discard;
       std::ostream out(&discard);
-      outcome = convert(inputName, outputName, out, err, stop);
+      outcome = convert(inputName, outputName, out, err, stop, nullptr, threadLimit);
     } catch (...) {
       // Out of memory, the conversion throws std::bad_alloc: MemoryError in Python.
       thrown = std::current_exception();
@@ -141,6 +145,7 @@ class Conversion {
 
   const std::string inputName;
   const std::string outputName;
+  const int threadLimit;
   std::atomic<int> stop{0};
   std::ostringstream err;
   ExitStatus outcome = exitFailed;
@@ -151,10 +156,18 @@ class Conversion {
   std::thread worker;
 };
 
-int toOneSecond(py::handle inputName, py::handle outputName) {
+int toOneSecond(py::handle inputName, py::handle outputName, py::handle threadCount) {
   const std::string input = pathOf(inputName, "input");
   const std::string output = pathOf(outputName, "output");
-  Conversion conversion(input, output);
+  int threads = 0;  // the CPUs the process may use
+  if (!threadCount.is_none()) {
+    const long long wanted = indexOf(threadCount, "threads");
+    if (wanted < 1 || wanted > 1024)
+      throw py::value_error("threads must be None or from 1 to 1024, not " +
+                            std::to_string(wanted));
+    threads = static_cast<int>(wanted);
+  }
+  Conversion conversion(input, output, threads);
   if (conversion.run()) throw py::error_already_set();
   if (conversion.result() == exitDone) {
     const py::gil_scoped_release unlocked;
@@ -169,7 +182,8 @@ int toOneSecond(py::handle inputName, py::handle outputName) {
 }  // namespace
 
 void bindConvert(py::module_& module) {
-  module.def("to_one_second", &toOneSecond, py::arg("input"), py::arg("output"), toOneSecondDoc);
+  module.def("to_one_second", &toOneSecond, py::arg("input"), py::arg("output"),
+             py::arg("threads") = py::none(), toOneSecondDoc);
 }
 
 }  // namespace vqrpy

@@ -77,7 +77,8 @@ struct CloseWhenDone {
 }  // namespace
 
 ExitStatus convert(const std::string& inputArg, const std::string& outputName, std::ostream& out,
-                   std::ostream& err, const std::atomic<int>& stop, ProgressReport* progress) {
+                   std::ostream& err, const std::atomic<int>& stop, ProgressReport* progress,
+                   int threadLimit) {
   const Failure fail(out, err, stop);
   ivqr input(inputArg);
   out << "Input VQR file -> " << inputArg << std::endl;
@@ -171,7 +172,8 @@ ExitStatus convert(const std::string& inputArg, const std::string& outputName, s
   needs.bufferBytes = [](int workers) {
     return ChannelRegrid::bufferBytes(chunkBytesFor(workers));
   };
-  const int threads = affordableWorkers(std::max(1, std::min(usableCpus(), channels)), needs);
+  const int cpus = threadLimit > 0 ? threadLimit : usableCpus();
+  const int threads = affordableWorkers(std::max(1, std::min(cpus, channels)), needs);
   std::vector<ChannelRegrid> regrids(static_cast<std::size_t>(threads),
                                      ChannelRegrid(chunkBytesFor(threads)));
   // Each thread takes its buffers itself, before any channel starts.

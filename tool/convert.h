@@ -25,11 +25,13 @@ class ProgressReport;
 // written, before the commit): a value other than 0 ends the run with exitStopped, as it
 // does a failure met after the request (a wait that the stop signal cut short fails).
 // progress, if given, is told when the samples are being written (see ProgressReport).
+// threadLimit, when above 0, is the number of threads to use in place of the CPUs the
+// process may run on (a caller running several conversions at once gives each its share).
 // Running out of memory throws std::bad_alloc, on whichever thread it happened, as a run
 // on one thread would, after what staged output there was has been removed.
 ExitStatus convert(const std::string& inputArg, const std::string& outputName, std::ostream& out,
                    std::ostream& err, const std::atomic<int>& stop,
-                   ProgressReport* progress = nullptr);
+                   ProgressReport* progress = nullptr, int threadLimit = 0);
 
 // The program on its command line (argv[1] input, argv[2] output base name), on the
 // standard streams: the usage screen for any other number of arguments, else convert,

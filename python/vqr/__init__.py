@@ -101,8 +101,8 @@ def write(name, start=None, sampling=None, arrays=None, names=None, units=None, 
     _vqr.write(name, made.pop("start"), made.pop("sampling"), made.pop("arrays"), **made)
 
 
-def to_one_second(input, output):
-    return _vqr.to_one_second(input, output)
+def to_one_second(input, output, threads=None):
+    return _vqr.to_one_second(input, output, threads)
 
 
 open.__doc__ = _vqr.open.__doc__

@@ -164,3 +164,17 @@ except vqr.Error as e:
     assert out.strip() == f"3 {fifo}", err
     assert sorted(p.name for p in tmp_path.iterdir()) == ["pipe.vqr", "rec.1", "rec.2", "rec.3",
                                                          "rec.vqr"]
+
+
+def test_any_number_of_threads_gives_the_same_output(tmp_path):
+    made = inputs(tmp_path)
+    outputs = {}
+    for threads in (1, 3, None):
+        out = tmp_path / f"out{threads}"
+        vqr.to_one_second(made["tens"], out, threads=threads)
+        outputs[threads] = {name.split(".", 1)[1]: data for name, data in files_of(out).items()
+                            if not name.endswith(".vqr")}
+    assert outputs[1] == outputs[3] == outputs[None]
+    for bad, error in ((0, ValueError), (True, TypeError), (1.5, TypeError)):
+        with pytest.raises(error):
+            vqr.to_one_second(made["tens"], tmp_path / "bad", threads=bad)

@@ -28,6 +28,6 @@ def test_help_names_every_function_and_its_arguments():
                    "to_pandas(channels=None, start=0, count=None)",
                    "write(name, start, sampling, arrays", "channel(channel)",
                    "channel(number=number)",
-                   "to_one_second(input, output)",
+                   "to_one_second(input, output, threads=None)",
                    "class Channel", "class DataFile", "class Error"):
         assert needle in text, needle
