@@ -204,6 +204,32 @@ int chan::writeEncoded(int n, const unsigned char* bytes) {
   return status;
 }
 
+int chan::copyStored(chan& source, int first, int n) {
+  if (status > 0 || n <= 0 || reopen() > 0) return status;
+  if (status == vqr_status::notOpened) open();
+  if (status > 0) return status;
+  if (!vqr_code::stored(code) || source.code != code) return status = vqr_status::noStoredForm;
+  // The source is opened as its own read would open it.
+  if (source.status == vqr_status::notOpened) source.open();
+  if (source.status > 0 || source.reopen() > 0 || first < 0 ||
+      std::int64_t(first) + n > source.length)
+    return status = vqr_status::readFailed;
+  wpos = toGrid(std::int64_t(offset) + length);
+  const std::int64_t size = lSize[code];
+  const bool copied = sample.copyFrom(
+      source.sample, first * size, static_cast<std::size_t>(std::int64_t(n) * size), byteOf(wpos));
+  // A copy that stopped short cannot tell which side failed: the source is checked
+  // again for the bytes it must hold.
+  if (!copied) {
+    unsigned char probe;
+    const std::int64_t last = (std::int64_t(first) + n) * size - 1;
+    return status = source.sample.readAt(&probe, 1, last) == 1 ? vqr_status::writeFailed
+                                                               : vqr_status::readFailed;
+  }
+  length = toGrid(std::int64_t(length) + n);
+  return status = vqr_status::ok;
+}
+
 int chan::rewrite(int n, const double* values, int pos) {
   if (status > 0 || reopen() > 0) return status;
   wpos = pos;

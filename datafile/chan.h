@@ -76,6 +76,13 @@ class chan {
   // stored sample: write without the conversion, for callers that store many copies of
   // a few values.
   int writeEncoded(int n, const unsigned char* bytes);
+  // Appends n stored samples of source, a channel of the same code, from its stored
+  // index first on (0: the sample at its offset), byte for byte and never decoded, so
+  // that every value is kept exactly: copied by the kernel, which shares the blocks on a
+  // file system that can, else read and written. Opens source's sample file as a read
+  // does. readFailed when source cannot give them, writeFailed when they cannot be
+  // written; noStoredForm when the codes differ or have no stored form.
+  int copyStored(chan& source, int first, int n);
   // Empties the sample file and restarts it at grid index offset.
   int errase(int offset);
 

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 namespace vqr_io {
 
@@ -81,6 +83,34 @@ bool SampleFile::writeAt(const void* bytes, std::size_t size, std::int64_t offse
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return false;
     done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+bool SampleFile::copyFrom(const SampleFile& from, std::int64_t fromOffset, std::size_t size,
+                          std::int64_t offset) const {
+  loff_t in = fromOffset;
+  loff_t out = offset;
+  std::size_t left = size;
+  while (left > 0) {
+    const ssize_t copied = ::copy_file_range(from.fd, &in, fd, &out, left, 0);
+    if (copied > 0) {
+      left -= static_cast<std::size_t>(copied);
+      continue;
+    }
+    if (copied == 0) return false;  // from ends before size bytes
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != EINVAL && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+    break;  // the rest by reads and writes
+  }
+  constexpr std::size_t block = std::size_t(1) << 20;
+  std::vector<unsigned char> bytes(std::min(left, block));
+  while (left > 0) {
+    const std::size_t n = std::min(left, block);
+    if (readAt(bytes.data(), n, in) != n || !writeAt(bytes.data(), n, out)) return false;
+    in += static_cast<loff_t>(n);
+    out += static_cast<loff_t>(n);
+    left -= n;
   }
   return true;
 }

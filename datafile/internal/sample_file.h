@@ -41,6 +41,13 @@ class SampleFile {
   std::size_t readAt(void* bytes, std::size_t size, std::int64_t offset) const;
   // Writes size bytes at offset, across short writes; false on an error.
   bool writeAt(const void* bytes, std::size_t size, std::int64_t offset) const;
+  // Copies size bytes of from, starting at fromOffset, to offset of this file: by the
+  // kernel (copy_file_range, which lets a file system that can share the blocks instead
+  // of copying them), or by reads and writes where the kernel cannot copy between the two
+  // files (EXDEV, EINVAL, EOPNOTSUPP, ENOSYS). False on an error, or when from holds
+  // fewer bytes.
+  bool copyFrom(const SampleFile& from, std::int64_t fromOffset, std::size_t size,
+                std::int64_t offset) const;
   // Empties the file; false on an error.
   bool truncate() const;
 

@@ -1,0 +1,86 @@
+// chan::copyStored: stored samples appended byte for byte from another channel, by the
+// kernel or by reads and writes, and the failures it names.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "chan_fixture.h"
+#include "datafile/chan.h"
+#include "datafile/codes.h"
+#include "support/test_support.h"
+
+namespace {
+
+using chan_fixture::described;
+using chan_fixture::description;
+using testing_support::readFile;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+// The source: five u2 samples 1..5 in src.1, described as stored from grid index 2.
+std::unique_ptr<chan> source(const TempDir& dir) {
+  writeFile(dir / "src.1", chan_fixture::stored({1, 2, 3, 4, 5}, 2));
+  description d;
+  d.offset = 2;
+  d.length = 5;
+  d.file = "src.1";
+  return described(d, dir.path() + "/", vqr_mode::read);
+}
+
+struct CopyCase {
+  const char* label;
+  int first, count;      // of the copy
+  std::string expected;  // the target's sample file after a copy of that, appended to "AB"
+};
+
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.label; }
+
+class CopyStored : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(CopyStored, AppendsTheBytesAfterWhatIsStored) {
+  TempDir dir;
+  auto from = source(dir);
+  chan target(dir / "out", 1, vqr_code::u2, 0, vqr_mode::create);
+  const unsigned char ab[] = {'A', 'B'};
+  ASSERT_EQ(target.writeEncoded(1, ab), vqr_status::ok);
+  EXPECT_EQ(target.copyStored(*from, GetParam().first, GetParam().count), vqr_status::ok);
+  EXPECT_EQ(target.Samples(), 1 + GetParam().count);
+  EXPECT_EQ(target.closeFile(), vqr_status::ok);
+  EXPECT_EQ(readFile(dir / "out.1"), "AB" + GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, CopyStored,
+    ::testing::Values(CopyCase{"all", 0, 5, chan_fixture::stored({1, 2, 3, 4, 5}, 2)},
+                      CopyCase{"a middle part", 1, 3, chan_fixture::stored({2, 3, 4}, 2)},
+                      CopyCase{"the last one", 4, 1, chan_fixture::stored({5}, 2)}));
+
+TEST(CopyStoredFailure, NamesTheSideThatFailed) {
+  TempDir dir;
+  auto from = source(dir);
+  {
+    chan target(dir / "a", 1, vqr_code::u2, 0, vqr_mode::create);
+    EXPECT_EQ(target.copyStored(*from, 3, 3), vqr_status::readFailed);  // past its 5 samples
+  }
+  {
+    chan target(dir / "b", 1, vqr_code::f4, 0, vqr_mode::create);
+    EXPECT_EQ(target.copyStored(*from, 0, 1), vqr_status::noStoredForm);  // another code
+  }
+  {
+    auto shortSource = source(dir);
+    writeFile(dir / "src.1", chan_fixture::stored({1, 2}, 2));  // shorter than described
+    chan target(dir / "c", 1, vqr_code::u2, 0, vqr_mode::create);
+    EXPECT_EQ(target.copyStored(*shortSource, 0, 5), vqr_status::readFailed);
+  }
+  {
+    // /dev/full takes no byte: the kernel copy is refused there, and the writes fail.
+    description d;
+    d.file = "/dev/full";
+    auto full = described(d, "", vqr_mode::update);
+    auto again = source(dir);
+    EXPECT_EQ(full->copyStored(*again, 0, 5), vqr_status::writeFailed);
+  }
+}
+
+}  // namespace
