@@ -1,0 +1,64 @@
+// vqrcp under a file-size limit: whichever file of the output cannot be written, the run
+// fails with one line naming it, removes what it staged and leaves the old output under
+// the name exactly as it was.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/program_runs.h"
+#include "support/recordings.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testing_support::readFile;
+using testing_support::TempDir;
+
+struct LimitCase {
+  long long limit;  // bytes
+  std::vector<std::string> options;
+  const char* message;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) {
+  *os << c.limit << " bytes " << ::testing::PrintToString(c.options);
+}
+
+class FileSizeLimit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(FileSizeLimit, LeavesTheOldOutput) {
+  TempDir dir;
+  recordings::Recording recording;
+  recording.channels = {
+      recordings::channel(1, vqr_code::f4, 0, std::vector<double>(1000, 2.5), "A"),
+      recordings::channel(2, vqr_code::u2, 5, std::vector<double>(100, 7), "B")};
+  ASSERT_TRUE(recordings::write(dir / "rec", recording));
+  recordings::Recording old;
+  old.site = "old";
+  old.channels = {recordings::channel(1, vqr_code::f4, 0, {1, 2, 3}, "old")};
+  ASSERT_TRUE(recordings::write(dir / "out", old));
+  const auto before = recordings::snapshot(dir);
+
+  std::vector<std::string> args = {"rec", "out"};
+  args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+  const pid_t pid =
+      program_runs::start(VQRCP_PATH, args, dir.path(), GetParam().limit, dir / "err.txt");
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(program_runs::waitFor(pid), 1);
+  EXPECT_EQ(readFile(dir / "err.txt"), std::string("vqrcp: ") + GetParam().message + "\n");
+  auto after = recordings::snapshot(dir);
+  after.erase("err.txt");
+  EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, FileSizeLimit,
+    ::testing::Values(
+        LimitCase{100, {}, "Can't write file : out.1"},
+        LimitCase{3000, {}, "Can't write file : out.1"},
+        LimitCase{500, {"--channels", "B,A", "--from", "800"}, "Can't write file : out.2"},
+        LimitCase{100, {"--channels", "B", "--count", "10"}, "Can't write file : out.vqr"}));
+
+}  // namespace

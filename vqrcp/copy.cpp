@@ -1,0 +1,149 @@
+#include "vqrcp/copy.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/selection.h"
+#include "copying/file_messages.h"
+#include "copying/input_clash.h"
+#include "copying/sample_check.h"
+#include "copying/stored_copy.h"
+#include "datafile/staged_output.h"
+#include "datafile/vqr.h"
+#include "vqrcp/plan.h"
+
+namespace vqrcp {
+
+namespace {
+
+class Failure {
+ public:
+  explicit Failure(std::ostream& err) : err(err) {}
+  int operator()(const std::string& message) const {
+    err << "vqrcp: " << message << '\n';
+    return 1;
+  }
+
+ private:
+  std::ostream& err;
+};
+
+// The list indices that --channels names, each once.
+bool chooseOnce(const ivqr& input, const std::vector<std::string>& entries,
+                std::vector<int>& chosen, std::string& problem) {
+  if (!cli::chooseChannels(input, entries, chosen, problem)) return false;
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (chosen[i] == chosen[j]) {
+        problem = "Channel chosen twice : " + entries[i];
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Removes what --move leaves of the old names once the new recording is in place: the
+// header first, so that the old recording is never a header over missing samples.
+bool removeOldNames(const ivqr& input, std::string& failed) {
+  std::vector<std::string> names = {input.File() + ivqr::ext};
+  for (int i = 0; i < input.Channels(); ++i)
+    if (input.Chan(i)->Samples() > 0) names.push_back(input.Chan(i)->File());
+  for (const std::string& name : names) {
+    if (::unlink(name.c_str()) != 0 && errno != ENOENT) {
+      failed = name;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int copyRecording(const Options& options, std::ostream& err) {
+  const Failure fail(err);
+  ivqr input(options.input);
+  const std::string inputHeader = input.File() + ivqr::ext;
+  if (input.Status() != vqr_status::ok)
+    return fail(inputHeader + ": " + copying::headerReason(input.Status()));
+
+  std::string problem;
+  std::vector<int> chosen;
+  if (!chooseOnce(input, options.channels, chosen, problem)) return fail(problem);
+  cli::Rows rows;
+  if (!cli::chooseRows(input, options.rows, cli::TimeForm::native, rows, problem))
+    return fail(problem);
+  const bool renumber = !options.channels.empty() || sharedNumbers(input);
+  const CopyPlan plan = planCopy(input, chosen, renumber, rows);
+
+  // Every input channel is checked before anything is made.
+  for (const ChannelCopy& copy : plan.channels) {
+    const chan& source = *input.Chan(copy.source);
+    if (copy.count > 0 && !copying::holdsStoredSamples(source, problem))
+      return fail(input.File() + ": channel " + std::to_string(source.Channel()) + ": " + problem);
+  }
+
+  int highest = 0;
+  for (const ChannelCopy& copy : plan.channels) highest = std::max(highest, copy.number);
+  const std::string clash = copying::clashWithInput({&input}, options.output, highest);
+  if (!clash.empty()) return fail("The output would overwrite a file of the input : " + clash);
+  StagedOutput staged(options.output);
+  if (!staged.prepare(highest)) return fail(copying::refusalMessage(staged, options.output));
+
+  vqr output;
+  output.create(options.output, input, false);
+  // Only the commit puts the output in place; on every other way out the channels are
+  // dropped, so that the destructor writes no header, and the staged files go.
+  const struct DropChannels {
+    vqr& file;
+    ~DropChannels() { file.clear_chans(); }
+  } dropChannels{output};
+  DT::date start;
+  if (!vqr_grid::instant(input, plan.first, start))
+    return fail("The window's first instant is out of range : " + std::to_string(plan.first));
+  output.Date(start).Length(plan.length);
+
+  // A copy of the whole recording reserves no room: the kernel's copy may share the
+  // blocks with the input, which a reservation would defeat.
+  const bool whole = options.channels.empty() && !options.rows.given();
+  for (const ChannelCopy& copy : plan.channels) {
+    chan& source = *input.Chan(copy.source);
+    chan* target = copying::addLike(output, source, copy.number, copy.offset);
+    if (target == nullptr) return fail("Can't write file : " + options.output + ivqr::ext);
+    if (copy.stored() == 0) continue;
+    const std::uint64_t bytes = whole ? 0
+                                      : static_cast<std::uint64_t>(copy.stored()) *
+                                            static_cast<std::uint64_t>(chan::lSize[source.Code()]);
+    switch (staged.stage(*target, bytes)) {
+      case StagedOutput::Staging::noRoom:
+        return fail("Not enough disk space for the output : " + options.output);
+      case StagedOutput::Staging::failed:
+        return fail("Can't write file : " + target->File());
+      case StagedOutput::Staging::ready:
+        break;
+    }
+    copying::Appended appended = copying::appendStored(source, copy.first, copy.count, *target);
+    if (appended == copying::Appended::done)
+      appended = copying::appendMarkers(*target, copy.markers);
+    if (appended == copying::Appended::readFailed)
+      return fail(input.File() + ": channel " + std::to_string(source.Channel()) +
+                  ": cannot be read");
+    source.closeFile();  // only the channel being copied holds open files
+    if (appended != copying::Appended::done || !staged.finish(*target))
+      return fail("Can't write file : " + target->File());
+  }
+  if (!staged.commit(output)) return fail("Can't write file : " + options.output + ivqr::ext);
+
+  std::string failed;
+  if (options.move && !removeOldNames(input, failed))
+    return fail("The copy is in place, but an old name cannot be removed : " + failed);
+  return 0;
+}
+
+}  // namespace vqrcp

@@ -1,0 +1,70 @@
+#include "vqrcp/options.h"
+
+namespace vqrcp {
+
+const char* const usage =
+    "Usage: vqrcp [OPTIONS] INPUT OUTPUT\n"
+    "Copies the VQR data file INPUT (INPUT.vqr or INPUT) under the base name OUTPUT\n"
+    "(OUTPUT.vqr, OUTPUT.1, ...): the header is written for the new name, every other\n"
+    "field and every channel's description kept, and the stored samples are copied\n"
+    "byte for byte. The output is written whole under temporary names and put in place\n"
+    "at the end, or not at all; it never replaces or removes a file of the input.\n"
+    "Options:\n"
+    "  --channels LIST  comma-separated channel numbers (digits only) or names: only\n"
+    "                   those channels, numbered 1.. in the order given (default: every\n"
+    "                   channel; channels that share a number are numbered 1.. in order)\n"
+    "  --from WHEN      the output starts at this grid index (digits only) or instant\n"
+    "                   (native or iso form, or @SECONDS since 1970); an instant between\n"
+    "                   grid points starts at the next one\n"
+    "  --to WHEN        the output ends at this grid index or instant, inclusive; an\n"
+    "                   instant between grid points ends at the one before\n"
+    "  --count N        at most N samples long (not with --to)\n"
+    "  --move           rename instead of copy: the new recording is committed before\n"
+    "                   the old names are removed (not with the options above)\n"
+    "  --help (-h)      print this help and exit\n"
+    "  --version        print the version and exit\n"
+    "A value may also be joined to its option with '=': --from=3 is --from 3.\n"
+    "Exit status: 0 done, 1 an error, 2 wrong usage.\n";
+
+namespace {
+
+const std::vector<cli::Option> table = {
+    {"--channels", cli::Takes::text}, {"--from", cli::Takes::text},    {"--to", cli::Takes::text},
+    {"--count", cli::Takes::number},  {"--move", cli::Takes::nothing},
+};
+
+}  // namespace
+
+cli::Parsed parse(int argc, const char* const* argv, Options& options, std::string& problem) {
+  int operands = 0;
+  const auto onOption = [&](const std::string& name, const std::string& value, std::string& fault) {
+    if (name == "--move") {
+      options.move = true;
+      return true;
+    }
+    if (name == "--channels") return cli::readChannelList(value, options.channels, fault);
+    return cli::readRowOption(name, value, options.rows, fault);
+  };
+  const auto onOperand = [&](const std::string& operand, std::string& fault) {
+    if (operands == 2) {
+      fault = "Too many arguments : " + operand;
+      return false;
+    }
+    (operands++ == 0 ? options.input : options.output) = operand;
+    return true;
+  };
+  const cli::Parsed parsed = cli::parse(argc, argv, table, onOption, onOperand, problem);
+  if (parsed != cli::Parsed::run) return parsed;
+  if (operands < 2) {
+    problem = operands == 0 ? "Missing INPUT and OUTPUT" : "Missing OUTPUT";
+    return cli::Parsed::fault;
+  }
+  if (!cli::rowOptionsAgree(options.rows, problem)) return cli::Parsed::fault;
+  if (options.move && (!options.channels.empty() || options.rows.given())) {
+    problem = "--move takes the whole recording: not with --channels, --from, --to or --count";
+    return cli::Parsed::fault;
+  }
+  return cli::Parsed::run;
+}
+
+}  // namespace vqrcp

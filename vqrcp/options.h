@@ -1,0 +1,29 @@
+// The command line of vqrcp.
+#ifndef VQR_VQRCP_OPTIONS_H
+#define VQR_VQRCP_OPTIONS_H
+
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "cli/selection.h"
+
+namespace vqrcp {
+
+struct Options {
+  std::string input;                  // INPUT or INPUT.vqr
+  std::string output;                 // the output's base name
+  std::vector<std::string> channels;  // --channels entries; empty: every channel
+  cli::RowRange rows;
+  bool move = false;
+};
+
+extern const char* const usage;
+
+// Reads argv into options: cli::Parsed::run, help, version, or fault with the message
+// in problem.
+cli::Parsed parse(int argc, const char* const* argv, Options& options, std::string& problem);
+
+}  // namespace vqrcp
+
+#endif  // VQR_VQRCP_OPTIONS_H
