@@ -4,15 +4,17 @@
 #include <ostream>
 
 #include "cli/grid.h"
+#include "datafile/undef.h"
 #include "vqrdump/number_text.h"
+#include "vqrdump/sample_digits.h"
 
 namespace vqrdump {
 
 namespace {
 
 // Values held at once over all channels: about 8 MiB of doubles.
-constexpr long long blockValues = 1 << 20;
-constexpr long long maxBlockRows = 1 << 16;
+constexpr std::size_t blockValues = 1 << 20;
+constexpr std::size_t maxBlockRows = 1 << 16;
 
 std::string columnName(const chan& c, bool units) {
   std::string name = c.Name().empty() ? std::to_string(c.Channel()) : c.Name();
@@ -32,35 +34,55 @@ std::string csvField(const std::string& text) {
   return quoted + '"';
 }
 
-int writeCsv(ivqr& file, const std::vector<int>& chosen, const cli::Rows& rows, cli::TimeForm form,
-             bool units, std::ostream& out) {
-  const long long channels = static_cast<long long>(chosen.size());
+int writeCsv(ivqr& file, const std::vector<int>& chosen, const cli::Rows& rows,
+             const Options& options, std::ostream& out) {
+  const std::size_t channels = chosen.size();
   std::string text = "time";
-  for (int index : chosen) text += ',' + columnName(*file.Chan(index), units);
+  for (int index : chosen) text += ',' + columnName(*file.Chan(index), options.units);
   out << text << '\n';
 
-  const long long blockRows =
-      std::clamp<long long>(blockValues / std::max(channels, 1LL), 1, maxBlockRows);
-  std::vector<double> values(static_cast<std::size_t>(blockRows * channels));
+  const std::size_t blockRows =
+      std::clamp<std::size_t>(blockValues / std::max<std::size_t>(channels, 1), 1, maxBlockRows);
+  std::vector<double> values(blockRows * channels);
+  std::vector<SampleDigits> digits;
+  if (!options.exact) {
+    // The texts kept for samples met again: all of a u2 channel's alone, fewer per
+    // channel when there are many, 8 MiB in all.
+    std::size_t entries = 1 << 16;
+    while (entries > 64 && entries * channels > (1 << 18)) entries /= 2;
+    for (int index : chosen) digits.emplace_back(*file.Chan(index), entries);
+  }
 
-  for (long long first = rows.first; first < rows.end && out; first += blockRows) {
-    const int n = static_cast<int>(std::min(blockRows, rows.end - first));
+  for (int first = rows.first; first < rows.end && out;) {
+    const int n = static_cast<int>(
+        std::min<std::size_t>(blockRows, static_cast<std::size_t>(rows.end - first)));
     // Each channel is read through its own record, so duplicate numbers stay apart.
-    for (long long i = 0; i < channels; ++i) {
+    for (std::size_t i = 0; i < channels; ++i) {
       chan& c = *file.Chan(chosen[i]);
-      if (c.read<double>(n, &values[i * blockRows], static_cast<int>(first)) > 0) return chosen[i];
+      if (c.read<double>(n, &values[i * blockRows], first) > 0) return chosen[i];
     }
     text.clear();
-    for (int r = 0; r < n; ++r) {
-      text += cli::instantText(cli::instant(file, static_cast<int>(first) + r), form);
-      for (long long i = 0; i < channels; ++i) {
+    for (std::size_t r = 0; r < static_cast<std::size_t>(n); ++r) {
+      if (options.definedOnly) {
+        bool any = false;
+        for (std::size_t i = 0; i < channels && !any; ++i)
+          any = UNDEF::isValid(values[i * blockRows + r]);
+        if (!any) continue;
+      }
+      text += cli::instantText(cli::instant(file, first + static_cast<long long>(r)), options.time);
+      for (std::size_t i = 0; i < channels; ++i) {
         const double value = values[i * blockRows + r];
         text += ',';
-        if (UNDEF::isValid(value)) appendNumber(text, value);
+        if (!UNDEF::isValid(value)) continue;
+        if (options.exact)
+          appendNumber(text, value);
+        else
+          digits[i].append(text, value);
       }
       text += '\n';
     }
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    first += n;
   }
   return -1;
 }

@@ -91,6 +91,11 @@ void JsonWriter::number(const char* name, long long value) { raw(name, std::to_s
 
 void JsonWriter::number(const char* name, double value) { raw(name, jsonNumber(value)); }
 
+void JsonWriter::numeral(const char* name, const std::string& text) {
+  const bool finite = text.find_first_of("ia") == std::string::npos;  // "inf", "nan"
+  raw(name, finite ? text : "null");
+}
+
 void JsonWriter::null(const char* name) { raw(name, "null"); }
 
 void JsonWriter::text(const char* name, const std::string& bytes) {

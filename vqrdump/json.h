@@ -27,6 +27,8 @@ class JsonWriter {
 
   void number(const char* key, long long value);
   void number(const char* key, double value);
+  // A number given as its text (numberText's form); null for "nan", "inf" and "-inf".
+  void numeral(const char* key, const std::string& text);
   void null(const char* key);
   // A header string; the keys of strings written byte by byte are collected for
   // byteStrings().

@@ -62,9 +62,8 @@ int showSamples(ivqr& file, const Options& options, const std::vector<int>& chos
     return fail("vqrdump: " + problem);
   if (reportSampleFiles(file, chosen, std::cerr) > 0) return 1;
   if (options.mode == Mode::plot) return plotFile(file, options, chosen, rows);
-  const int failed = options.mode == Mode::csv
-                         ? writeCsv(file, chosen, rows, options.time, options.units, std::cout)
-                         : writeStats(file, chosen, rows, options.time, options.json, std::cout);
+  const int failed = options.mode == Mode::csv ? writeCsv(file, chosen, rows, options, std::cout)
+                                               : writeStats(file, chosen, rows, options, std::cout);
   if (failed >= 0) return fail(channelProblemLine(file, *file.Chan(failed), "cannot be read"));
   return 0;
 }

@@ -7,8 +7,9 @@ namespace vqrdump {
 
 const char* const usage =
     "Usage: vqrdump FILE [--json] [--channels LIST] [--time FORM]\n"
-    "       vqrdump FILE --csv [--units] [ROWS] [--channels LIST] [--time FORM]\n"
-    "       vqrdump FILE --stats [--json] [ROWS] [--channels LIST] [--time FORM]\n"
+    "       vqrdump FILE --csv [--units] [--exact] [--defined-only] [ROWS] [--channels LIST]\n"
+    "                  [--time FORM]\n"
+    "       vqrdump FILE --stats [--json] [--exact] [ROWS] [--channels LIST] [--time FORM]\n"
     "       vqrdump FILE --plot FILE.svg [--width N] [ROWS] [--channels LIST] [--time FORM]\n"
     "Prints what the VQR data file FILE (FILE.vqr or FILE) holds. Without a mode: the\n"
     "header's description and a check of every channel's sample file.\n"
@@ -28,6 +29,11 @@ const char* const usage =
     "                   the default), ISO 8601 (2023-11-21T06:00:00.000000) or seconds\n"
     "                   since 1970-01-01 00:00:00 (1700546400.000000), read as UTC\n"
     "  --units          CSV column names with the channel's unit: \"name [unit]\"\n"
+    "  --exact          values as the shortest text of the calibrated double (CSV, the\n"
+    "                   minimum and maximum of --stats); the default is the shortest\n"
+    "                   text that is stored as the same sample again (7.85, not\n"
+    "                   7.8500000000000005)\n"
+    "  --defined-only   CSV rows only where a chosen channel has a defined sample\n"
     "  --width N        columns of the plot, 10 to 10000 (default 1000)\n"
     "  --help (-h)      print this help and exit\n"
     "  --version        print the version and exit\n"
@@ -47,12 +53,19 @@ namespace {
 
 // The options of vqrdump besides --help, -h and --version.
 const std::vector<cli::Option> table = {
-    {"--csv", cli::Takes::nothing},  {"--stats", cli::Takes::nothing},
-    {"--json", cli::Takes::nothing}, {"--units", cli::Takes::nothing},
-    {"--plot", cli::Takes::text},    {"--width", cli::Takes::number},
-    {"--from", cli::Takes::text},    {"--to", cli::Takes::text},
-    {"--count", cli::Takes::number}, {"--channels", cli::Takes::text},
+    {"--csv", cli::Takes::nothing},
+    {"--stats", cli::Takes::nothing},
+    {"--json", cli::Takes::nothing},
+    {"--units", cli::Takes::nothing},
+    {"--plot", cli::Takes::text},
+    {"--width", cli::Takes::number},
+    {"--from", cli::Takes::text},
+    {"--to", cli::Takes::text},
+    {"--count", cli::Takes::number},
+    {"--channels", cli::Takes::text},
     {"--time", cli::Takes::text},
+    {"--exact", cli::Takes::nothing},
+    {"--defined-only", cli::Takes::nothing},
 };
 
 bool setMode(Options& options, Mode mode, bool& haveMode, std::string& problem) {
@@ -87,6 +100,14 @@ bool take(const std::string& name, const std::string& value, Options& options, b
     options.units = true;
     return true;
   }
+  if (name == "--exact") {
+    options.exact = true;
+    return true;
+  }
+  if (name == "--defined-only") {
+    options.definedOnly = true;
+    return true;
+  }
   if (cli::isRowOption(name)) return cli::readRowOption(name, value, options.range, problem);
   if (name == "--width") {
     if (!cli::wholeNumber(value, options.width) || options.width < 10 || options.width > 10000) {
@@ -116,6 +137,10 @@ bool consistent(const Options& options, std::string& problem) {
     return false;
   else if (options.units && options.mode != Mode::csv)
     problem = "--units needs --csv";
+  else if (options.definedOnly && options.mode != Mode::csv)
+    problem = "--defined-only needs --csv";
+  else if (options.exact && options.mode != Mode::csv && options.mode != Mode::stats)
+    problem = "--exact needs --csv or --stats";
   return problem.empty();
 }
 

@@ -16,8 +16,10 @@ enum class Mode { describe, csv, stats, plot };
 struct Options {
   std::string file;  // the data file, with or without ".vqr"
   Mode mode = Mode::describe;
-  bool json = false;   // the description or the statistics as one JSON object
-  bool units = false;  // CSV column names with the channel's unit
+  bool json = false;         // the description or the statistics as one JSON object
+  bool units = false;        // CSV column names with the channel's unit
+  bool exact = false;        // values as the shortest text of their double, not of their sample
+  bool definedOnly = false;  // CSV rows only where a chosen channel has a defined sample
   std::string plotFile;
   int width = 1000;  // columns of a plot's envelope
   cli::TimeForm time = cli::TimeForm::native;

@@ -5,6 +5,7 @@
 #include "cli/grid.h"
 #include "vqrdump/json.h"
 #include "vqrdump/number_text.h"
+#include "vqrdump/sample_digits.h"
 #include "vqrdump/stats.h"
 #include "vqrdump/table.h"
 
@@ -20,9 +21,20 @@ std::string rowsText(const cli::Rows& rows) {
          std::to_string(rows.count()) + ")";
 }
 
+// The minimum and maximum of a channel as texts: stored samples, with their digits.
+struct Extremes {
+  std::string min, max;
+};
+
+Extremes extremesOf(const chan& c, const ChannelStats& s, bool exact) {
+  if (exact) return {numberText(s.minimum()), numberText(s.maximum())};
+  SampleDigits digits(c);
+  return {digits.text(s.minimum()), digits.text(s.maximum())};
+}
+
 void writeTableReport(const ivqr& file, const std::vector<int>& chosen,
                       const std::vector<ChannelStats>& stats, const cli::Rows& rows,
-                      cli::TimeForm form, std::ostream& out) {
+                      cli::TimeForm form, bool exact, std::ostream& out) {
   const bool any = rows.count() > 0;
   writeField("file", file.File() + ivqr::ext, keyWidth, out);
   writeField("rows", rowsText(rows), keyWidth, out);
@@ -39,7 +51,8 @@ void writeTableReport(const ivqr& file, const std::vector<int>& chosen,
     TableRow row{std::to_string(c.Channel()), orDash(c.Name()), orDash(c.Unit()),
                  std::to_string(s.count())};
     if (s.count() > 0) {
-      row.insert(row.end(), {numberText(s.minimum()), numberText(s.maximum()), numberText(s.mean()),
+      const Extremes extremes = extremesOf(c, s, exact);
+      row.insert(row.end(), {extremes.min, extremes.max, numberText(s.mean()),
                              cli::instantText(cli::instant(file, s.firstRow()), form),
                              cli::instantText(cli::instant(file, s.lastRow()), form)});
     } else {
@@ -53,7 +66,7 @@ void writeTableReport(const ivqr& file, const std::vector<int>& chosen,
 
 void writeJsonReport(const ivqr& file, const std::vector<int>& chosen,
                      const std::vector<ChannelStats>& stats, const cli::Rows& rows,
-                     cli::TimeForm form, std::ostream& out) {
+                     cli::TimeForm form, bool exact, std::ostream& out) {
   const bool any = rows.count() > 0;
   JsonWriter json;
   json.beginObject();
@@ -78,8 +91,9 @@ void writeJsonReport(const ivqr& file, const std::vector<int>& chosen,
     json.text("unit", c.Unit());
     json.number("count", s.count());
     if (s.count() > 0) {
-      json.number("min", s.minimum());
-      json.number("max", s.maximum());
+      const Extremes extremes = extremesOf(c, s, exact);
+      json.numeral("min", extremes.min);
+      json.numeral("max", extremes.max);
       json.number("mean", s.mean());
       json.instant("first", cli::instant(file, s.firstRow()), form);
       json.instant("last", cli::instant(file, s.lastRow()), form);
@@ -97,14 +111,14 @@ void writeJsonReport(const ivqr& file, const std::vector<int>& chosen,
 }  // namespace
 
 int writeStats(ivqr& file, const std::vector<int>& chosen, const cli::Rows& rows,
-               cli::TimeForm form, bool json, std::ostream& out) {
+               const Options& options, std::ostream& out) {
   std::vector<ChannelStats> stats(chosen.size());
   for (std::size_t i = 0; i < chosen.size(); ++i)
     if (!channelStats(*file.Chan(chosen[i]), rows, stats[i])) return chosen[i];
-  if (json)
-    writeJsonReport(file, chosen, stats, rows, form, out);
+  if (options.json)
+    writeJsonReport(file, chosen, stats, rows, options.time, options.exact, out);
   else
-    writeTableReport(file, chosen, stats, rows, form, out);
+    writeTableReport(file, chosen, stats, rows, options.time, options.exact, out);
   return -1;
 }
 

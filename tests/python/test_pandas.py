@@ -1,4 +1,4 @@
-"""to_pandas(): the frame vqrdump --csv prints, and the instants a DatetimeIndex holds."""
+"""to_pandas(): the frame vqrdump --csv --exact prints, and the instants a DatetimeIndex holds."""
 import csv
 import io
 
@@ -12,7 +12,7 @@ pd = pytest.importorskip("pandas")
 
 
 def frame_from_csv(text):
-    """vqrdump --csv as (column names, instants as text, values with NaN for empty)."""
+    """vqrdump --csv --exact as (column names, instants as text, values with NaN for empty)."""
     rows = list(csv.reader(io.StringIO(text)))
     header, body = rows[0], rows[1:]
     values = np.array([[float(v) if v else np.nan for v in row[1:]] for row in body],
@@ -21,7 +21,7 @@ def frame_from_csv(text):
 
 
 def assert_same_as_vqrdump(path, vqrdump):
-    names, instants, values = frame_from_csv(vqrdump(path, "--csv"))
+    names, instants, values = frame_from_csv(vqrdump(path, "--csv", "--exact"))
     with vqr.open(path) as f:
         frame = f.to_pandas()
     assert isinstance(frame.index, pd.DatetimeIndex)

@@ -30,11 +30,12 @@ TEST(Help, GoesToStandardOutput) {
 TEST(Help, NamesEveryOptionAndValue) {
   TempDir dir;
   const std::string help = vqrdump(dir, {"--help"}).out;
-  for (const char* word : {"--csv",      "--stats",   "--plot",           "--json",
-                           "--channels", "--time",    "native",           "iso",
-                           "epoch",      "--units",   "--width",          "--help",
-                           "-h",         "--version", "--from",           "--to",
-                           "--count",    "@SECONDS",  "native|iso|epoch", "--plot FILE.svg"})
+  for (const char* word : {"--csv",      "--stats",       "--plot",           "--json",
+                           "--channels", "--time",        "native",           "iso",
+                           "epoch",      "--units",       "--width",          "--help",
+                           "-h",         "--version",     "--from",           "--to",
+                           "--count",    "@SECONDS",      "native|iso|epoch", "--plot FILE.svg",
+                           "--exact",    "--defined-only"})
     EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 
@@ -135,7 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"rec", "--csv", "--count", "1", "--to", "2"},
                   "--count and --to exclude each other"},
         UsageCase{{"rec", "--stats", "--units"}, "--units needs --csv"},
-        UsageCase{{"rec", "--csv", "--width", "100"}, "--width needs --plot"}));
+        UsageCase{{"rec", "--csv", "--width", "100"}, "--width needs --plot"},
+        UsageCase{{"rec", "--exact"}, "--exact needs --csv or --stats"},
+        UsageCase{{"rec", "--plot", "p.svg", "--exact"}, "--exact needs --csv or --stats"},
+        UsageCase{{"rec", "--stats", "--defined-only"}, "--defined-only needs --csv"},
+        UsageCase{{"rec", "--csv", "--exact=1"}, "No value allowed for --exact"}));
 
 // Both spellings of a value give the same output.
 TEST(Options, ValueAfterAnEqualsSign) {

@@ -75,14 +75,15 @@ TEST(Csv, HeaderFieldsAreQuoted) {
   EXPECT_EQ(result.out, "time,\"a,b\",\"say \"\"hi\"\"\",plain text\n");
 }
 
-// Every field reads back, in the C locale, to exactly the double that the library reads.
-TEST(Csv, NumbersRoundTrip) {
+// With --exact every field reads back, in the C locale, to exactly the double that the
+// library reads.
+TEST(Csv, ExactNumbersRoundTrip) {
   const std::vector<float> values = {0.1f, -1e-30f, 3.3e37f, 123456.789f, 1.0f / 3.0f};
   TempDir dir;
   writeFile(dir / "n.vqr", dump_test::header("n", "01.01.2000 00:00:00", "1s",
                                              {{1, "f4", 0, 5, "v", "", " scale{3}\n"}}));
   writeFile(dir / "n.1", dump_test::f4(values));
-  auto result = vqrdump(dir, {"n", "--csv"});
+  auto result = vqrdump(dir, {"n", "--csv", "--exact"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
 
   ivqr file(dir / "n");
@@ -96,6 +97,54 @@ TEST(Csv, NumbersRoundTrip) {
     const std::string field = line.substr(line.find(',') + 1);
     EXPECT_EQ(std::strtod(field.c_str(), nullptr), value) << field;
   }
+}
+
+// By default a field has the digits of its stored sample: read as a double and stored
+// again through the channel's code and calibration it gives the same sample, and no
+// shorter text does. Integer samples are rounded half up when stored, so the third
+// channel's 273.45 (a step of 0.1 above 273.15 + 0.2) is stored as the same sample as
+// 273.4, and 0.05 as 0. --exact prints the calibrated double itself.
+TEST(Csv, DefaultDigitsAreTheSamples) {
+  TempDir dir;
+  writeFile(dir / "d.vqr",
+            dump_test::header("d", "01.01.2000 00:00:00", "1s",
+                              {{1, "u2", 0, 3, "u", "", " scale{0.01}\n"},
+                               {2, "f4", 0, 3, "f", ""},
+                               {3, "u3", 0, 3, "t", "", " scale{0.1}\n base{273.15}\n"}}));
+  writeFile(dir / "d.1", dump_test::u2({32767 + 785, 32767 + 15642, 32767}));
+  writeFile(dir / "d.2", dump_test::f4({3.16f, 21.37f, -1e-30f}));
+  writeFile(dir / "d.3", data_files::stored({8388607 + 3, 8388607 - 2731, 8388607 + 1}, 3));
+  auto result = vqrdump(dir, {"d", "--csv"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "time,u,f,t\n"
+            "01.01.2000 00:00:00.000000,7.85,3.16,273.4\n"
+            "01.01.2000 00:00:01.000000,156.42,21.37,0\n"
+            "01.01.2000 00:00:02.000000,0,-1e-30,273.2\n");
+  auto exact = vqrdump(dir, {"d", "--csv", "--exact", "--channels", "1,2", "--count", "2"});
+  ASSERT_EQ(exact.exitCode, 0) << exact.err;
+  EXPECT_EQ(exact.out,
+            "time,u,f\n"
+            "01.01.2000 00:00:00.000000,7.8500000000000005,3.1600000858306885\n"
+            "01.01.2000 00:00:01.000000,156.42000000000002,21.3700008392334\n");
+}
+
+// --defined-only leaves out the rows where every chosen channel is undefined, whatever
+// the reason: outside its stretch, a marker, a channel without samples.
+TEST(Csv, DefinedOnlyLeavesOutEmptyRows) {
+  TempDir dir;
+  dump_test::writeRecording(dir, "rec");
+  const auto rows = [&](const std::vector<std::string>& options) {
+    auto result = vqrdump(dir, dump_test::joined({"rec", "--csv", "--defined-only"}, options));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return result.out;
+  };
+  EXPECT_EQ(rows({}), dump_test::recordingCsv(0, 3));
+  EXPECT_EQ(rows({"--channels", "X"}),
+            "time,X\n01.01.2000 00:00:00.000000,12.5\n01.01.2000 00:00:10.000000,13\n");
+  EXPECT_EQ(rows({"--channels", "T", "--from", "2"}), "time,T\n01.01.2000 00:00:20.000000,-3.5\n");
+  EXPECT_EQ(rows({"--channels", "3"}), "time,3\n");
+  EXPECT_EQ(rows({"--channels", "3,X", "--from", "2"}), "time,3,X\n");
 }
 
 // A grid longer than one read block: the rows at the block seams stay in place, and

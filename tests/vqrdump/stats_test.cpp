@@ -96,7 +96,7 @@ TEST(Stats, AgainstThePlainComputation) {
   writeFile(dir / "r.1", dump_test::u2(a));
   writeFile(dir / "r.2", dump_test::u2(b));
   const int from = 333, to = 140000;
-  auto result = vqrdump(dir, {"r", "--stats", "--json", "--time", "epoch", "--from",
+  auto result = vqrdump(dir, {"r", "--stats", "--json", "--exact", "--time", "epoch", "--from",
                               std::to_string(from), "--to", std::to_string(to)});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const json_test::Value doc = json_test::parse(result.out);
@@ -115,6 +115,28 @@ TEST(Stats, AgainstThePlainComputation) {
     // One second per row from 2000-01-01 00:00:00 = 946684800 s after 1970.
     EXPECT_EQ(s["first"].numberText, std::to_string(946684800 + p.first) + ".000000");
     EXPECT_EQ(s["last"].numberText, std::to_string(946684800 + p.last) + ".000000");
+  }
+}
+
+// The minimum and maximum are stored samples, shown with their digits as CSV shows them
+// (--exact: the calibrated doubles); the mean is no sample and keeps its double's digits.
+TEST(Stats, ExtremesWithTheDigitsOfTheirSamples) {
+  TempDir dir;
+  writeFile(dir / "d.vqr", dump_test::header("d", "01.01.2000 00:00:00", "1s",
+                                             {{1, "u2", 0, 3, "u", "", " scale{0.01}\n"}}));
+  writeFile(dir / "d.1", dump_test::u2({32767 + 785, 32767 + 15642, 32767 + 100}));
+  auto table = vqrdump(dir, {"d", "--stats"});
+  ASSERT_EQ(table.exitCode, 0) << table.err;
+  EXPECT_NE(table.out.find("3      1    156.42  55.09  "), std::string::npos) << table.out;
+  for (const bool exact : {false, true}) {
+    auto result = vqrdump(dir, exact ? std::vector<std::string>{"d", "--stats", "--json", "--exact"}
+                                     : std::vector<std::string>{"d", "--stats", "--json"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const json_test::Value doc = json_test::parse(result.out);
+    const json_test::Value& c = doc["channels"][0];
+    EXPECT_EQ(c["min"].numberText, "1");
+    EXPECT_EQ(c["max"].numberText, exact ? "156.42000000000002" : "156.42");
+    EXPECT_EQ(c["mean"].numberText, "55.09");
   }
 }
 
