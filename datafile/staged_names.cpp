@@ -45,6 +45,11 @@ bool isEarlierCut(const std::string& rest, const std::string& baseName) {
 
 }  // namespace
 
+bool isChannelTail(const std::string& tail) {
+  const std::size_t digits = tail.size() > 1 && tail[1] == '-' ? 2 : 1;
+  return tail.size() > digits && tail[0] == '.' && allDigits(tail, digits);
+}
+
 std::string hashOf(const std::string& text) {
   std::uint64_t hash = 14695981039346656037ull;
   for (const char c : text) {
@@ -82,7 +87,7 @@ bool isStagedTemporary(const std::string& name, const std::string& baseName, std
   std::size_t tailStart = rest.rfind('.');
   if (tailStart == std::string::npos) return false;
   const std::string tail = rest.substr(tailStart);
-  if (tail != header && (tail.size() < 2 || !allDigits(tail, 1))) return false;
+  if (tail != header && !isChannelTail(tail)) return false;
   const std::string own = rest.substr(0, tailStart);
   // This version's name, or the whole name that earlier versions used up to the limit.
   return own == baseName || rest + marker == temporaryPattern(baseName, tail, limit);

@@ -18,13 +18,6 @@ system_calls::table& call() { return system_calls::calls(); }
 
 StagedOutput::FileId idOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
-bool allDigits(const std::string& text, std::size_t from) {
-  if (from >= text.size()) return false;
-  for (std::size_t i = from; i < text.size(); ++i)
-    if (text[i] < '0' || text[i] > '9') return false;
-  return true;
-}
-
 }  // namespace
 
 struct StagedOutput::Staged {
@@ -182,7 +175,8 @@ std::vector<std::string> StagedOutput::oldSampleFiles() const {
   const std::string prefix = base.substr(0, base.size() - baseName.size()) + baseName + ".";
   for (int i = 0; i < old.Channels(); ++i) {
     const std::string& file = old.Chan(i)->File();
-    if (file.compare(0, prefix.size(), prefix) == 0 && allDigits(file, prefix.size()))
+    if (file.compare(0, prefix.size(), prefix) == 0 &&
+        staged_names::isChannelTail(file.substr(prefix.size() - 1)))
       names.push_back(file.substr(prefix.size() - baseName.size() - 1));
   }
   return names;
@@ -247,8 +241,8 @@ bool StagedOutput::removeOurs(const std::string& name, const FileId& id) const {
 
 StagedOutput::Staging StagedOutput::stage(chan& target, std::uint64_t bytes) {
   const std::string final = outputFileName(target.File());
-  if (final.compare(0, baseName.size() + 1, baseName + ".") != 0 ||
-      !allDigits(final, baseName.size() + 1) || !untouched(final, untouchable))
+  if (final.compare(0, baseName.size(), baseName) != 0 ||
+      !staged_names::isChannelTail(final.substr(baseName.size())) || !untouched(final, untouchable))
     return Staging::failed;
   std::unique_ptr<Staged> made = makeFile(final.substr(baseName.size()), 0666);
   if (!made) return Staging::failed;

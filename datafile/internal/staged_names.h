@@ -21,6 +21,10 @@ namespace staged_names {
 // The ending of every temporary file, six X standing for the letters or digits.
 inline constexpr char marker[] = ".tmpXXXXXX";
 
+// Whether tail is "." and a channel number (digits, perhaps after a minus): the end of a
+// sample file's name that the library gives it.
+bool isChannelTail(const std::string& tail);
+
 // The 64-bit FNV-1a hash of text in 16 lower-case hexadecimal digits.
 std::string hashOf(const std::string& text);
 
@@ -33,7 +37,7 @@ std::string temporaryPattern(const std::string& baseName, const std::string& tai
 std::string lockName(const std::string& baseName, std::size_t limit);
 
 // Whether name (a directory entry) is a temporary file of the output baseName: exactly a
-// pattern of temporaryPattern with its X filled and tail ".vqr" or "." and digits, or a
+// pattern of temporaryPattern with its X filled and tail ".vqr" or a channel's, or a
 // name that earlier versions made for it.
 bool isStagedTemporary(const std::string& name, const std::string& baseName, std::size_t limit);
 

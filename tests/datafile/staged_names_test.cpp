@@ -33,6 +33,8 @@ TEST_P(StagedTemporary, RecognisedExactly) {
 INSTANTIATE_TEST_SUITE_P(Names, StagedTemporary,
                          ::testing::Values(NameCase{"SampleFile", "rec.1.tmpAb3dE9", true},
                                            NameCase{"LargeNumber", "rec.2000.tmp000000", true},
+                                           NameCase{"NegativeNumber", "rec.-3.tmpAb3dE9", true},
+                                           NameCase{"MinusAlone", "rec.-.tmpAb3dE9", false},
                                            NameCase{"Header", "rec.vqr.tmpzzzzzz", true},
                                            NameCase{"FiveLetters", "rec.1.tmpAb3dE", false},
                                            NameCase{"SevenLetters", "rec.1.tmpAb3dE9x", false},
