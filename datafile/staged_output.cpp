@@ -26,6 +26,7 @@ struct StagedOutput::Staged {
   std::string tail;       // final less baseName: ".vqr" or ".N"
   std::string temporary;  // its name until then; "" while it has none
   FileId id{};
+  bool placed = false;  // renamed to final by a commit that succeeded
 };
 
 struct StagedOutput::Parked {
@@ -40,7 +41,7 @@ StagedOutput::StagedOutput(const std::string& base)
 StagedOutput::~StagedOutput() {
   const auto drop = [this](Staged& file) {
     if (file.fd >= 0) call().close(file.fd);
-    if (!committed && !file.temporary.empty()) removeOurs(file.temporary, file.id);
+    if (!file.placed && !file.temporary.empty()) removeOurs(file.temporary, file.id);
   };
   for (auto& staged : files) drop(*staged.second);
   if (header) drop(*header);
@@ -308,8 +309,16 @@ void StagedOutput::undo(const std::vector<std::pair<std::string, std::string>>& 
 bool StagedOutput::commit(vqr& output) {
   std::ostringstream text;
   output.wrs(text, vqr_header::text);
+  // The staged files of the output's channels, in their order; a file staged for a
+  // channel that the output no longer has is not committed, and goes at the end.
+  std::vector<Staged*> placing;
   bool finished = true;
-  for (auto& staged : files) finished = finish(*staged.first) && finished;
+  for (int i = 0; i < output.Channels(); ++i) {
+    const auto found = files.find(output.Chan(i));
+    if (found == files.end()) continue;
+    finished = finish(*found->first) && finished;
+    placing.push_back(found->second.get());
+  }
   output.clear_chans();  // every write was checked
   if (!text || !finished || dirFd < 0) return false;
   // A header that no reader accepts is never put in place of a good one.
@@ -339,9 +348,9 @@ bool StagedOutput::commit(vqr& output) {
   // Every file to rename is still the one this run made, and every old file it replaces
   // or removes is not one of the caller's.
   std::set<std::string> finals;
-  for (const auto& staged : files) {
-    if (!isOurs(staged.second->temporary, staged.second->id)) return false;
-    finals.insert(staged.second->final);
+  for (const Staged* file : placing) {
+    if (!isOurs(file->temporary, file->id)) return false;
+    finals.insert(file->final);
   }
   if (!isOurs(header->temporary, header->id)) return false;
   std::vector<std::string> removed;
@@ -350,10 +359,16 @@ bool StagedOutput::commit(vqr& output) {
     if (!untouched(file, untouchable)) return false;
     removed.push_back(file);
   }
+  // Where each old file goes: the header's parking first, then one per sample file.
   std::vector<Parked> parked;
+  std::vector<std::size_t> parkedAt;  // index in parked + 1, 0: nothing to park
   if (!park(headerName, parked)) return false;
-  for (const auto& staged : files)
-    if (!park(staged.second->final, parked)) return false;
+  const std::size_t headerParked = parked.size();
+  for (const Staged* file : placing) {
+    const std::size_t before = parked.size();
+    if (!park(file->final, parked)) return false;
+    parkedAt.push_back(parked.size() > before ? parked.size() : 0);
+  }
 
   // From here a kill leaves no header rather than the old one over new samples; a
   // failure renames back what was renamed.
@@ -363,26 +378,20 @@ bool StagedOutput::commit(vqr& output) {
     renamed.emplace_back(from, to);
     return true;
   };
-  const auto parkingOf = [&](const std::string& name) -> const Parked* {
-    for (const Parked& p : parked)
-      if (p.name == name) return &p;
-    return nullptr;
-  };
-  bool moved = true;
-  const Parked* oldHeader = parkingOf(headerName);
-  if (oldHeader != nullptr) moved = move(headerName, oldHeader->parking);
-  for (auto staged = files.begin(); moved && staged != files.end(); ++staged) {
-    const Staged& file = *staged->second;
-    const Parked* oldFile = parkingOf(file.final);
-    moved = (oldFile == nullptr || move(file.final, oldFile->parking)) &&
+  bool moved = headerParked == 0 || move(headerName, parked.front().parking);
+  for (std::size_t i = 0; moved && i < placing.size(); ++i) {
+    Staged& file = *placing[i];
+    moved = (parkedAt[i] == 0 || move(file.final, parked[parkedAt[i] - 1].parking)) &&
             move(file.temporary, file.final) && isOurs(file.final, file.id);
+    file.placed = moved;
   }
   moved = moved && move(header->temporary, headerName) && isOurs(headerName, header->id);
   if (!moved) {
     undo(renamed);
+    for (Staged* file : placing) file->placed = false;
     return false;
   }
-  committed = true;
+  header->placed = true;
 
   // The old files go once the new header is in place: first those under names that the
   // new header does not name (a kill now leaves nothing but parked files, which the next

@@ -140,7 +140,6 @@ class StagedOutput {
   bool unnamed = true;  // unnamed files until the file system refuses one
   std::unique_ptr<Staged> header;
   std::vector<std::pair<std::string, FileId>> leftBehind;  // to remove at the end
-  bool committed = false;
 };
 
 // The files of file (its header and its sample files), as they are now, both the files

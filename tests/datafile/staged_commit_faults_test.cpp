@@ -1,11 +1,12 @@
 // A whole staged write (prepare with its lock and clean-up, staging, finishing, the commit
-// and the end) with each of its system calls failed in turn, over an older output of two
-// channels that the new one of one channel replaces, with a leftover of a killed run
-// beside it; once with unnamed temporary files and once with named ones (a file system
-// without unnamed files). A failure before the new header's rename leaves the old output
-// exactly as it was, byte for byte; one after it leaves the new output whole; no
-// temporary file or lock is left, but for the one whose removal or check was the call
-// that failed, and a run after it leaves none.
+// and the end) with each of its system calls failed in turn, over an older output, with a
+// leftover of a killed run beside it: channels 1 and 2 replaced by channel 1 (an old
+// sample file to remove), and channel 2 replaced by channels 1 and 2 (a new sample file
+// with nothing to park, then one with an old file to park); once with unnamed temporary
+// files and once with named ones (a file system without unnamed files). A failure before the new
+// header's rename leaves the old output exactly as it was, byte for byte; one after it leaves the
+// new output whole; no temporary file or lock is left, but for the one whose removal or check was
+// the call that failed, and a run after it leaves none.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "datafile/staged_output.h"
@@ -28,11 +30,21 @@ using testing_support::TempDir;
 
 const std::vector<double> newSamples = {7, 8, 9, 10};
 
-// The older output: base.vqr with channels 1 and 2 of three samples.
-void makeOldOutput(const std::string& base) {
+struct Shape {
+  const char* name;
+  std::vector<int> oldChannels;
+  std::vector<int> newChannels;
+};
+
+void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.name; }
+
+const Shape shapes[] = {{"OneOfTwo", {1, 2}, {1}}, {"TwoOverTheSecond", {2}, {1, 2}}};
+
+// The older output: base.vqr with the channels of three samples.
+void makeOldOutput(const std::string& base, const std::vector<int>& numbers) {
   vqr old;
   old.create(base);
-  for (int number : {1, 2}) {
+  for (int number : numbers) {
     const std::vector<double> samples(3, number);
     ASSERT_NE(old.add(number, vqr_code::f4, 0), nullptr);
     ASSERT_EQ(old.write(number, 3, samples.data()), vqr_status::ok);
@@ -51,21 +63,23 @@ std::vector<std::string> stagedFiles(const std::string& dir) {
 }
 
 // One staged write of the new output over base; true when the commit succeeded.
-bool writeNew(const std::string& base, std::string& newHeader) {
+bool writeNew(const std::string& base, const std::vector<int>& numbers, std::string& newHeader) {
   StagedOutput staged(base);
-  if (!staged.prepare(1)) return false;
+  if (!staged.prepare(static_cast<int>(numbers.size()))) return false;
   vqr output;
   output.create(base);
   output.Sampling(DT::time(DT::usPerSecond)).Length(4);
-  chan* target = output.add(1, vqr_code::f4, 0);
-  if (target == nullptr) return false;
   const struct DropChannels {
     vqr& file;
     ~DropChannels() { file.clear_chans(); }
   } drop{output};
-  if (staged.stage(*target, 16) != StagedOutput::Staging::ready) return false;
-  if (target->write(4, newSamples.data()) != vqr_status::ok) return false;
-  if (!staged.finish(*target)) return false;
+  for (int number : numbers) {
+    chan* target = output.add(number, vqr_code::f4, 0);
+    if (target == nullptr) return false;
+    if (staged.stage(*target, 16) != StagedOutput::Staging::ready) return false;
+    if (target->write(4, newSamples.data()) != vqr_status::ok) return false;
+    if (!staged.finish(*target)) return false;
+  }
   std::ostringstream text;
   output.wrs(text, vqr_header::text);
   newHeader = text.str();
@@ -80,16 +94,18 @@ std::string nameIn(const std::string& call) {
   return call.substr(space + 1, end == std::string::npos ? end : end - space - 1);
 }
 
-class StagedWriteFaults : public testing::TestWithParam<bool> {};
+class StagedWriteFaults : public testing::TestWithParam<std::tuple<bool, Shape>> {};
 
 TEST_P(StagedWriteFaults, EveryCallFailedInTurnLeavesTheOldOutputOrTheNewOneWhole) {
-  const bool named = GetParam();
+  const bool named = std::get<0>(GetParam());
+  const Shape& shape = std::get<1>(GetParam());
+  const bool removes = shape.newChannels.size() < shape.oldChannels.size();
   int failures = 0;
   for (int k = 1;; ++k) {
     SCOPED_TRACE("call " + std::to_string(k));
     TempDir dir;
     const std::string base = dir / "out";
-    makeOldOutput(base);
+    makeOldOutput(base, shape.oldChannels);
     testing_support::writeFile(base + ".2.tmpAbCd12", "left by a killed run");
     const std::string oldHeader = readFile(base + ".vqr");
     const std::string oldFirst = readFile(base + ".1");
@@ -100,7 +116,7 @@ TEST_P(StagedWriteFaults, EveryCallFailedInTurnLeavesTheOldOutputOrTheNewOneWhol
     std::string failed;
     {
       failing_calls::FailCall fail(k, named);
-      committed = writeNew(base, newHeader);
+      committed = writeNew(base, shape.newChannels, newHeader);
       calls = failing_calls::log().calls;
       failed = failing_calls::log().failed;
     }
@@ -108,7 +124,7 @@ TEST_P(StagedWriteFaults, EveryCallFailedInTurnLeavesTheOldOutputOrTheNewOneWhol
       EXPECT_TRUE(committed);
       EXPECT_EQ(readFile(base + ".vqr"), newHeader);
       EXPECT_EQ(readFile(base + ".1").size(), 16u);
-      EXPECT_FALSE(fileExists(base + ".2"));
+      EXPECT_EQ(fileExists(base + ".2"), !removes);
       EXPECT_TRUE(stagedFiles(dir.path()).empty());
       const bool madeUnnamed =
           std::find(calls.begin(), calls.end(), "createUnnamed") != calls.end();
@@ -137,13 +153,16 @@ TEST_P(StagedWriteFaults, EveryCallFailedInTurnLeavesTheOldOutputOrTheNewOneWhol
       EXPECT_EQ(committed, !failing_calls::failedIs("syncDirectoryAt"));
       EXPECT_EQ(readFile(base + ".vqr"), newHeader);
       EXPECT_EQ(readFile(base + ".1").size(), 16u);
-      if (failed != "unlinkAt out.2" && failed != "statusAt out.2") {
+      if (!removes) {
+        EXPECT_EQ(readFile(base + ".2").size(), 16u);
+      } else if (failed != "unlinkAt out.2" && failed != "statusAt out.2") {
         EXPECT_FALSE(fileExists(base + ".2"));
       }
     } else {
       EXPECT_EQ(readFile(base + ".vqr"), oldHeader);
       EXPECT_EQ(readFile(base + ".1"), oldFirst);
       EXPECT_EQ(readFile(base + ".2"), oldSecond);
+      EXPECT_EQ(fileExists(base + ".1"), removes);
     }
     // What a failure may leave: the killed run's leftover where the clean-up did not come
     // so far, the file whose check or removal failed, or a named file whose identity could
@@ -155,15 +174,17 @@ TEST_P(StagedWriteFaults, EveryCallFailedInTurnLeavesTheOldOutputOrTheNewOneWhol
     EXPECT_TRUE(left.empty()) << left.front() << " of " << calls.size() << " calls";
     // The next run cleans up and commits.
     std::string again;
-    EXPECT_TRUE(writeNew(base, again));
+    EXPECT_TRUE(writeNew(base, shape.newChannels, again));
     EXPECT_TRUE(stagedFiles(dir.path()).empty());
   }
   EXPECT_GT(failures, 30);
 }
 
-INSTANTIATE_TEST_SUITE_P(Temporaries, StagedWriteFaults, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "Named" : "Unnamed");
+INSTANTIATE_TEST_SUITE_P(Temporaries, StagedWriteFaults,
+                         testing::Combine(testing::Bool(), testing::ValuesIn(shapes)),
+                         [](const testing::TestParamInfo<std::tuple<bool, Shape>>& info) {
+                           return std::string(std::get<0>(info.param) ? "Named" : "Unnamed") +
+                                  std::get<1>(info.param).name;
                          });
 
 }  // namespace
