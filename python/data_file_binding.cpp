@@ -45,14 +45,17 @@ constexpr const char* openDoc =
     "sample files are opened at their first read.";
 
 constexpr const char* readDoc =
-    "read(channel, start=0, count=None, undefined=\"nan\") -> numpy.ndarray of float64\n\n"
+    "read(channel, start=0, count=None, undefined=\"nan\", out=None)\n"
+    "    -> numpy.ndarray of float64\n\n"
     "The calibrated values of one channel for grid indices start .. start + count - 1\n"
     "(count None: up to the end). channel is a position (int, from 0) or a name (str).\n"
     "Grid positions that the sample file does not store, and stored undefined samples,\n"
     "read as NaN, or with undefined=\"keep\" as the library's undefined value (2e38 as a\n"
     "float). Raises IndexError for a channel position or window outside the file, KeyError\n"
     "for an unknown or ambiguous name, ValueError for a \"txt\" channel that stores\n"
-    "samples, vqr.Error when the sample file is missing, short or unreadable.";
+    "samples, vqr.Error when the sample file is missing, short or unreadable. out: a\n"
+    "writable, contiguous float64 array of count values to read into (and return), in\n"
+    "place of a new one.";
 
 constexpr const char* timesDoc =
     "times(start=0, count=None) -> numpy.ndarray of datetime64[us]\n\n"
@@ -83,8 +86,23 @@ py::object channelObject(const ChannelInfo& c) { return py::cast(c); }
 // Holds the file open for Python: the object the bindings hand out.
 using FileHolder = std::unique_ptr<DataFile>;
 
+// The array a read fills: a new one, or out when it is a writable, contiguous float64
+// array of exactly count values.
+py::array_t<double> readTarget(py::handle out, int count) {
+  if (out.is_none()) return py::array_t<double>(count);
+  if (!py::isinstance<py::array>(out)) throw py::type_error("out must be a numpy array of float64");
+  const auto given = py::reinterpret_borrow<py::array>(out);
+  const bool fits = given.dtype().is(py::dtype::of<double>()) && given.ndim() == 1 &&
+                    (given.flags() & py::array::c_style) != 0 && given.writeable();
+  if (!fits) throw py::type_error("out must be a writable, contiguous 1-D array of float64");
+  if (given.size() != count)
+    throw py::value_error("out holds " + std::to_string(given.size()) + " values, the window " +
+                          std::to_string(count));
+  return py::reinterpret_borrow<py::array_t<double>>(out);
+}
+
 py::array readChannel(DataFile& file, py::handle channel, py::handle start, py::handle count,
-                      const std::string& undefined) {
+                      const std::string& undefined, py::handle into) {
   const Description& about = file.description();
   const int index = channelIndex(about, channel);
   const Window window = windowOf(start, count, about.length);
@@ -93,7 +111,7 @@ py::array readChannel(DataFile& file, py::handle channel, py::handle start, py::
     mode = Undefined::marker;
   else if (undefined != "nan")
     throw py::value_error("undefined must be \"nan\" or \"keep\", not \"" + undefined + "\"");
-  py::array_t<double> values(window.count);
+  py::array_t<double> values = readTarget(into, window.count);
   double* out = values.mutable_data();
   {
     const py::gil_scoped_release unlocked;
@@ -224,7 +242,8 @@ void bindDataFile(py::module_& module) {
       py::arg("channel") = py::none(), py::kw_only(), py::arg("number") = py::none(),
       channelByNumberDoc);
   type.def("read", &readChannel, py::arg("channel"), py::arg("start") = 0,
-           py::arg("count") = py::none(), py::arg("undefined") = "nan", readDoc);
+           py::arg("count") = py::none(), py::arg("undefined") = "nan", py::arg("out") = py::none(),
+           readDoc);
   type.def("times", &gridTimes, py::arg("start") = 0, py::arg("count") = py::none(), timesDoc);
   type.def("to_pandas", &toPandas, py::arg("channels") = py::none(), py::arg("start") = 0,
            py::arg("count") = py::none(), toPandasDoc);

@@ -30,6 +30,15 @@ def position_text(value, what):
     return repr(number)
 
 
+def needs_cftime():
+    try:
+        import cftime
+    except ImportError as missing:
+        raise ImportError("instants before 1677 or after 2262 need cftime "
+                          "(Debian: python3-cftime)") from missing
+    return cftime
+
+
 def grid_of(instants, what):
     """The first instant and the step (numpy datetime64[ns], timedelta64[ns]) of a regular
     DatetimeIndex; ValueError for one that is not."""
@@ -46,7 +55,7 @@ def grid_of(instants, what):
 
 def cftime_grid(instants, what):
     """The same for cftime instants (a grid outside datetime64[ns]), in microseconds."""
-    import cftime
+    cftime = needs_cftime()
     counts = np.asarray(cftime.date2num(list(instants), "microseconds since 1970-01-01",
                                         calendar="proleptic_gregorian"), dtype=np.float64)
     counts = np.round(counts).astype(np.int64)
@@ -91,6 +100,9 @@ def from_dataset(dataset, start, sampling):
             found_start, found_sampling = grid_of(values, "the dataset's time")
         elif values.dtype == object and len(values):
             found_start, found_sampling = cftime_grid(values, "the dataset's time")
+        step = dataset["time"].attrs.get("vqr_sampling_us")
+        if found_sampling is None and isinstance(step, (int, np.integer)) and step > 0:
+            found_sampling = np.timedelta64(int(step), "us")
     start, sampling = chosen(start, found_start), chosen(sampling, found_sampling)
     made = dict(start=start, sampling=sampling, arrays=[], names=[], units=[], comments=[])
     per_channel = {argument: [] for argument in CHANNEL_ATTRIBUTES.values()}

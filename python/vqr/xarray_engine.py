@@ -70,6 +70,32 @@ def is_header(path):
         os.close(fd)
 
 
+# A window of at least this many samples is read in pieces on several threads at once,
+# each through its own data file object, into one array: decoding, not the copy from the
+# page cache, is what a large read waits for.
+PIECE = 1 << 20
+_pool = None
+_pool_lock = threading.Lock()
+
+
+def cpus():
+    try:
+        return len(os.sched_getaffinity(0))
+    except (AttributeError, OSError):
+        return os.cpu_count() or 1
+
+
+def pool():
+    """The threads that read the pieces of large windows, made at the first one."""
+    global _pool
+    with _pool_lock:
+        if _pool is None:
+            from concurrent.futures import ThreadPoolExecutor
+            _pool = ThreadPoolExecutor(max_workers=min(8, cpus()),
+                                       thread_name_prefix="vqr-read")
+        return _pool
+
+
 class DataFiles:
     """Data file objects of one recording, each used by one thread at a time: a read takes
     a free one or opens a new one, and gives it back afterwards. Pickles as its path (a
@@ -86,16 +112,28 @@ class DataFiles:
     def __setstate__(self, state):
         self.__init__(state["path"])
 
-    def read(self, channel, start, count):
+    def read_into(self, channel, start, out):
         with self.lock:
             f = self.free.pop() if self.free else None
         if f is None:
             f = _vqr.open(self.path)
         try:
-            return f.read(channel, start=start, count=count)
+            return f.read(channel, start=start, count=len(out), out=out)
         finally:
             with self.lock:
                 self.free.append(f)
+
+    def read(self, channel, start, count):
+        out = np.empty(count, dtype=np.float64)
+        pieces = min(count // PIECE, cpus(), 8)
+        if pieces < 2:
+            return self.read_into(channel, start, out)
+        edges = [count * k // pieces for k in range(pieces + 1)]
+        reads = [pool().submit(self.read_into, channel, start + a, out[a:b])
+                 for a, b in zip(edges, edges[1:])]
+        for done in reads:
+            done.result()
+        return out
 
     def close(self):
         with self.lock:
@@ -179,7 +217,8 @@ def time_variable(f, decode_times, use_cftime):
     start = microseconds(f.start)
     step = microseconds(f.sampling)
     last = start + (n - 1) * step if n else start
-    attrs = {"standard_name": "time", "axis": "T"}
+    # The sampling also as an attribute: a grid of one instant does not show it.
+    attrs = {"standard_name": "time", "axis": "T", "vqr_sampling_us": step}
     fits = all(abs(t) * 1000 <= NANOSECOND_LIMIT for t in (start, last))
     if decode_times and fits and use_cftime is not True:
         import pandas as pd
@@ -194,6 +233,9 @@ def time_variable(f, decode_times, use_cftime):
         return variable
     # Outside datetime64[ns] only cftime can hold the instants: asked for at once, xarray
     # does not warn that it falls back to it.
+    if not fits or use_cftime:
+        from ._inputs import needs_cftime
+        needs_cftime()
     coder = xr.coding.times.CFDatetimeCoder(use_cftime=True if not fits else use_cftime)
     decoded = coder.decode(variable, name="time")
     with warnings.catch_warnings():

@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 
 import vqr
-from conftest import program
+from conftest import native_memory, program
 
 UNDEFINED = float(np.float32(2e38))
 HUGE = sys.float_info.max
@@ -314,6 +314,7 @@ def run_child(script):
     return done.stdout
 
 
+@native_memory
 @pytest.mark.parametrize("source", [
     "np.broadcast_to(np.float32(1.5), n)",             # one value seen n times
     "np.arange(2 * n, dtype=np.int32)[::2]",           # every second value
@@ -338,6 +339,7 @@ print(grown)
     assert int(out) < 30_000  # kilobytes
 
 
+@native_memory
 def test_more_samples_than_a_channel_holds_are_refused_without_a_copy(tmp_path):
     """2^31 values of one broadcast float: a float64 copy would take 16 GiB."""
     out = run_child(f"""
@@ -355,6 +357,7 @@ except ValueError as e:
     assert os.listdir(tmp_path) == []
 
 
+@native_memory
 @pytest.mark.parametrize("dtype", ["object", "int64"])
 def test_running_out_of_memory_is_memory_error(tmp_path, dtype):
     """Objects are converted whole first, integers block by block; either way, memory that

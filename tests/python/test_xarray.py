@@ -241,6 +241,13 @@ def test_a_dataset_written_back_opens_the_same(tmp_path, example, start):
                 g.site, g.latitude, g.longitude, g.height, g.comment)
 
 
+def test_one_instant_written_back_keeps_its_sampling(tmp_path, example):
+    vqr.write(tmp_path / "one", xr.open_dataset(example).isel(time=[3]))
+    with vqr.open(tmp_path / "one") as f:
+        assert (f.length, f.sampling) == (1, np.timedelta64(10, "s"))
+        assert f.start == np.datetime64("2023-11-21T06:00:30")
+
+
 def test_other_datasets_are_written_as_f4(tmp_path):
     time = np.datetime64("2024-01-01", "ns") + np.arange(4) * np.timedelta64(1, "m")
     ds = xr.Dataset({"t": ("time", [1.0, 2.5, np.nan, 4.0], {"units": "K"})},
@@ -250,3 +257,30 @@ def test_other_datasets_are_written_as_f4(tmp_path):
         assert [(c.name, c.unit, c.code) for c in f.channels] == [("t", "K", "f4")]
         assert (f.site, f.latitude, f.sampling) == ("here", "50.5", np.timedelta64(60, "s"))
         np.testing.assert_array_equal(f.read(0), [1.0, 2.5, np.nan, 4.0])
+
+
+def test_instants_outside_nanoseconds_without_cftime_name_the_package(tmp_path, monkeypatch):
+    path = recording(tmp_path / "r", n=5, start=np.datetime64("1500-01-01"))
+    monkeypatch.setitem(sys.modules, "cftime", None)
+    with pytest.raises(ImportError, match="python3-cftime"):
+        xr.open_dataset(path)
+    assert xr.open_dataset(path, decode_times=False).time.attrs["units"].startswith(
+        "microseconds since 1500-01-01")
+
+
+def test_a_large_window_read_in_pieces_on_several_threads(tmp_path):
+    from vqr import xarray_engine
+    n = 2 * xarray_engine.PIECE + 12_345
+    path = recording(tmp_path / "r", n=n, names=("a", "b"))
+    ds = xr.open_dataset(path)
+    with vqr.open(path) as f:
+        same_bits(ds.b.values, f.read(1))
+        same_bits(ds.a[7:n - 5].values, f.read(0, start=7, count=n - 12))
+    out = np.empty(3)
+    with vqr.open(path) as f:
+        assert f.read(0, start=1, count=3, out=out) is out
+        same_bits(out, f.read(0, start=1, count=3))
+        for bad, error in ((np.empty(4), ValueError), (np.empty(3, np.float32), TypeError),
+                           (np.empty(6)[::2], TypeError), ([0.0] * 3, TypeError)):
+            with pytest.raises(error):
+                f.read(0, start=1, count=3, out=bad)

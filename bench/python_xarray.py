@@ -1,0 +1,175 @@
+#!/usr/bin/python3
+"""The xarray engine "vqr" against xarray's netCDF engine on the same data, in one run:
+
+- open: xr.open_dataset of 4 channels x N samples (codes u2, u3, u4, f4), against the
+  same Dataset written by xarray's to_netcdf (netCDF4/HDF5, float64) and opened again;
+- load: the full load of every variable of the two;
+- mfdataset: xr.open_mfdataset of D day recordings of 6 channels (one sample a minute),
+  against the same days as netCDF files, combined along time the same way;
+- window: the peak memory of a child process that opens a recording and reads a window of
+  10^4 samples, for recordings of growing size (it must not grow with them).
+
+    PYTHONPATH=build/python /usr/bin/python3 bench/python_xarray.py [--samples N] [--days D] [--runs R] [--dir DIR]
+
+Everything is read once before the runs, so every run reads from the page cache; the two
+engines take turns and the times are medians of R runs. Standard error is sent to
+/dev/null for both while they run: Debian's netCDF library prints HDF5 diagnostics on some
+opens. Targets: open at most 0.1x, load at most 1.0x, mfdataset at most 0.5x the netCDF
+engine's time.
+"""
+import argparse
+import contextlib
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+import xarray as xr
+
+import vqr
+
+CODES = ["u2", "u3", "u4", "f4"]
+SCALES = [0.01, 0.001, 1e-6, 1.0]
+BASES = [0.0, 1000.0, -5.0, 0.0]
+
+
+@contextlib.contextmanager
+def quiet_stderr():
+    sys.stderr.flush()
+    saved = os.dup(2)
+    devnull = os.open(os.devnull, os.O_WRONLY)
+    os.dup2(devnull, 2)
+    try:
+        yield
+    finally:
+        os.dup2(saved, 2)
+        os.close(saved)
+        os.close(devnull)
+
+
+def timed(action):
+    start = time.perf_counter()
+    action()
+    return time.perf_counter() - start
+
+
+def medians(runs, actions):
+    """The median time of each action, the actions taking turns."""
+    times = {name: [] for name in actions}
+    with quiet_stderr():
+        for name, action in actions.items():  # once unmeasured: page cache, imports
+            action()
+        for _ in range(runs):
+            for name, action in actions.items():
+                times[name].append(timed(action))
+    return {name: statistics.median(t) for name, t in times.items()}
+
+
+def make_recording(base, n, channels=4, start="2020-01-01", sampling=10):
+    rng = np.random.default_rng(1)
+    values = []
+    for i in range(channels):
+        v = np.round(rng.normal(0, 100, n), 2)
+        v[::1000] = np.nan
+        values.append(v)
+    vqr.write(base, np.datetime64(start), sampling, values, names=[f"c{i}" for i in range(channels)],
+              code=[CODES[i % 4] for i in range(channels)],
+              scale=[SCALES[i % 4] for i in range(channels)],
+              base=[BASES[i % 4] for i in range(channels)])
+    return str(base) + ".vqr"
+
+
+def load(path, **kw):
+    with xr.open_dataset(path, **kw) as ds:
+        ds.load()
+
+
+def open_only(path, **kw):
+    xr.open_dataset(path, **kw).close()
+
+
+def mfdataset(paths, **kw):
+    xr.open_mfdataset(paths, combine="by_coords", **kw).close()
+
+
+WINDOW_CHILD = """
+import sys
+import xarray as xr
+
+def status(key):
+    with open("/proc/self/status") as f:
+        return int(next(line for line in f if line.startswith(key)).split()[1])
+
+ds = xr.open_dataset(sys.argv[1], engine="vqr")
+with open("/proc/self/clear_refs", "w") as f:  # the peak starts again from here
+    f.write("5")
+before = status("VmRSS:")
+values = ds["c3"][int(sys.argv[2]):int(sys.argv[2]) + 10000].values
+print(status("VmHWM:") - before, status("VmHWM:"))
+"""
+
+
+def window_peaks(directory, sizes):
+    peaks = []
+    for n in sizes:
+        path = make_recording(os.path.join(directory, f"w{n}"), n)
+        done = subprocess.run([sys.executable, "-c", WINDOW_CHILD, path, str(n // 2)],
+                              capture_output=True, text=True, check=True)
+        grown, peak = map(int, done.stdout.split())
+        peaks.append((n, grown, peak))
+        for f in os.listdir(directory):
+            if f.startswith(f"w{n}."):
+                os.unlink(os.path.join(directory, f))
+    return peaks
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--samples", type=int, default=10**7)
+    parser.add_argument("--days", type=int, default=365)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--dir", default=None)
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory(dir=args.dir) as directory:
+        big = make_recording(os.path.join(directory, "big"), args.samples)
+        big_nc = os.path.join(directory, "big.nc")
+        with quiet_stderr():
+            xr.open_dataset(big).to_netcdf(big_nc)
+        days, days_nc = [], []
+        for d in range(args.days):
+            start = str(np.datetime64("2021-01-01") + np.timedelta64(d, "D"))
+            days.append(make_recording(os.path.join(directory, f"day{d:03}"), 1440, channels=6,
+                                       start=start, sampling=60))
+            days_nc.append(os.path.join(directory, f"day{d:03}.nc"))
+            with quiet_stderr():
+                xr.open_dataset(days[-1]).to_netcdf(days_nc[-1])
+
+        rows = []
+        t = medians(args.runs, {"vqr": lambda: open_only(big, engine="vqr"),
+                                "netcdf": lambda: open_only(big_nc, engine="netcdf4")})
+        rows.append((f"open 4 x {args.samples}", t, 0.1))
+        t = medians(args.runs, {"vqr": lambda: load(big, engine="vqr"),
+                                "netcdf": lambda: load(big_nc, engine="netcdf4")})
+        rows.append((f"load 4 x {args.samples}", t, 1.0))
+        t = medians(max(1, args.runs // 2),
+                    {"vqr": lambda: mfdataset(days, engine="vqr"),
+                     "netcdf": lambda: mfdataset(days_nc, engine="netcdf4")})
+        rows.append((f"open_mfdataset {args.days} days x 6", t, 0.5))
+
+        print(f"{'what':<32} {'vqr s':>9} {'netCDF s':>9} {'ratio':>7} {'target':>7}")
+        for what, t, target in rows:
+            ratio = t["vqr"] / t["netcdf"]
+            mark = "ok" if ratio <= target else "MISSED"
+            print(f"{what:<32} {t['vqr']:9.4f} {t['netcdf']:9.4f} {ratio:7.3f} {target:7.2f} {mark}")
+        print()
+        print("window of 10^4 samples: the reading process's peak memory (VmHWM)")
+        print(f"{'samples':>12} {'grown KiB':>10} {'peak KiB':>10}")
+        for n, grown, peak in window_peaks(directory, [10**5, 10**6, 10**7, 4 * 10**7]):
+            print(f"{n:>12} {grown:>10} {peak:>10}")
+
+
+if __name__ == "__main__":
+    main()
