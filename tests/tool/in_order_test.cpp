@@ -191,6 +191,7 @@ TEST(UsableCpus, OneCpuInTheMask) {
 
 // A worker's files: the open-file limit, lowered here, leaves room for so many workers.
 TEST(WorkerBudget, FilesUnderTheLimit) {
+  if (testing_support::emulated()) GTEST_SKIP() << "the emulator's own files count too";
   struct rlimit before;
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
   int highest = -1, open = 0;  // the highest descriptor open now, and how many are
