@@ -176,10 +176,17 @@ ExitStatus convert(const std::string& inputArg, const std::string& outputName, s
   const int threads = affordableWorkers(std::max(1, std::min(cpus, channels)), needs);
   std::vector<ChannelRegrid> regrids(static_cast<std::size_t>(threads),
                                      ChannelRegrid(chunkBytesFor(threads)));
-  // Each thread takes its buffers itself, before any channel starts.
-  const auto reserveBuffers = [&regrids](int worker) {
-    regrids[static_cast<std::size_t>(worker)].reserve(sizeof(float));
-    return true;
+  // Each thread takes its buffers itself, before any channel starts; one that cannot
+  // gives back what it took, and converts nothing.
+  const auto reserveBuffers = [&regrids, threads](int worker) {
+    ChannelRegrid& regrid = regrids[static_cast<std::size_t>(worker)];
+    try {
+      regrid.reserve(sizeof(float));
+      return true;
+    } catch (const std::bad_alloc&) {
+      regrid = ChannelRegrid(chunkBytesFor(threads));
+      return false;
+    }
   };
   const JobFailure failure = runInOrder(
       channels, threads, channelOutOfMemory,
