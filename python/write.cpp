@@ -190,7 +190,8 @@ Samples blockOf(const py::array& values, py::ssize_t first, py::ssize_t n) {
   return Samples(py::object(values[py::slice(first, first + n, 1)]));
 }
 
-// A refused output: the name, a directory in the way, or the lock of the output.
+// A refused output: the name, a directory in the way, the lock of the output, or a file
+// it would replace that cannot be checked (the write protects no files of its own).
 [[noreturn]] void refused(const StagedOutput& staged, const std::string& header) {
   const std::string& file = staged.refusedFile();
   switch (staged.refusal()) {
@@ -203,6 +204,9 @@ Samples blockOf(const py::array& values, py::ssize_t first, py::ssize_t n) {
     case StagedOutput::Refusal::lockUnmade:
       throw FileError(vqr_status::headerWriteFailed, header,
                       "cannot write " + header + ": its lock file " + file + " cannot be made");
+    case StagedOutput::Refusal::untouchable:
+      throw FileError(vqr_status::headerWriteFailed, header,
+                      "cannot write " + header + ": " + file + " cannot be checked");
     default:
       throw FileError(vqr_status::headerWriteFailed, header,
                       "cannot write " + header +
