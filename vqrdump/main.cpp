@@ -41,13 +41,18 @@ int describeFile(const ivqr& file, const Options& options, const std::vector<int
 
 int plotFile(ivqr& file, const Options& options, const std::vector<int>& chosen,
              const cli::Rows& rows) {
-  if (isFileOf(file, options.plotFile))
+  const bool toOutput = options.plotFile == "-";  // standard output
+  if (!toOutput && isFileOf(file, options.plotFile))
     return fail("vqrdump: The plot would overwrite a file of the recording : " + options.plotFile);
   std::vector<Envelope> envelopes;
   const int failed = channelEnvelopes(file, chosen, rows, options.width, envelopes);
   if (failed >= 0) return fail(channelProblemLine(file, *file.Chan(failed), "cannot be read"));
   std::ostringstream svg;
   writePlot(file, chosen, rows, options.width, options.time, envelopes, svg);
+  if (toOutput) {
+    std::cout << svg.str();
+    return 0;  // run() checks standard output
+  }
   if (!writeWholeFile(options.plotFile, svg.str()))
     return fail("vqrdump: Can't write file : " + options.plotFile);
   return 0;

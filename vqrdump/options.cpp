@@ -1,5 +1,6 @@
 #include "vqrdump/options.h"
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,8 @@ const char* const usage =
     "  --stats          per channel: defined samples, minimum, maximum, mean, and the\n"
     "                   first and last instants with a defined sample\n"
     "  --plot FILE.svg  an SVG picture, one panel per channel against time, drawn as the\n"
-    "                   minimum and maximum of the samples in each pixel column\n"
+    "                   minimum and maximum of the samples in each pixel column; - for\n"
+    "                   standard output\n"
     "Options:\n"
     "  --json           the description or the statistics as one JSON object\n"
     "  --channels LIST  comma-separated channel numbers (digits only) or names, in the\n"
@@ -68,6 +70,16 @@ const std::vector<cli::Option> table = {
     {"--defined-only", cli::Takes::nothing},
 };
 
+// A file name ending in ".svg", in any letter case, after a name of its own.
+bool svgName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.size() <= 4) return false;
+  std::string ending = name.substr(name.size() - 4);
+  for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ending == ".svg";
+}
+
 bool setMode(Options& options, Mode mode, bool& haveMode, std::string& problem) {
   if (haveMode && options.mode != mode) {
     problem = "Only one of --csv, --stats and --plot";
@@ -87,6 +99,10 @@ bool take(const std::string& name, const std::string& value, Options& options, b
     if (!setMode(options, Mode::plot, haveMode, problem)) return false;
     if (value.empty()) {
       problem = "Missing file name for --plot";
+      return false;
+    }
+    if (value != "-" && !svgName(value)) {
+      problem = "The plot is an SVG file: name it FILE.svg";
       return false;
     }
     options.plotFile = value;

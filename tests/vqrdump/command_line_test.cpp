@@ -120,7 +120,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"rec", "--channels", "1,,2"}, "Empty entry in --channels : 1,,2"},
         UsageCase{{"rec", "--channels="}, "Empty entry in --channels : "},
         UsageCase{{"rec", "--plot", "p.svg", "--width", "9"}, "Bad number for --width : 9"},
-        UsageCase{{"rec", "--plot", "p.svg", "--width=10001"}, "Bad number for --width : 10001"}));
+        UsageCase{{"rec", "--plot", "p.svg", "--width=10001"}, "Bad number for --width : 10001"},
+        UsageCase{{"rec", "--plot", "x.png"}, "The plot is an SVG file: name it FILE.svg"},
+        UsageCase{{"rec", "--plot", "svg"}, "The plot is an SVG file: name it FILE.svg"},
+        UsageCase{{"rec", "--plot", "dir/.svg"}, "The plot is an SVG file: name it FILE.svg"},
+        UsageCase{{"rec", "--plot", "p.svg/"}, "The plot is an SVG file: name it FILE.svg"},
+        UsageCase{{"rec", "--plot", "p.svgz"}, "The plot is an SVG file: name it FILE.svg"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Combinations, UsageFault,

@@ -213,7 +213,9 @@ TEST(Plot, RefusesToOverwriteTheRecording) {
   TempDir dir;
   dump_test::writeRecording(dir, "rec");
   symlink("rec.1", (dir / "link.svg").c_str());
-  for (const char* target : {"rec.vqr", "rec.2", "./rec.1", "link.svg"}) {
+  symlink("rec.vqr", (dir / "header.svg").c_str());
+  link((dir / "rec.2").c_str(), (dir / "hard.svg").c_str());
+  for (const char* target : {"link.svg", "./header.svg", "hard.svg"}) {
     const std::string before = testing_support::readFile(dir / target);
     auto result = vqrdump(dir, {"rec", "--plot", target});
     EXPECT_EQ(result.exitCode, 1) << target;
@@ -221,6 +223,26 @@ TEST(Plot, RefusesToOverwriteTheRecording) {
                               std::string(target) + "\n");
     EXPECT_EQ(testing_support::readFile(dir / target), before) << target;
   }
+  // The recording's own names do not end in .svg: refused before anything is read.
+  for (const char* target : {"rec.vqr", "rec.2", "./rec.1"}) {
+    const std::string before = testing_support::readFile(dir / target);
+    auto result = vqrdump(dir, {"rec", "--plot", target});
+    EXPECT_EQ(result.exitCode, 2) << target;
+    EXPECT_EQ(testing_support::readFile(dir / target), before) << target;
+  }
+}
+
+// "-" writes the picture to standard output, as it would be written to a file; any letter
+// case of the ending names a file.
+TEST(Plot, ToStandardOutputOrAnyCaseOfSvg) {
+  TempDir dir;
+  dump_test::writeRecording(dir, "rec");
+  ASSERT_EQ(vqrdump(dir, {"rec", "--plot", "p.SVG"}).exitCode, 0);
+  auto result = vqrdump(dir, {"rec", "--plot", "-"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, testing_support::readFile(dir / "p.SVG"));
+  EXPECT_FALSE(testing_support::fileExists(dir / "-"));
 }
 
 // Header texts that are not valid UTF-8 or hold markup still give a well-formed picture.
