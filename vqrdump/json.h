@@ -3,6 +3,7 @@
 #define VQR_VQRDUMP_JSON_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/time_forms.h"
@@ -41,6 +42,11 @@ class JsonWriter {
 
   // The whole text, ending in a line feed.
   std::string finish() { return text_ + '\n'; }
+  // Hands the text so far to a caller that writes it out, and forgets it, so that a long
+  // document needs no more memory than its open part: finish() then gives the rest.
+  std::string take() { return std::exchange(text_, std::string()); }
+  // The bytes of text held.
+  std::size_t size() const { return text_.size(); }
 
  private:
   void key(const char* name);

@@ -13,6 +13,7 @@
 #include "vqrdump/csv.h"
 #include "vqrdump/describe.h"
 #include "vqrdump/description_json.h"
+#include "vqrdump/gaps_report.h"
 #include "vqrdump/options.h"
 #include "vqrdump/plot.h"
 #include "vqrdump/sample_files.h"
@@ -58,7 +59,7 @@ int plotFile(ivqr& file, const Options& options, const std::vector<int>& chosen,
   return 0;
 }
 
-// --csv, --stats and --plot read samples: a faulty sample file among the chosen channels
+// --csv, --stats, --plot and --gaps read samples: a faulty sample file among the chosen channels
 // stops them before any output.
 int showSamples(ivqr& file, const Options& options, const std::vector<int>& chosen) {
   cli::Rows rows;
@@ -67,8 +68,13 @@ int showSamples(ivqr& file, const Options& options, const std::vector<int>& chos
     return fail("vqrdump: " + problem);
   if (reportSampleFiles(file, chosen, std::cerr) > 0) return 1;
   if (options.mode == Mode::plot) return plotFile(file, options, chosen, rows);
-  const int failed = options.mode == Mode::csv ? writeCsv(file, chosen, rows, options, std::cout)
-                                               : writeStats(file, chosen, rows, options, std::cout);
+  int failed = -1;
+  if (options.mode == Mode::csv)
+    failed = writeCsv(file, chosen, rows, options, std::cout);
+  else if (options.mode == Mode::gaps)
+    failed = writeGaps(file, chosen, rows, options, std::cout);
+  else
+    failed = writeStats(file, chosen, rows, options, std::cout);
   if (failed >= 0) return fail(channelProblemLine(file, *file.Chan(failed), "cannot be read"));
   return 0;
 }

@@ -12,6 +12,7 @@ const char* const usage =
     "                  [--time FORM]\n"
     "       vqrdump FILE --stats [--json] [--exact] [ROWS] [--channels LIST] [--time FORM]\n"
     "       vqrdump FILE --plot FILE.svg [--width N] [ROWS] [--channels LIST] [--time FORM]\n"
+    "       vqrdump FILE --gaps [--json] [--min-gap N] [ROWS] [--channels LIST] [--time FORM]\n"
     "Prints what the VQR data file FILE (FILE.vqr or FILE) holds. Without a mode: the\n"
     "header's description and a check of every channel's sample file.\n"
     "Modes:\n"
@@ -19,11 +20,14 @@ const char* const usage =
     "                   then one row per grid index; an undefined sample is an empty field\n"
     "  --stats          per channel: defined samples, minimum, maximum, mean, and the\n"
     "                   first and last instants with a defined sample\n"
+    "  --gaps           per channel: the stretches without data (not stored, or\n"
+    "                   undefined samples), each with its first and last instant and its\n"
+    "                   samples, then their number and their samples in all\n"
     "  --plot FILE.svg  an SVG picture, one panel per channel against time, drawn as the\n"
     "                   minimum and maximum of the samples in each pixel column; - for\n"
     "                   standard output\n"
     "Options:\n"
-    "  --json           the description or the statistics as one JSON object\n"
+    "  --json           the description, the statistics or the gaps as one JSON object\n"
     "  --channels LIST  comma-separated channel numbers (digits only) or names, in the\n"
     "                   order given (default: every channel in header order)\n"
     "  --time native|iso|epoch\n"
@@ -36,10 +40,11 @@ const char* const usage =
     "                   text that is stored as the same sample again (7.85, not\n"
     "                   7.8500000000000005)\n"
     "  --defined-only   CSV rows only where a chosen channel has a defined sample\n"
+    "  --min-gap N      --gaps lists only gaps of at least N samples (default 1)\n"
     "  --width N        columns of the plot, 10 to 10000 (default 1000)\n"
     "  --help (-h)      print this help and exit\n"
     "  --version        print the version and exit\n"
-    "ROWS, for --csv, --stats and --plot:\n"
+    "ROWS, for --csv, --stats, --plot and --gaps:\n"
     "  --from WHEN      first row: a grid index (digits only), an instant in the native\n"
     "                   form, in ISO 8601 (2023-11-21T06:00:05, 2023-11-21 06:00, a bare\n"
     "                   date for its midnight, Z or +HH:MM/-HH:MM after the time: the\n"
@@ -68,6 +73,8 @@ const std::vector<cli::Option> table = {
     {"--time", cli::Takes::text},
     {"--exact", cli::Takes::nothing},
     {"--defined-only", cli::Takes::nothing},
+    {"--gaps", cli::Takes::nothing},
+    {"--min-gap", cli::Takes::number},
 };
 
 // A file name ending in ".svg", in any letter case, after a name of its own.
@@ -82,7 +89,7 @@ bool svgName(const std::string& path) {
 
 bool setMode(Options& options, Mode mode, bool& haveMode, std::string& problem) {
   if (haveMode && options.mode != mode) {
-    problem = "Only one of --csv, --stats and --plot";
+    problem = "Only one of --csv, --stats, --plot and --gaps";
     return false;
   }
   options.mode = mode;
@@ -92,9 +99,18 @@ bool setMode(Options& options, Mode mode, bool& haveMode, std::string& problem) 
 
 // One option and its value into options.
 bool take(const std::string& name, const std::string& value, Options& options, bool& haveMode,
-          bool& haveWidth, std::string& problem) {
+          bool& haveWidth, bool& haveMinGap, std::string& problem) {
   if (name == "--csv") return setMode(options, Mode::csv, haveMode, problem);
   if (name == "--stats") return setMode(options, Mode::stats, haveMode, problem);
+  if (name == "--gaps") return setMode(options, Mode::gaps, haveMode, problem);
+  if (name == "--min-gap") {
+    if (!cli::wholeNumber(value, options.minGap) || options.minGap < 1) {
+      problem = "Bad number for --min-gap : " + value;
+      return false;
+    }
+    haveMinGap = true;
+    return true;
+  }
   if (name == "--plot") {
     if (!setMode(options, Mode::plot, haveMode, problem)) return false;
     if (value.empty()) {
@@ -145,10 +161,10 @@ bool take(const std::string& name, const std::string& value, Options& options, b
 // Combinations that the options allow only together.
 bool consistent(const Options& options, std::string& problem) {
   const bool samples = options.mode != Mode::describe;
-  if (options.json && options.mode != Mode::describe && options.mode != Mode::stats)
-    problem = "--json goes with the description or --stats only";
+  if (options.json && (options.mode == Mode::csv || options.mode == Mode::plot))
+    problem = "--json goes with the description, --stats or --gaps only";
   else if (options.range.given() && !samples)
-    problem = "--from, --to and --count need --csv, --stats or --plot";
+    problem = "--from, --to and --count need --csv, --stats, --plot or --gaps";
   else if (!cli::rowOptionsAgree(options.range, problem))
     return false;
   else if (options.units && options.mode != Mode::csv)
@@ -163,11 +179,11 @@ bool consistent(const Options& options, std::string& problem) {
 }  // namespace
 
 cli::Parsed parse(int argc, const char* const* argv, Options& options, std::string& problem) {
-  bool haveFile = false, haveMode = false, haveWidth = false;
+  bool haveFile = false, haveMode = false, haveWidth = false, haveMinGap = false;
   const cli::Parsed parsed = cli::parse(
       argc, argv, table,
       [&](const std::string& name, const std::string& value, std::string& why) {
-        return take(name, value, options, haveMode, haveWidth, why);
+        return take(name, value, options, haveMode, haveWidth, haveMinGap, why);
       },
       [&](const std::string& operand, std::string& why) {
         if (haveFile) {
@@ -184,6 +200,8 @@ cli::Parsed parse(int argc, const char* const* argv, Options& options, std::stri
     problem = "Missing FILE";
   else if (haveWidth && options.mode != Mode::plot)
     problem = "--width needs --plot";
+  else if (haveMinGap && options.mode != Mode::gaps)
+    problem = "--min-gap needs --gaps";
   else
     consistent(options, problem);
   return problem.empty() ? cli::Parsed::run : cli::Parsed::fault;

@@ -11,7 +11,7 @@
 
 namespace vqrdump {
 
-enum class Mode { describe, csv, stats, plot };
+enum class Mode { describe, csv, stats, plot, gaps };
 
 struct Options {
   std::string file;  // the data file, with or without ".vqr"
@@ -22,6 +22,7 @@ struct Options {
   bool definedOnly = false;  // CSV rows only where a chosen channel has a defined sample
   std::string plotFile;
   int width = 1000;  // columns of a plot's envelope
+  int minGap = 1;    // the shortest gap --gaps lists, in samples
   cli::TimeForm time = cli::TimeForm::native;
   std::vector<std::string> channels;  // --channels entries; empty: every channel
   cli::RowRange range;                // --from, --to, --count
