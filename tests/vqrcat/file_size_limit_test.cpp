@@ -1,0 +1,62 @@
+// vqrcat under a file-size limit: whichever file of the output cannot be written, the run
+// fails with one line naming it, removes what it staged and leaves the old output under
+// the name exactly as it was.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/program_runs.h"
+#include "support/recordings.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testing_support::readFile;
+using testing_support::TempDir;
+
+struct LimitCase {
+  long long limit;  // bytes
+  int samples;      // per input and channel
+  const char* message;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) {
+  *os << c.limit << " bytes, " << c.samples << " samples";
+}
+
+class FileSizeLimit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(FileSizeLimit, LeavesTheOldOutput) {
+  TempDir dir;
+  for (int part = 0; part < 2; ++part) {
+    recordings::Recording input;
+    input.start = "1 jan 2000 0:0:" + std::to_string(part * GetParam().samples);
+    const std::vector<double> values(static_cast<std::size_t>(GetParam().samples), 2.5);
+    input.channels = {recordings::channel(1, vqr_code::u2, 0, values, "A"),
+                      recordings::channel(2, vqr_code::f4, 0, values, "B")};
+    ASSERT_TRUE(recordings::write(dir / ("in" + std::to_string(part)), input));
+  }
+  recordings::Recording old;
+  old.site = "old";
+  old.channels = {recordings::channel(1, vqr_code::f4, 0, {1, 2, 3}, "old")};
+  ASSERT_TRUE(recordings::write(dir / "out", old));
+  const auto before = recordings::snapshot(dir);
+
+  const pid_t pid = program_runs::start(VQRCAT_PATH, {"in1", "in0", "out"}, dir.path(),
+                                        GetParam().limit, dir / "err.txt");
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(program_runs::waitFor(pid), 1);
+  EXPECT_EQ(readFile(dir / "err.txt"), std::string("vqrcat: ") + GetParam().message + "\n");
+  auto after = recordings::snapshot(dir);
+  after.erase("err.txt");
+  EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, FileSizeLimit,
+                         ::testing::Values(LimitCase{100, 30, "Can't write file : out.1"},
+                                           LimitCase{200, 30, "Can't write file : out.2"},
+                                           LimitCase{200, 5, "Can't write file : out.vqr"}));
+
+}  // namespace

@@ -1,0 +1,139 @@
+#include "vqrcat/join.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "copying/file_messages.h"
+#include "copying/input_clash.h"
+#include "copying/sample_check.h"
+#include "copying/stored_copy.h"
+#include "datafile/staged_output.h"
+#include "datafile/vqr.h"
+#include "vqrcat/join_plan.h"
+
+namespace vqrcat {
+
+namespace {
+
+class Failure {
+ public:
+  explicit Failure(std::ostream& err) : err(err) {}
+  int operator()(const std::string& message) const {
+    err << "vqrcat: " << message << '\n';
+    return 1;
+  }
+
+ private:
+  std::ostream& err;
+};
+
+// Appends count samples of source from its grid index pos as 4-byte floats of their
+// calibrated values, in blocks of bounded size.
+copying::Appended appendAsFloats(chan& source, int pos, int count, chan& target) {
+  constexpr int block = 1 << 18;
+  std::vector<double> values(static_cast<std::size_t>(std::min(count, block)));
+  for (int done = 0; done < count;) {
+    const int n = std::min(count - done, block);
+    if (source.read<double>(n, values.data(), pos + done) > 0) return copying::Appended::readFailed;
+    if (target.write<double>(n, values.data()) != vqr_status::ok)
+      return copying::Appended::writeFailed;
+    done += n;
+  }
+  return copying::Appended::done;
+}
+
+}  // namespace
+
+int joinRecordings(const Options& options, std::ostream& err) {
+  const Failure fail(err);
+  std::vector<std::unique_ptr<ivqr>> files;
+  std::vector<const ivqr*> inputs;
+  for (const std::string& name : options.inputs) {
+    files.push_back(std::make_unique<ivqr>(name));
+    const ivqr& input = *files.back();
+    if (input.Status() != vqr_status::ok)
+      return fail(input.File() + ivqr::ext + ": " + copying::headerReason(input.Status()));
+    inputs.push_back(&input);
+  }
+  JoinPlan plan;
+  std::string problem;
+  if (!planJoin(inputs, options.rules, plan, problem)) return fail(problem);
+
+  // Every piece's sample file is checked before anything is made.
+  for (const ChannelJoin& channel : plan.channels) {
+    for (const Piece& piece : channel.pieces) {
+      const ivqr& input = *inputs[static_cast<std::size_t>(piece.input)];
+      const chan& source = *input.Chan(channel.sources[static_cast<std::size_t>(piece.input)]);
+      if (!copying::holdsStoredSamples(source, problem))
+        return fail(input.File() + ": channel " + std::to_string(source.Channel()) + ": " +
+                    problem);
+    }
+  }
+
+  int highest = 0;
+  for (const ChannelJoin& channel : plan.channels) highest = std::max(highest, channel.number);
+  const std::string clash = copying::clashWithInput(inputs, options.output, highest);
+  if (!clash.empty()) return fail("The output would overwrite a file of an input : " + clash);
+  StagedOutput staged(options.output);
+  if (!staged.prepare(highest)) return fail(copying::refusalMessage(staged, options.output));
+
+  const ivqr& first = *inputs[static_cast<std::size_t>(plan.first)];
+  vqr output;
+  output.create(options.output, first, false);
+  // Only the commit puts the output in place; on every other way out the channels are
+  // dropped, so that the destructor writes no header, and the staged files go.
+  const struct DropChannels {
+    vqr& file;
+    ~DropChannels() { file.clear_chans(); }
+  } dropChannels{output};
+  output.Length(plan.length);
+
+  for (const ChannelJoin& channel : plan.channels) {
+    const chan& model = *first.Chan(channel.sources[static_cast<std::size_t>(plan.first)]);
+    const int offset = channel.pieces.empty() ? 0 : channel.pieces.front().at;
+    // With --code f4 the values are stored as the calibration gives them: no calibration.
+    chan* target = options.rules.toFloat ? output.add(channel.number, vqr_code::f4, offset)
+                                         : copying::addLike(output, model, channel.number, offset);
+    if (target == nullptr) return fail("Can't write file : " + options.output + ivqr::ext);
+    if (options.rules.toFloat) {
+      target->Name(model.Name()).Unit(model.Unit()).Comment(model.Comment());
+      target->Rotation(model.Rotation()).Delay(model.Delay());
+    }
+    if (channel.pieces.empty()) continue;
+    const Piece& last = channel.pieces.back();
+    const std::uint64_t bytes = static_cast<std::uint64_t>(last.at + last.count - offset) *
+                                static_cast<std::uint64_t>(chan::lSize[target->Code()]);
+    switch (staged.stage(*target, bytes)) {
+      case StagedOutput::Staging::noRoom:
+        return fail("Not enough disk space for the output : " + options.output);
+      case StagedOutput::Staging::failed:
+        return fail("Can't write file : " + target->File());
+      case StagedOutput::Staging::ready:
+        break;
+    }
+    for (const Piece& piece : channel.pieces) {
+      const ivqr& input = *inputs[static_cast<std::size_t>(piece.input)];
+      chan& source = *input.Chan(channel.sources[static_cast<std::size_t>(piece.input)]);
+      // The gap before the piece, where no input stores a sample.
+      copying::Appended appended = copying::appendMarkers(*target, piece.at - target->Length());
+      if (appended == copying::Appended::done)
+        appended = options.rules.toFloat
+                       ? appendAsFloats(source, source.Offset() + piece.first, piece.count, *target)
+                       : copying::appendStored(source, piece.first, piece.count, *target);
+      source.closeFile();  // a join of many inputs holds the files of one piece at a time
+      if (appended == copying::Appended::readFailed)
+        return fail(input.File() + ": channel " + std::to_string(source.Channel()) +
+                    ": cannot be read");
+      if (appended != copying::Appended::done) return fail("Can't write file : " + target->File());
+    }
+    if (!staged.finish(*target)) return fail("Can't write file : " + target->File());
+  }
+  if (!staged.commit(output)) return fail("Can't write file : " + options.output + ivqr::ext);
+  return 0;
+}
+
+}  // namespace vqrcat
