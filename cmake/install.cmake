@@ -11,7 +11,7 @@ set(VQR_TOOLS_PACKAGE vqr2sec)
 set(VQR_DEV_PACKAGE libvqr-dev)
 set(VQR_PYTHON_PACKAGE python3-vqr)
 
-install(TARGETS vqr2sec vqrdump vqredit vqrcp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+install(TARGETS vqr2sec vqrdump vqredit vqrcp vqrcat RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 install(TARGETS vqr_datafile vqr_datetime
   EXPORT vqrTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
@@ -80,15 +80,18 @@ vqr_gzip(${PROJECT_SOURCE_DIR}/man/vqr2sec.1 ${gz}/vqr2sec.1.gz)
 vqr_gzip(${PROJECT_SOURCE_DIR}/man/vqrdump.1 ${gz}/vqrdump.1.gz)
 vqr_gzip(${PROJECT_SOURCE_DIR}/man/vqredit.1 ${gz}/vqredit.1.gz)
 vqr_gzip(${PROJECT_SOURCE_DIR}/man/vqrcp.1 ${gz}/vqrcp.1.gz)
+vqr_gzip(${PROJECT_SOURCE_DIR}/man/vqrcat.1 ${gz}/vqrcat.1.gz)
 vqr_gzip(${PROJECT_SOURCE_DIR}/man/vqr.5 ${gz}/vqr.5.gz)
 vqr_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${gz}/changelog.gz)
 add_custom_target(vqr_gzipped_docs ALL DEPENDS ${vqr_gzipped})
 
 install(FILES ${gz}/vqr2sec.1.gz ${gz}/vqrdump.1.gz ${gz}/vqredit.1.gz ${gz}/vqrcp.1.gz
+  ${gz}/vqrcat.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
 install(FILES ${gz}/vqr.5.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man5 COMPONENT tools)
 install(FILES ${PROJECT_SOURCE_DIR}/completions/vqr2sec ${PROJECT_SOURCE_DIR}/completions/vqrdump
   ${PROJECT_SOURCE_DIR}/completions/vqredit ${PROJECT_SOURCE_DIR}/completions/vqrcp
+  ${PROJECT_SOURCE_DIR}/completions/vqrcat
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT tools)
 # The Python module (python/, when the tree builds it) installs as the component python.
 get_cmake_property(vqr_components COMPONENTS)
@@ -134,7 +137,8 @@ vqr_strip_sections(tools "--remove-section=.comment;--remove-section=.note"
   ${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:vqr2sec>
   ${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:vqrdump>
   ${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:vqredit>
-  ${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:vqrcp>)
+  ${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:vqrcp>
+  ${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:vqrcat>)
 vqr_strip_sections(dev
   "--strip-debug;--remove-section=.comment;--remove-section=.note;--enable-deterministic-archives"
   ${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:vqr::datafile>

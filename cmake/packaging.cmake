@@ -30,14 +30,15 @@ set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION science)
 # Depends (libc6, libstdc++6, ...) from the programs' own shared-library needs.
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_TOOLS_DESCRIPTION [[
-convert VQR recordings to one-second sampling, and dump VQR data files
+convert VQR recordings to one-second sampling, inspect, copy, join and edit them
 vqr2sec re-grids a multichannel recording stored as a VQR data file (a text
 header and one binary sample file per channel) to a sampling interval of
 exactly one second. vqrdump describes a VQR data file and checks its sample
 files, prints its samples as CSV, its statistics, or a quick-look SVG plot,
 and the description or the statistics as JSON. vqrcp copies, renames or cuts
-a recording (channels, a window of its time grid), vqredit changes fields of
-its header in place. vqr(5) describes the file format.]])
+a recording (channels, a window of its time grid), vqrcat joins recordings
+on one time grid, vqredit changes fields of a header in place. vqr(5)
+describes the file format.]])
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${VQR_DEV_PACKAGE})
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)

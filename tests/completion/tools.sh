@@ -55,6 +55,12 @@ for entry in "$@"; do
     offers "_$name" "$program rec $option = " ""
   done < <("$program" --help |
     sed -nE 's/^[[:space:]]*(-[a-zA-Z], *)?(--[a-z-]+)[ =]([A-Z][A-Za-z0-9_.|]*)([[:space:],].*)?$/\2/p')
+  # Every option shown with its values in lower case ("--overlap later", "--time a|b")
+  # offers them.
+  while read -r option values; do
+    offers "_$name" "$program rec $option " "$(printf '%s\n' ${values//|/ } | sort | tr '\n' ' ')"
+  done < <("$program" --help |
+    sed -nE 's/^[[:space:]]*(--[a-z-]+) ([a-z0-9]+([|][a-z0-9]+)*)( .*)?$/\1 \2/p')
   # An option without a value is followed by data files again.
   offers "_$name" "$program rec --help " "rec.vqr sub "
 done

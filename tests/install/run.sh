@@ -25,12 +25,14 @@ expect_output() {
 
 # The headers lie below include/vqr/, the manual pages are gzipped, and each package's
 # documentation directory has its copyright file and changelog.
-for file in bin/vqr2sec bin/vqrdump bin/vqredit bin/vqrcp include/vqr/datetime/datetime.h include/vqr/datafile/vqr.h \
+for file in bin/vqr2sec bin/vqrdump bin/vqredit bin/vqrcp bin/vqrcat include/vqr/datetime/datetime.h include/vqr/datafile/vqr.h \
     include/vqr/datafile/ivqr.h include/vqr/datafile/chan.h include/vqr/datafile/undef.h \
     share/man/man1/vqr2sec.1.gz share/man/man1/vqrdump.1.gz share/man/man1/vqredit.1.gz share/man/man1/vqrcp.1.gz \
+    share/man/man1/vqrcat.1.gz \
     share/man/man5/vqr.5.gz \
     share/bash-completion/completions/vqr2sec share/bash-completion/completions/vqrdump \
     share/bash-completion/completions/vqredit share/bash-completion/completions/vqrcp \
+    share/bash-completion/completions/vqrcat \
     share/doc/vqr2sec/copyright share/doc/vqr2sec/changelog.gz \
     share/doc/libvqr-dev/copyright share/doc/libvqr-dev/changelog.gz; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
@@ -46,6 +48,7 @@ gzip -t "$prefix/share/man/man5/vqr.5.gz" || fail "vqr.5.gz is no gzip file"
 "${emulator[@]}" "$prefix/bin/vqrdump" --help >/dev/null || fail "vqrdump --help exited with $?"
 "${emulator[@]}" "$prefix/bin/vqredit" --help >/dev/null || fail "vqredit --help exited with $?"
 "${emulator[@]}" "$prefix/bin/vqrcp" --help >/dev/null || fail "vqrcp --help exited with $?"
+"${emulator[@]}" "$prefix/bin/vqrcat" --help >/dev/null || fail "vqrcat --help exited with $?"
 status=0
 "${emulator[@]}" "$prefix/bin/vqr2sec" 2>/dev/null || status=$?
 [ "$status" = 2 ] || fail "vqr2sec without arguments exited with $status, not 2"
