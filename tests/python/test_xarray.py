@@ -4,6 +4,8 @@ work with it; grids outside datetime64[ns] decode through cftime."""
 import os
 import subprocess
 import sys
+import threading
+import time
 
 import numpy as np
 import pytest
@@ -114,6 +116,44 @@ def test_opening_reads_the_header_only_and_a_window_only_its_bytes(tmp_path):
     assert float(ds.a[-1]) == ds.a.values[-1] or np.isnan(ds.a.values[-1])
 
 
+def store_only(header, channel, offset, length, size):
+    """Makes channel (its position) of a written recording store only the grid indices
+    [offset, offset + length): its header fields and its sample file cut to match."""
+    text = open(header, "rb").read()
+    sections = text.split(b"[channel]")
+    section = sections[channel + 1]
+    stored = int(section.split(b" length{")[1].split(b"}")[0])
+    sections[channel + 1] = section.replace(
+        b" offset{0}\n length{%d}" % stored, b" offset{%d}\n length{%d}" % (offset, length))
+    with open(header, "wb") as out:
+        out.write(b"[channel]".join(sections))
+    sample_file = header[:-len(".vqr")] + f".{channel + 1}"
+    samples = open(sample_file, "rb").read()
+    with open(sample_file, "wb") as out:
+        out.write(samples[offset * size:(offset + length) * size])
+
+
+def test_unstored_stretches_at_both_edges_read_as_nan_and_cost_no_bytes(tmp_path):
+    n = 200_000
+    path = recording(tmp_path / "r", n=n, names=("a", "b", "c"))
+    store_only(path, 1, 50_000, 100_000, 3)  # code u3
+    ds = xr.open_dataset(path)
+    with vqr.open(path) as f:
+        assert (f.channels[1].offset, f.channels[1].length) == (50_000, 100_000)
+        whole = f.read(1)
+        same_bits(ds.b.values, whole)
+    assert np.isnan(whole[:50_000]).all() and np.isnan(whole[150_000:]).all()
+    assert not np.isnan(whole[50_000:150_000]).all()
+    ds.b[:1].values
+    # Windows before, across and after the stored stretch: only stored bytes are read.
+    for first, count, stored in ((0, 40_000, 0), (160_000, 40_000, 0), (45_000, 10_000, 5_000),
+                                 (145_000, 10_000, 5_000), (0, n, 100_000)):
+        before = read_bytes()
+        values = ds.b[first:first + count].values
+        assert read_bytes() - before <= stored * 3 + 4096, (first, count)
+        same_bits(values, whole[first:first + count])
+
+
 def test_dask_chunks_compute_as_the_eager_load(tmp_path):
     pytest.importorskip("dask")
     path = recording(tmp_path / "r", n=20_000)
@@ -124,6 +164,62 @@ def test_dask_chunks_compute_as_the_eager_load(tmp_path):
     for name in eager.data_vars:
         same_bits(computed[name].values, eager[name].values)
     xr.testing.assert_identical(computed, eager)
+
+
+class Watched:
+    """A data file object that notes a read begun while another read of it runs."""
+
+    def __init__(self, f, clashes):
+        self.f, self.clashes, self.busy = f, clashes, threading.Lock()
+
+    def read(self, *args, **kwargs):
+        if not self.busy.acquire(blocking=False):
+            self.clashes.append(args)
+            return self.f.read(*args, **kwargs)
+        try:
+            time.sleep(0.001)  # widen the window in which a second thread would come in
+            return self.f.read(*args, **kwargs)
+        finally:
+            self.busy.release()
+
+    def close(self):
+        self.f.close()
+
+
+def test_dask_threads_never_share_a_data_file_object(tmp_path, monkeypatch):
+    pytest.importorskip("dask")
+    from vqr import xarray_engine
+    opened, clashes = [], []
+    real_open = xarray_engine._vqr.open
+
+    def watched_open(name):
+        opened.append(Watched(real_open(name), clashes))
+        return opened[-1]
+
+    path = recording(tmp_path / "r", n=20_000)
+    eager = xr.open_dataset(path).load()
+    lazy = xr.open_dataset(path, chunks={"time": 500})
+    monkeypatch.setattr(xarray_engine._vqr, "open", watched_open)  # the reads' objects
+    computed = lazy.compute(scheduler="threads", num_workers=8)
+    xr.testing.assert_identical(computed, eager)
+    assert clashes == []
+    assert len(opened) >= 2  # threads that read at once, each through its own object
+    lazy.close()
+
+
+def test_functions_and_lazy_datasets_pickle(tmp_path):
+    import pickle
+    for function in (vqr.open, vqr.write, vqr.to_one_second):
+        assert pickle.loads(pickle.dumps(function)) is function
+    n = 30_000
+    path = recording(tmp_path / "r", n=n)
+    lazy = xr.open_dataset(path)
+    lazy.a[:10].values  # a data file object is open and kept: it does not travel
+    before = read_bytes()
+    sent = pickle.dumps(lazy)
+    assert read_bytes() - before < 4096  # the pickle holds the path, not the samples
+    assert len(sent) < n * 8 + 4096  # the time coordinate, not the 4 channels' values
+    xr.testing.assert_identical(pickle.loads(sent).load(), lazy.load())
 
 
 def test_drop_variables(tmp_path):
@@ -169,8 +265,10 @@ def test_to_netcdf_gives_the_values_and_the_cf_attributes(tmp_path, example):
         assert [np.datetime64(t, "ns") for t in times] == list(ds.time.values)
 
 
+# The last two: a grid that starts just before the first instant datetime64[ns] holds, and
+# one that starts inside it and ends after its last.
 @pytest.mark.parametrize("start", ["1500-01-01T00:00:00.5", "2300-06-01T12:00:00",
-                                   "1677-09-21T00:00:00"])
+                                   "1677-09-21T00:00:00", "2262-04-10T00:00:00"])
 def test_recordings_outside_nanosecond_instants(tmp_path, start):
     cftime = pytest.importorskip("cftime")
     path = recording(tmp_path / "r", n=50, start=np.datetime64(start), sampling=3600)
