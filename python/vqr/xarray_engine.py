@@ -209,6 +209,22 @@ def microseconds(value):
     return int(value.astype(np.int64))
 
 
+def nanosecond_grid(first, step, n):
+    """The n instants first + k * step as datetime64[ns], made in one pass over the
+    integers (an arange of datetime64 goes through numpy's slower generic loop).
+    numpy counts an arange's elements in floating point, so its end lies half a step
+    past the last instant, where rounding cannot add or drop one."""
+    stop = first + (n - 1) * step + step // 2 + 1
+    counts = None
+    if n and step > 0 and stop <= NANOSECOND_LIMIT:
+        counts = np.arange(first, stop, step, dtype=np.int64)
+    if counts is None or len(counts) != n:  # also one instant, or a zero step
+        counts = np.arange(n, dtype=np.int64)
+        counts *= step
+        counts += first
+    return counts.view("datetime64[ns]")
+
+
 def time_variable(f, decode_times, use_cftime):
     """The time coordinate of f's grid: datetime64[ns] where every instant fits, else the
     CF encoding for xarray to decode."""
@@ -221,11 +237,7 @@ def time_variable(f, decode_times, use_cftime):
     attrs = {"standard_name": "time", "axis": "T", "vqr_sampling_us": step}
     fits = all(abs(t) * 1000 <= NANOSECOND_LIMIT for t in (start, last))
     if decode_times and fits and use_cftime is not True:
-        import pandas as pd
-        index = pd.date_range(pd.Timestamp(start * 1000, unit="ns"), periods=n,
-                              freq=pd.Timedelta(step * 1000, unit="ns")) if n else \
-            pd.DatetimeIndex([], dtype="datetime64[ns]")
-        return xr.Variable("time", index.values, attrs)
+        return xr.Variable("time", nanosecond_grid(start * 1000, step * 1000, n), attrs)
     origin = str(f.start.astype("datetime64[us]")).replace("T", " ")
     encoded = dict(attrs, units=f"microseconds since {origin}", calendar="proleptic_gregorian")
     variable = xr.Variable("time", np.arange(n, dtype=np.int64) * step, encoded)

@@ -286,6 +286,20 @@ def test_recordings_outside_nanosecond_instants(tmp_path, start):
     np.testing.assert_array_equal(encoded.values, np.arange(50) * 3_600_000_000)
 
 
+@pytest.mark.parametrize("start, sampling, n", [
+    ("1677-09-21T00:12:43.145225", 1_000_000, 30),  # the first microsecond datetime64[ns] holds
+    ("2262-04-11T23:46:46.854775", 1_000_000, 31),  # the last instant is its last microsecond
+    ("2024-03-01T00:00:00", 10, 1), ("2024-03-01T00:00:00", 10, 0)])
+def test_grids_at_the_edges_of_nanosecond_instants(tmp_path, start, sampling, n):
+    path = recording(tmp_path / "r", n=n, start=np.datetime64(start), sampling=sampling / 1e6,
+                     names=("a",))
+    ds = xr.open_dataset(path)
+    assert ds.time.dtype == np.dtype("datetime64[ns]")
+    with vqr.open(path) as f:
+        same_bits(ds.time.values, f.times().astype("datetime64[ns]"))
+        same_bits(ds.a.values, f.read(0))
+
+
 def test_the_package_imports_without_xarray():
     script = """
 import sys
@@ -372,6 +386,7 @@ def test_a_large_window_read_in_pieces_on_several_threads(tmp_path):
     path = recording(tmp_path / "r", n=n, names=("a", "b"))
     ds = xr.open_dataset(path)
     with vqr.open(path) as f:
+        same_bits(ds.time.values, f.times().astype("datetime64[ns]"))
         same_bits(ds.b.values, f.read(1))
         same_bits(ds.a[7:n - 5].values, f.read(0, start=7, count=n - 12))
     out = np.empty(3)
