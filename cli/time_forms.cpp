@@ -102,7 +102,7 @@ bool readEpoch(const std::string& text, DT::date& when) {
   if (!digitsValue(text, at, wholeEnd - at, 12, seconds)) return false;
   if (point != std::string::npos && !fractionValue(text, point + 1, us)) return false;
   const long long offset = seconds * usPerSecond + us;
-  const long long count = epochCount() + (negative ? -offset : offset);
+  const long long count = DT::unixEpoch + (negative ? -offset : offset);
   if (count < 0) return false;
   when = DT::date(count);
   return true;
@@ -113,8 +113,6 @@ bool readEpoch(const std::string& text, DT::date& when) {
 const char* const instantForms =
     "YYYY-MM-DD[THH:MM[:SS[.ffffff]][Z|+HH:MM|-HH:MM]] with T or a space, "
     "DD.MM.YYYY HH:MM:SS or @SECONDS";
-
-long long epochCount() { return static_cast<long long>(DT::absDay(1, 1, 1970)) * DT::usPerDay; }
 
 bool timeFormNamed(const std::string& name, TimeForm& form) {
   if (name == "native")
@@ -142,7 +140,7 @@ std::string instantText(const DT::date& when, TimeForm form) {
       return text;
     }
     case TimeForm::epoch: {
-      const long long since = when.count() - epochCount();
+      const long long since = when.count() - DT::unixEpoch;
       // Whole seconds and microseconds of the magnitude, so that -0.5 s reads "-0.500000".
       const unsigned long long size =
           since < 0 ? 0ULL - static_cast<unsigned long long>(since) : since;

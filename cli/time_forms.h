@@ -33,9 +33,6 @@ bool readInstant(const std::string& text, DT::date& when);
 // The forms readInstant takes, as messages name them.
 extern const char* const instantForms;
 
-// The count of 1970-01-01 00:00:00 in microseconds since the calendar's origin.
-long long epochCount();
-
 }  // namespace cli
 
 #endif  // VQR_CLI_TIME_FORMS_H

@@ -16,6 +16,10 @@ static_assert(calendar::dayNumber(1, 1, 1) == 306 && calendar::dayNumberByRamp(1
 static_assert(calendar::dayNumber(1, 1, 1970) == 719468);
 static_assert(calendar::dayNumberByRamp(1, 1, 2000) == 730425);
 static_assert(calendar::dayNumber(29, 2, 2000) == 730484);
+static_assert(calendar::dayNumber(1, 1, 1970) * usPerDay == unixEpoch);
+// The ends of the domain: both forms agree, and the largest day number fits an int.
+static_assert(calendar::dayNumber(31, 12, maxYear) == calendar::dayNumberByRamp(31, 12, maxYear));
+static_assert(calendar::dayNumber(1, 1, 0) == -60 && calendar::dayNumberByRamp(1, 1, 0) == -60);
 
 int absDay(int day, int month, int year) { return calendar::dayNumberByRamp(day, month, year); }
 

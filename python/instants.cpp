@@ -9,11 +9,6 @@ namespace py = pybind11;
 
 namespace vqrpy {
 
-std::int64_t unixEpoch() {
-  static const std::int64_t epoch = DT::date("1 jan 1970 0:0:0").count();
-  return epoch;
-}
-
 std::optional<std::int64_t> gridInstant(DT::date start, DT::time sampling, long long k) {
   DT::date at;
   if (!vqr_grid::instant(start, sampling, k, at)) return std::nullopt;
@@ -22,7 +17,7 @@ std::optional<std::int64_t> gridInstant(DT::date start, DT::time sampling, long 
 
 // A count from 0 up to INT64_MAX less the epoch's positive count never reaches notATime.
 std::int64_t unixMicroseconds(std::optional<std::int64_t> count) {
-  return count ? *count - unixEpoch() : notATime;
+  return count ? *count - DT::unixEpoch : notATime;
 }
 
 py::object datetime64(std::optional<std::int64_t> count) {
@@ -71,10 +66,10 @@ DT::date dateOf(py::handle value, const char* what) {
     throw py::type_error(std::string(what) + " must be a numpy.datetime64 or a datetime.datetime");
   }
   if (us == notATime) throw py::value_error(std::string(what) + " is NaT");
-  if (us < -unixEpoch())
+  if (us < -DT::unixEpoch)
     throw py::value_error(std::string(what) +
                           " lies before 0000-03-01, the first instant a data file holds");
-  return DT::date(static_cast<long long>(us + unixEpoch()));
+  return DT::date(static_cast<long long>(us + DT::unixEpoch));
 }
 
 DT::time intervalOf(py::handle value, const char* what) {

@@ -16,9 +16,6 @@ namespace vqrpy {
 // numpy's "not a time".
 inline constexpr std::int64_t notATime = INT64_MIN;
 
-// The library's count of 1970-01-01 00:00:00.
-std::int64_t unixEpoch();
-
 // The instant of grid index k, start + k * sampling, when it is a defined instant (a
 // count from 0 that fits 64 bits); k may be -1 (one step before the start).
 std::optional<std::int64_t> gridInstant(DT::date start, DT::time sampling, long long k);

@@ -70,7 +70,7 @@ std::vector<long long> timeTicks(long long first, long long last, int wanted, cl
   }
   // Past the table: whole multiples of 100 days.
   while (span / step >= wanted) step *= 2;
-  const long long origin = form == cli::TimeForm::epoch ? cli::epochCount() : 0;
+  const long long origin = form == cli::TimeForm::epoch ? DT::unixEpoch : 0;
   std::vector<long long> ticks;
   for (long long k = floorDiv(first - origin + step - 1, step); origin + k * step <= last; ++k)
     ticks.push_back(origin + k * step);

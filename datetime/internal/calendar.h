@@ -17,9 +17,7 @@ namespace DT::calendar {
 
 static_assert(sizeof(int) == 4 && sizeof(long long) == 8, "32-bit int, 64-bit long long");
 
-// Years up to here keep absDay and relDay inside an int: 366 x 5000000 < 2^31.
-// Instants end far earlier, about the year 292277, where the 64-bit count runs out.
-inline constexpr int maxYear = 5000000;
+using DT::maxYear;  // years up to here keep absDay and relDay inside an int
 inline constexpr std::int64_t lastDayNumber = INT64_MAX / usPerDay;  // 106751991
 static_assert(lastDayNumber <= INT_MAX, "every day number of a count fits an int");
 

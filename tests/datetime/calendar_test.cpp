@@ -2,6 +2,7 @@
 // plain month-length count.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -82,6 +83,43 @@ TEST(CalendarLMonth, MonthsAboveTwelveCountIntoLaterYears) {
   EXPECT_EQ(DT::lMonth(14, 2003), 29);
   EXPECT_EQ(DT::lMonth(26, 1998), 29);
   EXPECT_EQ(DT::lMonth(24, 2000), 31);
+}
+
+// The last days of the stated domains: both day-number forms agree up to the last year,
+// the inverse gives the day back, and no result leaves its stated range (an overflow
+// inside a domain would show as a wrong or negative value here).
+TEST(CalendarDomain, EndsOfEachFunctionsDomain) {
+  int const last[3] = {31, 12, DT::maxYear};
+  int const n = DT::absDay(31, 12, DT::maxYear);
+  EXPECT_EQ(DT::absDay(last), n);
+  EXPECT_EQ(n, 1826212805);
+  int back[3] = {};
+  DT::dmyDate(back, n);
+  EXPECT_EQ(back[0], 31);
+  EXPECT_EQ(back[1], 12);
+  EXPECT_EQ(back[2], DT::maxYear);
+  EXPECT_EQ(DT::absDay(1, 1, 0), -60);
+
+  DT::dmyDate(back, INT_MAX);  // the last day number: 5879610, past the other domains
+  EXPECT_EQ(back[2], 5879610);
+  EXPECT_TRUE(back[0] >= 1 && back[0] <= 31 && back[1] >= 1 && back[1] <= 12);
+
+  EXPECT_EQ(DT::relDay(31, 12, DT::maxYear), 366);  // 5000000 is a leap year
+  int d = 0, m = 0;
+  DT::dmDate(INT_MAX, DT::maxYear, d, m);
+  EXPECT_TRUE(d >= 1 && d <= 31 && m >= 1 && m <= 12);
+  DT::dmDate(366, DT::maxYear, d, m);
+  EXPECT_EQ(d, 31);
+  EXPECT_EQ(m, 12);
+  EXPECT_EQ(DT::lMonth(2, DT::maxYear), 29);
+  int const far = DT::lMonth(INT_MAX, DT::maxYear);
+  EXPECT_TRUE(far >= 28 && far <= 31);
+}
+
+// The one Unix-epoch constant is the count the parser gives 1 January 1970.
+TEST(CalendarDomain, UnixEpochIsFirstOfJanuary1970) {
+  EXPECT_EQ(DT::date("1 jan 1970 0:0:0").count(), DT::unixEpoch);
+  EXPECT_EQ(DT::absDay(1, 1, 1970) * kDay, DT::unixEpoch);
 }
 
 // The proleptic Gregorian calendar, by its rules and nothing else.
