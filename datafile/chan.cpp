@@ -2,6 +2,7 @@
 #include "datafile/chan.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "datafile/undef.h"
@@ -228,6 +229,14 @@ int chan::copyStored(chan& source, int first, int n) {
   }
   length = toGrid(std::int64_t(length) + n);
   return status = vqr_status::ok;
+}
+
+bool chan::adopt(int n) {
+  if (status != vqr_status::notOpened || length != 0 || n < 0 || !vqr_code::stored(code) ||
+      std::int64_t(offset) + n > INT_MAX)
+    return false;
+  length = n;
+  return true;
 }
 
 int chan::rewrite(int n, const double* values, int pos) {

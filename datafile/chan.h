@@ -83,6 +83,11 @@ class chan {
   // does. readFailed when source cannot give them, writeFailed when they cannot be
   // written; noStoredForm when the codes differ or have no stored form.
   int copyStored(chan& source, int first, int n);
+  // Takes the n samples that the sample file already holds as the stored stretch, without
+  // reading or writing them: for a file that the channel's owner put in place itself (a
+  // link to a file of another recording, StagedOutput::link). Only for a channel that
+  // stores nothing yet and has opened no file; false, and nothing changed, otherwise.
+  bool adopt(int n);
   // Empties the sample file and restarts it at grid index offset.
   int errase(int offset);
 

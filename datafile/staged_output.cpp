@@ -240,11 +240,15 @@ bool StagedOutput::removeOurs(const std::string& name, const FileId& id) const {
   return isOurs(name, id) && call().unlinkAt(dirFd, name.c_str()) == 0;
 }
 
+bool StagedOutput::stageable(const std::string& final) {
+  return final.compare(0, baseName.size(), baseName) == 0 &&
+         staged_names::isChannelTail(final.substr(baseName.size())) &&
+         untouched(final, untouchable);
+}
+
 StagedOutput::Staging StagedOutput::stage(chan& target, std::uint64_t bytes) {
   const std::string final = outputFileName(target.File());
-  if (final.compare(0, baseName.size(), baseName) != 0 ||
-      !staged_names::isChannelTail(final.substr(baseName.size())) || !untouched(final, untouchable))
-    return Staging::failed;
+  if (!stageable(final)) return Staging::failed;
   std::unique_ptr<Staged> made = makeFile(final.substr(baseName.size()), 0666);
   if (!made) return Staging::failed;
   Staged& file = *made;
@@ -258,6 +262,45 @@ StagedOutput::Staging StagedOutput::stage(chan& target, std::uint64_t bytes) {
       (errno == ENOSPC || errno == EDQUOT))
     return Staging::noRoom;  // any other failure: no reservation, writing goes on
   return Staging::ready;
+}
+
+StagedOutput::Linking StagedOutput::link(chan& target, const chan& source) {
+  const std::string final = outputFileName(target.File());
+  if (!stageable(final) || target.Samples() != 0 || target.Code() != source.Code() ||
+      !vqr_code::stored(source.Code()))
+    return Linking::failed;
+  // The file that source reads, held open so that the link is made to it and to no
+  // file put under its name meanwhile; never waiting on a FIFO.
+  const int fd = ::open(source.File().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Linking::failed;
+  struct stat st;
+  const std::int64_t bytes = std::int64_t(source.Samples()) * chan::lSize[source.Code()];
+  if (call().fileStatus(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    call().close(fd);
+    return Linking::failed;
+  }
+  if (st.st_size != bytes) {
+    call().close(fd);
+    return Linking::refused;  // a longer file: its stored samples alone are copied
+  }
+  auto made = std::make_unique<Staged>();
+  made->final = final;
+  made->tail = final.substr(baseName.size());
+  made->id = idOf(st);
+  std::string pattern = staged_names::temporaryPattern(baseName, made->tail, limit);
+  if (pattern.empty() || system_calls::linkUnique(fd, dirFd, pattern) != 0) {
+    const bool refusedLink =
+        !pattern.empty() && (errno == EXDEV || errno == EPERM || errno == ENOENT);
+    call().close(fd);
+    return refusedLink ? Linking::refused : Linking::failed;
+  }
+  made->fd = fd;
+  made->temporary = pattern;
+  {
+    const std::lock_guard<std::mutex> hold(staging);
+    files[&target] = std::move(made);
+  }
+  return target.adopt(source.Samples()) ? Linking::linked : Linking::failed;
 }
 
 bool StagedOutput::finish(chan& target) {

@@ -88,6 +88,17 @@ class StagedOutput {
   // the disk or the quota full; failed: the file cannot be made.
   // Safe to call from several threads, one channel each.
   Staging stage(chan& target, std::uint64_t bytes);
+  enum class Linking { linked, refused, failed };
+  // Gives target, in place of a new file, the sample file of source (a channel of the
+  // same code in another recording) under a second name: a hard link, staged and
+  // committed as a new file is, so that a recording moved on one file system copies no
+  // sample. The file must hold exactly the stored samples of source, which target then
+  // stores (chan::adopt), and target must store none yet. refused: the system refuses
+  // the link (another file system, EXDEV; a link it does not allow, EPERM; no /proc to
+  // link an open file by) or the file holds more than those samples: stage and copy
+  // instead; failed: target or the file cannot be used.
+  // Safe to call from several threads, one channel each.
+  Linking link(chan& target, const chan& source);
   // Done with the samples of a staged channel: closes its sample file (giving it its
   // temporary name), so that only the channels being written hold open files. False when
   // its samples were not all written or the file could not be kept.
@@ -116,7 +127,8 @@ class StagedOutput {
   std::vector<std::string> oldSampleFiles() const;
   // A new staged file for baseName + tail, written through its descriptor.
   std::unique_ptr<Staged> makeFile(const std::string& tail, mode_t mode);
-  bool name(Staged& file);  // gives an unnamed file its temporary name, closes it
+  bool name(Staged& file);                   // gives an unnamed file its temporary name, closes it
+  bool stageable(const std::string& final);  // a sample file's final name under base
   bool isOurs(const std::string& name, const FileId& id) const;
   bool removeOurs(const std::string& name, const FileId& id) const;  // true: removed
   bool headerAccepted(const std::string& text) const;

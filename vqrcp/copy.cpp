@@ -117,6 +117,17 @@ int copyRecording(const Options& options, std::ostream& err) {
     chan* target = copying::addLike(output, source, copy.number, copy.offset);
     if (target == nullptr) return fail("Can't write file : " + options.output + ivqr::ext);
     if (copy.stored() == 0) continue;
+    // A move links each sample file that holds just its stretch under the new name.
+    const bool asItIs = copy.first == 0 && copy.count == source.Samples() && copy.markers == 0;
+    if (options.move && asItIs) {
+      const StagedOutput::Linking linked = staged.link(*target, source);
+      if (linked == StagedOutput::Linking::failed)
+        return fail("Can't write file : " + target->File());
+      if (linked == StagedOutput::Linking::linked) {
+        if (!staged.finish(*target)) return fail("Can't write file : " + target->File());
+        continue;
+      }
+    }
     const std::uint64_t bytes = whole ? 0
                                       : static_cast<std::uint64_t>(copy.stored()) *
                                             static_cast<std::uint64_t>(chan::lSize[source.Code()]);
