@@ -55,7 +55,7 @@ std::vector<std::string> joined(std::vector<std::string> a, const std::vector<st
 
 struct RoundTrip {
   const char* label;
-  std::vector<std::string> options;  // of vqrcp, and of vqrdump --csv on the input
+  std::vector<std::string> options;  // of vqrcp, and of vqrdump --csv --exact on the input
 };
 
 void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.label; }
@@ -71,9 +71,10 @@ TEST_P(RoundTrips, ReadBackAsTheInputsWindow) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");
-  const auto expected = vqrdump(dir, joined({"rec", "--csv"}, GetParam().options));
+  // --exact: the calibrated values in full, not only the digits that their codes keep.
+  const auto expected = vqrdump(dir, joined({"rec", "--csv", "--exact"}, GetParam().options));
   ASSERT_EQ(expected.exitCode, 0) << expected.err;
-  EXPECT_EQ(vqrdump(dir, {"out", "--csv"}).out, expected.out);
+  EXPECT_EQ(vqrdump(dir, {"out", "--csv", "--exact"}).out, expected.out);
 
   ivqr in(dir / "rec"), out(dir / "out");
   ASSERT_EQ(out.Status(), vqr_status::ok);
