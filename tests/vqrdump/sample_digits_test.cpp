@@ -54,12 +54,20 @@ double ofKey(long long key) {
 double stretchEnd(const chan& c, double v, std::uint32_t s, int direction) {
   const long long limit = keyOf(direction > 0 ? std::numeric_limits<double>::max()
                                               : -std::numeric_limits<double>::max());
-  long long in = keyOf(v), step = 1;
+  long long in = keyOf(v);
   long long out = in;
+  // Distances between keys span up to 2^64 - 1, so they are taken unsigned.
+  const auto distance = [](long long from, long long to) {
+    return static_cast<unsigned long long>(to) - static_cast<unsigned long long>(from);
+  };
+  unsigned long long step = 1;
   for (;;) {
     // Steps that stop at the limit instead of passing the 64-bit range.
-    const long long room = direction > 0 ? limit - in : in - limit;
-    const long long next = room <= step ? limit : direction > 0 ? in + step : in - step;
+    const unsigned long long room = direction > 0 ? distance(in, limit) : distance(limit, in);
+    const long long next = room <= step
+                               ? limit
+                               : static_cast<long long>(static_cast<unsigned long long>(in) +
+                                                        (direction > 0 ? step : 0 - step));
     if (storedOf(c, ofKey(next)) != s) {
       out = next;
       break;
@@ -68,7 +76,7 @@ double stretchEnd(const chan& c, double v, std::uint32_t s, int direction) {
     if (in == limit) return ofKey(in);
     step *= 2;
   }
-  while (out - in > 1 || in - out > 1) {
+  while ((out > in ? distance(in, out) : distance(out, in)) > 1) {
     const long long mid = in / 2 + out / 2 + (in % 2 + out % 2) / 2;
     (storedOf(c, ofKey(mid)) == s ? in : out) = mid;
   }
