@@ -265,6 +265,27 @@ def test_to_netcdf_gives_the_values_and_the_cf_attributes(tmp_path, example):
         assert [np.datetime64(t, "ns") for t in times] == list(ds.time.values)
 
 
+@pytest.mark.parametrize("start", [START, np.datetime64("1500-01-01T00:00:00")])
+def test_to_netcdf_of_texts_a_position_in_words_and_cftime_instants(tmp_path, start):
+    netCDF4 = pytest.importorskip("netCDF4")
+    ds = xr.open_dataset(rich_recording(tmp_path / "rich", start))
+    assert "longitude" not in ds.coords and ds.attrs["longitude"] == "21 E"
+    ds.to_netcdf(tmp_path / "rich.nc")
+    with netCDF4.Dataset(tmp_path / "rich.nc") as nc:
+        assert (nc.site, nc.comment, nc.longitude) == ("Station", "rich\nrecording", "21 E")
+        assert (nc["latitude"][:], nc["latitude"].standard_name) == (52.2297, "latitude")
+        assert nc["height"].positive == "up"
+        assert (nc["channel_9"].comment, nc["channel_9"].units) == ("c1", "m")
+        assert (nc["ok"].long_name, nc["channel_7"].long_name) == ("ok", "time")
+        for name in ds.data_vars:
+            same_bits(nc[name][:].filled(np.nan), ds[name].values)
+        times = netCDF4.num2date(nc["time"][:], nc["time"].units, nc["time"].calendar,
+                                 only_use_cftime_datetimes=False, only_use_python_datetimes=True)
+        with vqr.open(tmp_path / "rich") as f:
+            assert list(times) == list(f.times().astype(object))
+        assert nc["time"].standard_name == "time"
+
+
 # The last two: a grid that starts just before the first instant datetime64[ns] holds, and
 # one that starts inside it and ends after its last.
 @pytest.mark.parametrize("start", ["1500-01-01T00:00:00.5", "2300-06-01T12:00:00",
