@@ -93,3 +93,17 @@ def test_a_wrong_type_of_name():
     for name in (None, 3, ["rec"]):
         with pytest.raises(TypeError):
             vqr.open(name)
+
+
+@pytest.mark.parametrize("call", [
+    lambda e, out: vqr.open(str(e) + "\0x"),
+    lambda e, out: vqr.open(os.fsencode(e) + b"\0x"),
+    lambda e, out: vqr.to_one_second(str(e) + "\0x", out),
+    lambda e, out: vqr.to_one_second(e, str(out) + "\0x"),
+])
+def test_a_nul_character_in_a_name_is_value_error(example, call):
+    """Not a file the library fails to open under the name cut at the NUL."""
+    before = sorted(os.listdir(example.parent))
+    with pytest.raises(ValueError, match="NUL"):
+        call(example, example.parent / "out")
+    assert sorted(os.listdir(example.parent)) == before
