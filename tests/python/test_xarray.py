@@ -76,6 +76,19 @@ def test_generated_recordings_every_code_unstored_stretches_odd_names(tmp_path, 
     assert np.isnan(ds.pressure.values[:2]).all() and np.isnan(ds["wind speed"].values[5:]).all()
 
 
+@pytest.mark.parametrize("stored, variables", [(8, ["pressure", "wind speed"]),
+                                               (0, ["temperature", "pressure", "wind speed"])])
+def test_a_txt_channel_is_left_out_unless_it_stores_nothing(example, stored, variables):
+    header = example.with_suffix(".vqr")
+    text = header.read_bytes().replace(b"code{u2}", b"code{txt}")
+    header.write_bytes(text.replace(b" offset{0}\n length{8}", b" offset{0}\n length{%d}" % stored))
+    ds = xr.open_dataset(header)
+    assert list(ds.data_vars) == variables
+    if stored == 0:
+        assert ds.temperature.attrs["vqr_code"] == "txt"
+        assert np.isnan(ds.temperature.values).all()
+
+
 def test_guess_can_open(tmp_path, example):
     from vqr.xarray_engine import VqrBackendEntrypoint
     engine = VqrBackendEntrypoint()
