@@ -1,6 +1,8 @@
 """Reading a data file: its description, its channels, windows of its grid, its instants."""
 import os
+import sys
 import threading
+import time
 
 import numpy as np
 import pytest
@@ -199,6 +201,50 @@ def test_two_threads_sharing_one_file(tmp_path):
     assert len(results) == 20
     for channel, read in results:
         same(read, values if channel == 0 else -values)
+
+
+def spins(seconds):
+    """How many turns of a pure-Python loop the calling thread makes in that time."""
+    turns, end = 0, time.perf_counter() + seconds
+    while time.perf_counter() < end:
+        turns += 1
+    return turns
+
+
+def test_reads_let_other_threads_run(tmp_path):
+    """A read gives up the GIL while the library decodes, so that another thread runs on
+    meanwhile (at about its own speed where a CPU is free); a read that kept the GIL would
+    let it run only between reads, a tenth of that or less."""
+    n = 8_000_000
+    vqr.write(tmp_path / "big", np.datetime64("2020-01-01"), 1, [np.arange(n) % 1000.0],
+              code="u3")
+    out = np.empty(n)
+    ratios = []
+    # A short switch interval: a thread kept from running waits that long for its turn.
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(0.0005)
+    try:
+        with vqr.open(tmp_path / "big") as f:
+            f.read(0, out=out)
+            for _ in range(3):
+                alone = spins(0.15)
+                reading = threading.Event()
+
+                def read():
+                    while not reading.is_set():
+                        f.read(0, out=out)
+
+                reader = threading.Thread(target=read)
+                reader.start()
+                try:
+                    beside = spins(0.15)
+                finally:
+                    reading.set()
+                    reader.join()
+                ratios.append(beside / alone)
+    finally:
+        sys.setswitchinterval(interval)
+    assert sorted(ratios)[1] > 0.3, ratios
 
 
 def test_close_while_other_threads_read(tmp_path):
