@@ -15,7 +15,7 @@ Everything is read once before the runs, so every run reads from the page cache;
 engines take turns and the times are medians of R runs. Standard error is sent to
 /dev/null for both while they run: Debian's netCDF library prints HDF5 diagnostics on some
 opens. Targets: open at most 0.1x, load at most 1.0x, mfdataset at most 0.5x the netCDF
-engine's time.
+engine's time; the window read's growth of the peak the same within 1 MiB for every size.
 """
 import argparse
 import contextlib
@@ -95,6 +95,7 @@ def mfdataset(paths, **kw):
     xr.open_mfdataset(paths, combine="by_coords", **kw).close()
 
 
+WINDOW_SLACK_KIB = 1024
 WINDOW_CHILD = """
 import sys
 import xarray as xr
@@ -167,8 +168,13 @@ def main():
         print()
         print("window of 10^4 samples: the reading process's peak memory (VmHWM)")
         print(f"{'samples':>12} {'grown KiB':>10} {'peak KiB':>10}")
-        for n, grown, peak in window_peaks(directory, [10**5, 10**6, 10**7, 4 * 10**7]):
+        peaks = window_peaks(directory, [10**5, 10**6, 10**7, 4 * 10**7])
+        for n, grown, peak in peaks:
             print(f"{n:>12} {grown:>10} {peak:>10}")
+        # The window's own 80 KB and the allocator's rounding, whatever the size.
+        spread = max(g for _, g, _ in peaks) - min(g for _, g, _ in peaks)
+        print(f"growth differs by {spread} KiB between the sizes (target: at most "
+              f"{WINDOW_SLACK_KIB}) {'ok' if spread <= WINDOW_SLACK_KIB else 'MISSED'}")
 
 
 if __name__ == "__main__":
