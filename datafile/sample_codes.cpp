@@ -35,12 +35,27 @@ static_assert(sizeof(float) == 4 && sizeof(unsigned int) == 4, "stored forms are
 // Upper bound of one conversion buffer; a multiple of 2, 3 and 4 bytes.
 constexpr std::size_t chunkBytes = 3 * 4 * 21846;  // 262152 bytes, about 256 KiB
 
+// On a little-endian host a 2- or 4-byte sample is its stored bytes as they stand: one
+// plain load, which lets the compiler decode whole vectors of samples at a time. The
+// bytes assembled one by one give the same value on every host.
+constexpr bool littleEndianHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
 template <int Size>
 inline std::uint32_t load(const unsigned char* p) {
-  std::uint32_t v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
-  if constexpr (Size > 2) v |= std::uint32_t(p[2]) << 16;
-  if constexpr (Size > 3) v |= std::uint32_t(p[3]) << 24;
-  return v;
+  if constexpr (littleEndianHost && Size == 2) {
+    std::uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  } else if constexpr (littleEndianHost && Size == 4) {
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  } else {
+    std::uint32_t v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
+    if constexpr (Size > 2) v |= std::uint32_t(p[2]) << 16;
+    if constexpr (Size > 3) v |= std::uint32_t(p[3]) << 24;
+    return v;
+  }
 }
 
 template <int Size>
@@ -81,24 +96,39 @@ struct calibration {
   double rBase;
 };
 
+// The stored integer as a double. Below 2^31 it goes through a signed int, whose
+// conversion the vector units have; the value is the same.
+template <int Size>
+inline double valueOf(std::uint32_t r) {
+  if constexpr (Size < 4)
+    return static_cast<double>(static_cast<std::int32_t>(r));
+  else
+    return static_cast<double>(r);
+}
+
+// The decoding loops compute every sample's value and then choose it or the undefined
+// value (what UNDEF::getValid does to a value past maxValid), without a branch, so that
+// they vectorise; the result is that of testing first.
 template <class T, int Size>
 void decodeInts(const unsigned char* bytes, int n, T* out, const calibration& c,
                 std::uint32_t marker) {
-  const T undefined = static_cast<T>(static_cast<double>(UNDEF::Undef));
+  const double undefined = static_cast<double>(UNDEF::Undef);
   for (int i = 0; i < n; ++i) {
     const std::uint32_t r = load<Size>(bytes + std::size_t(i) * Size);
-    out[i] =
-        r < marker ? static_cast<T>(UNDEF::getValid((r - c.rBase) * c.gain + c.base)) : undefined;
+    const double y = (valueOf<Size>(r) - c.rBase) * c.gain + c.base;
+    const bool kept = (r < marker) & (y <= static_cast<double>(UNDEF::maxValid));
+    out[i] = static_cast<T>(kept ? y : undefined);
   }
 }
 
 template <class T>
 void decodeFloats(const unsigned char* bytes, int n, T* out, const calibration& c) {
-  const T undefined = static_cast<T>(static_cast<double>(UNDEF::Undef));
+  const double undefined = static_cast<double>(UNDEF::Undef);
   for (int i = 0; i < n; ++i) {
     const float r = floatOf(load<4>(bytes + std::size_t(i) * 4));
-    out[i] = r < UNDEF::tUndef ? static_cast<T>(UNDEF::getValid((r - c.rBase) * c.gain + c.base))
-                               : undefined;
+    const double y = (static_cast<double>(r) - c.rBase) * c.gain + c.base;
+    const bool kept = (r < UNDEF::tUndef) & (y <= static_cast<double>(UNDEF::maxValid));
+    out[i] = static_cast<T>(kept ? y : undefined);
   }
 }
 
