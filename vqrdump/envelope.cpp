@@ -1,9 +1,8 @@
 #include "vqrdump/envelope.h"
 
 #include <algorithm>
-#include <cmath>
 
-#include "datafile/undef.h"
+#include "vqrdump/block_reduce.h"
 
 namespace vqrdump {
 
@@ -18,12 +17,8 @@ void Envelope::add(const double* values, int n, int firstRow) {
     const int c = columnOf(row);
     const long long stop = std::min(end, firstRowOf(c + 1));
     EnvelopeColumn& column = columns_[c];
-    for (; row < stop; ++row) {
-      const double value = values[row - firstRow];
-      if (!UNDEF::isValid(value) || std::isinf(value)) continue;
-      column.min = std::min(column.min, value);
-      column.max = std::max(column.max, value);
-    }
+    finiteExtremes(values + (row - firstRow), static_cast<int>(stop - row), column.min, column.max);
+    row = stop;
   }
 }
 

@@ -17,6 +17,9 @@ class ChannelStats {
   double minimum() const { return min_; }
   double maximum() const { return max_; }
   double mean() const;
+  // The sample standard deviation (divided by count() - 1); NaN for fewer than two
+  // samples and when one of them is minus infinity.
+  double standardDeviation() const;
   int firstRow() const { return firstRow_; }
   int lastRow() const { return lastRow_; }
 
@@ -25,6 +28,10 @@ class ChannelStats {
   double min_ = 0, max_ = 0;
   // A compensated sum: the mean of 10^8 samples keeps nearly all of a double's digits.
   double sum_ = 0, compensation_ = 0;
+  // Welford's method, a block at a time: the mean so far and the sum of the squared
+  // deviations from it, merged with each block's own (Chan, Golub and LeVeque), so
+  // that no large sum of squares is ever subtracted from another.
+  double centre_ = 0, squares_ = 0;
   bool minusInfinity_ = false;  // a float channel may store it; the sum would turn NaN
   int firstRow_ = -1, lastRow_ = -1;
 };

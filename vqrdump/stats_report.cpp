@@ -1,5 +1,6 @@
 #include "vqrdump/stats_report.h"
 
+#include <cmath>
 #include <ostream>
 
 #include "cli/grid.h"
@@ -26,6 +27,10 @@ struct Extremes {
   std::string min, max;
 };
 
+// A standard deviation, or "-" where there is none (fewer than two samples, or one of
+// them minus infinity).
+std::string deviationText(double value) { return std::isnan(value) ? "-" : numberText(value); }
+
 Extremes extremesOf(const chan& c, const ChannelStats& s, bool exact) {
   if (exact) return {numberText(s.minimum()), numberText(s.maximum())};
   SampleDigits digits(c);
@@ -44,7 +49,7 @@ void writeTableReport(const ivqr& file, const std::vector<int>& chosen,
              keyWidth, out);
   if (chosen.empty()) return;
   std::vector<TableRow> table{
-      {"number", "name", "unit", "count", "min", "max", "mean", "first", "last"}};
+      {"number", "name", "unit", "count", "min", "max", "mean", "std", "first", "last"}};
   for (std::size_t i = 0; i < chosen.size(); ++i) {
     const chan& c = *file.Chan(chosen[i]);
     const ChannelStats& s = stats[i];
@@ -53,10 +58,11 @@ void writeTableReport(const ivqr& file, const std::vector<int>& chosen,
     if (s.count() > 0) {
       const Extremes extremes = extremesOf(c, s, exact);
       row.insert(row.end(), {extremes.min, extremes.max, numberText(s.mean()),
+                             deviationText(s.standardDeviation()),
                              cli::instantText(cli::instant(file, s.firstRow()), form),
                              cli::instantText(cli::instant(file, s.lastRow()), form)});
     } else {
-      row.insert(row.end(), 5, "-");
+      row.insert(row.end(), 6, "-");
     }
     table.push_back(row);
   }
@@ -95,10 +101,11 @@ void writeJsonReport(const ivqr& file, const std::vector<int>& chosen,
       json.numeral("min", extremes.min);
       json.numeral("max", extremes.max);
       json.number("mean", s.mean());
+      json.number("std", s.standardDeviation());
       json.instant("first", cli::instant(file, s.firstRow()), form);
       json.instant("last", cli::instant(file, s.lastRow()), form);
     } else {
-      for (const char* key : {"min", "max", "mean", "first", "last"}) json.null(key);
+      for (const char* key : {"min", "max", "mean", "std", "first", "last"}) json.null(key);
     }
     json.byteStrings();
     json.endObject();

@@ -1,8 +1,10 @@
-// vqrdump --stats: per channel count, minimum, maximum, mean, first and last instants.
+// vqrdump --stats: per channel count, minimum, maximum, mean, standard deviation, first and
+// last instants.
 #include "vqrdump/stats.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -32,12 +34,14 @@ TEST(Stats, RecordingTable) {
             "from       01.01.2000 00:00:00.000000\n"
             "to         01.01.2000 00:00:20.000000\n"
             "\n"
-            "number  name  unit  count  min   max    mean   first                       last\n"
-            "1       X     nT    2      12.5  13     12.75  01.01.2000 00:00:00.000000  "
-            "01.01.2000 00:00:10.000000\n"
-            "2       T     degC  2      -3.5  21.75  9.125  01.01.2000 00:00:10.000000  "
-            "01.01.2000 00:00:20.000000\n"
-            "3       -     -     0      -     -      -      -                           -\n");
+            "number  name  unit  count  min   max    mean   std                 first"
+            "                       last\n"
+            "1       X     nT    2      12.5  13     12.75  0.3535533905932738  "
+            "01.01.2000 00:00:00.000000  01.01.2000 00:00:10.000000\n"
+            "2       T     degC  2      -3.5  21.75  9.125  17.854446224960324  "
+            "01.01.2000 00:00:10.000000  01.01.2000 00:00:20.000000\n"
+            "3       -     -     0      -     -      -      -                   -"
+            "                           -\n");
 }
 
 TEST(Stats, NoRowsChosen) {
@@ -51,8 +55,8 @@ TEST(Stats, NoRowsChosen) {
             "from       none\n"
             "to         none\n"
             "\n"
-            "number  name  unit  count  min  max  mean  first  last\n"
-            "2       T     degC  0      -    -    -     -      -\n");
+            "number  name  unit  count  min  max  mean  std  first  last\n"
+            "2       T     degC  0      -    -    -     -    -      -\n");
 }
 
 // The plain computation: every sample read at once through the library.
@@ -60,7 +64,20 @@ struct Plain {
   long long count = 0;
   double min = 0, max = 0, sum = 0;
   int first = -1, last = -1;
+  double std = 0;  // the sample standard deviation, from the mean in a second pass
 };
+
+// The sample standard deviation of the defined values, in two passes in long double.
+double plainDeviation(const std::vector<double>& values) {
+  long double sum = 0, squares = 0;
+  long long n = 0;
+  for (double v : values)
+    if (UNDEF::isValid(v)) sum += v, ++n;
+  const long double mean = sum / n;
+  for (double v : values)
+    if (UNDEF::isValid(v)) squares += (v - mean) * (v - mean);
+  return static_cast<double>(std::sqrt(squares / (n - 1)));
+}
 
 Plain plainStats(const std::string& path, int number, int from, int to) {
   ivqr file(path);
@@ -76,6 +93,7 @@ Plain plainStats(const std::string& path, int number, int from, int to) {
     p.last = from + i;
     ++p.count;
   }
+  p.std = plainDeviation(values);
   return p;
 }
 
@@ -112,6 +130,7 @@ TEST(Stats, AgainstThePlainComputation) {
     EXPECT_EQ(s["min"].numberValue, p.min);
     EXPECT_EQ(s["max"].numberValue, p.max);
     EXPECT_NEAR(s["mean"].numberValue, p.sum / p.count, 1e-9 * std::abs(p.sum / p.count));
+    EXPECT_NEAR(s["std"].numberValue, p.std, 1e-12 * p.std);
     // One second per row from 2000-01-01 00:00:00 = 946684800 s after 1970.
     EXPECT_EQ(s["first"].numberText, std::to_string(946684800 + p.first) + ".000000");
     EXPECT_EQ(s["last"].numberText, std::to_string(946684800 + p.last) + ".000000");
@@ -155,10 +174,11 @@ TEST(Stats, JsonNullsWhereNumbersAreMissing) {
   EXPECT_TRUE(f["min"].isNull());
   EXPECT_EQ(f["max"].numberValue, 2.5);
   EXPECT_TRUE(f["mean"].isNull());
+  EXPECT_TRUE(f["std"].isNull());
   EXPECT_EQ(f["first"].utf8(), "01.01.2000 00:00:00.000000");
   const json_test::Value& empty = doc["channels"][1];
   EXPECT_EQ(empty["count"].numberValue, 0);
-  for (const char* key : {"min", "max", "mean", "first", "last"})
+  for (const char* key : {"min", "max", "mean", "std", "first", "last"})
     EXPECT_TRUE(empty[key].isNull()) << key;
   EXPECT_EQ(empty["name"].utf8(), "");
 }
@@ -186,6 +206,53 @@ TEST(ChannelStats, UndefinedValuesPassedOver) {
   EXPECT_EQ(stats.mean(), 1.0);
   EXPECT_EQ(stats.firstRow(), 1);
   EXPECT_EQ(stats.lastRow(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Values far from zero that differ little (a mean 3.5e9 times the deviation): the sum
+// of squares minus the squared sum would cancel every digit and more, Welford's merged
+// blocks keep all but what the values' own rounding (about 1e-7 of the deviation per
+// value) allows. Blocks of every size around the vector lanes give the statistics of
+// the plain two passes.
+TEST(ChannelStats, StandardDeviationOfCloseValuesInAnyBlocks) {
+  std::mt19937 random(7);
+  std::vector<double> values;
+  for (int i = 0; i < 5000; ++i)
+    values.push_back(i % 97 == 0 ? static_cast<double>(UNDEF::Undef)
+                                 : 1e9 + static_cast<double>(random() % 1000) * 1e-3);
+  const double expected = plainDeviation(values);
+  for (const int block : {1, 3, 7, 8, 9, 64, 1000, 5000}) {
+    vqrdump::ChannelStats stats;
+    for (int first = 0; first < static_cast<int>(values.size()); first += block)
+      stats.add(values.data() + first, std::min(block, static_cast<int>(values.size()) - first),
+                first);
+    EXPECT_NEAR(stats.standardDeviation(), expected, 1e-6 * expected) << "blocks of " << block;
+    EXPECT_EQ(stats.count(), 5000 - 52);
+    EXPECT_EQ(stats.firstRow(), 1);
+    EXPECT_EQ(stats.lastRow(), 4999);
+  }
+}
+
+// n - 1 needs two samples; minus infinity leaves no finite deviation.
+TEST(ChannelStats, NoStandardDeviationWithoutTwoFiniteSamples) {
+  const double one[] = {static_cast<double>(UNDEF::Undef), 5.0};
+  vqrdump::ChannelStats single;
+  single.add(one, 2, 0);
+  EXPECT_EQ(single.count(), 1);
+  EXPECT_TRUE(std::isnan(single.standardDeviation()));
+  const double withInfinity[] = {1.0, -std::numeric_limits<double>::infinity(), 3.0};
+  vqrdump::ChannelStats infinite;
+  infinite.add(withInfinity, 3, 0);
+  EXPECT_TRUE(std::isnan(infinite.standardDeviation()));
+  EXPECT_EQ(infinite.minimum(), -std::numeric_limits<double>::infinity());
+  const double two[] = {1.0, 3.0};
+  vqrdump::ChannelStats pair;
+  pair.add(two, 1, 0);
+  pair.add(two + 1, 1, 1);
+  EXPECT_EQ(pair.standardDeviation(), std::sqrt(2.0));
 }
 
 }  // namespace
