@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "cli/grid.h"
+#include "cli/instant_writer.h"
 #include "datafile/undef.h"
 #include "vqrdump/number_text.h"
 #include "vqrdump/sample_digits.h"
@@ -53,6 +54,7 @@ int writeCsv(ivqr& file, const std::vector<int>& chosen, const cli::Rows& rows,
     for (int index : chosen) digits.emplace_back(*file.Chan(index), entries);
   }
 
+  cli::InstantWriter instants(options.time);
   for (int first = rows.first; first < rows.end && out;) {
     const int n = static_cast<int>(
         std::min<std::size_t>(blockRows, static_cast<std::size_t>(rows.end - first)));
@@ -69,7 +71,7 @@ int writeCsv(ivqr& file, const std::vector<int>& chosen, const cli::Rows& rows,
           any = UNDEF::isValid(values[i * blockRows + r]);
         if (!any) continue;
       }
-      text += cli::instantText(cli::instant(file, first + static_cast<long long>(r)), options.time);
+      instants.append(text, cli::instant(file, first + static_cast<long long>(r)));
       for (std::size_t i = 0; i < channels; ++i) {
         const double value = values[i * blockRows + r];
         text += ',';
