@@ -1,0 +1,50 @@
+#!/usr/bin/python3
+"""What a numpy or pandas program does with the long channel of bench/run_vqrdump.sh,
+timed inside the program and printed in seconds (run_vqrdump.sh measures the peak):
+
+    vqrdump_python.py stats SAMPLE_FILE
+        numpy.fromfile of the f4 sample file, as float64, masked where undefined, and the
+        statistics that vqrdump --stats prints: count, minimum, maximum, mean and the
+        sample standard deviation. The time includes the read.
+    vqrdump_python.py csv SAMPLE_FILE ROWS START SAMPLING_MS
+        a DataFrame of the first ROWS samples (undefined as NaN) indexed by their instants,
+        built untimed, then DataFrame.to_csv to /dev/null with pandas' default float
+        format: the time of to_csv alone.
+"""
+import sys
+import time
+
+import numpy as np
+
+UNDEFINED_FROM = np.float32(1.5e38)  # an f4 sample at or above this is undefined
+
+
+def stats(path):
+    start = time.perf_counter()
+    raw = np.fromfile(path, dtype="<f4")
+    values = np.ma.masked_greater_equal(raw.astype(np.float64), UNDEFINED_FROM)
+    result = (values.count(), values.min(), values.max(), values.mean(), values.std(ddof=1))
+    seconds = time.perf_counter() - start
+    print(f"{seconds:.4f}", *result, file=sys.stdout)
+
+
+def csv(path, rows, first, sampling_ms):
+    import pandas as pd
+
+    raw = np.fromfile(path, dtype="<f4", count=rows)
+    values = raw.astype(np.float64)
+    values[raw >= UNDEFINED_FROM] = np.nan
+    index = pd.date_range(first, periods=rows, freq=f"{sampling_ms}ms", name="time")
+    frame = pd.DataFrame({"signal": values}, index=index)
+    start = time.perf_counter()
+    frame.to_csv("/dev/null")
+    print(f"{time.perf_counter() - start:.4f}")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "stats":
+        stats(sys.argv[2])
+    elif len(sys.argv) == 6 and sys.argv[1] == "csv":
+        csv(sys.argv[2], int(sys.argv[3]), sys.argv[4], int(sys.argv[5]))
+    else:
+        sys.exit(__doc__)
