@@ -45,7 +45,7 @@ StagedOutput::~StagedOutput() {
   };
   for (auto& staged : files) drop(*staged.second);
   if (header) drop(*header);
-  for (const auto& left : leftBehind) removeOurs(left.first, left.second);
+  for (const auto& left : leftBehind) removeParked(left.first, left.second);
   releaseLock();
   if (dirFd >= 0) call().close(dirFd);
 }
@@ -74,10 +74,13 @@ bool StagedOutput::untouched(const std::string& name, const std::set<FileId>& fi
   struct stat st;
   if (call().statusAt(dirFd, name.c_str(), &st) != 0) return errno == ENOENT;
   if (files.count(idOf(st)) != 0) return false;
-  // A symlink is replaced or removed itself, but the input may be read through it.
+  // A symlink is replaced or removed itself, but the input may be read through it; one
+  // that leads nowhere (or nowhere this process may look) cannot lead to it.
+  if (!S_ISLNK(st.st_mode)) return true;
   struct stat target;
-  return !S_ISLNK(st.st_mode) || ::fstatat(dirFd, name.c_str(), &target, 0) != 0 ||
-         files.count(idOf(target)) == 0;
+  if (call().statusThroughAt(dirFd, name.c_str(), &target) != 0)
+    return errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == EACCES;
+  return files.count(idOf(target)) == 0;
 }
 
 bool StagedOutput::prepare(int channels, const std::set<FileId>& inputFiles) {
@@ -246,6 +249,13 @@ bool StagedOutput::stageable(const std::string& final) {
          untouched(final, untouchable);
 }
 
+bool StagedOutput::removeParked(const std::string& name, const FileId& id) const {
+  // An old file may be a symlink, which goes itself; its target is never touched.
+  struct stat st;
+  return call().statusAt(dirFd, name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && idOf(st) == id &&
+         call().unlinkAt(dirFd, name.c_str()) == 0;
+}
+
 StagedOutput::Staging StagedOutput::stage(chan& target, std::uint64_t bytes) {
   const std::string final = outputFileName(target.File());
   if (!stageable(final)) return Staging::failed;
@@ -329,6 +339,9 @@ bool StagedOutput::headerAccepted(const std::string& text) const {
 bool StagedOutput::park(const std::string& name, std::vector<Parked>& parked) {
   struct stat st;
   if (call().statusAt(dirFd, name.c_str(), &st) != 0) return errno == ENOENT;
+  // A directory cannot be parked on a file: one under a name that the new output takes
+  // fails that rename (and the commit is undone); one under a name it lacks stays.
+  if (S_ISDIR(st.st_mode)) return true;
   if (!untouched(name, untouchable)) return false;
   // An empty file of ours for the old one to be renamed onto: rename never replaces a
   // directory with a file, and a name that someone else took meanwhile is not ours.
@@ -380,7 +393,8 @@ bool StagedOutput::commit(vqr& output) {
   // The replaced header's permissions, if there is one.
   struct stat old;
   if (call().statusAt(dirFd, headerName.c_str(), &old) == 0) {
-    if (S_ISREG(old.st_mode)) (void)::fchmod(header->fd, old.st_mode & 07777);
+    // A file system without permissions still takes the header.
+    if (S_ISREG(old.st_mode)) (void)call().changeMode(header->fd, old.st_mode & 07777);
   } else if (errno != ENOENT) {
     return false;
   }
@@ -402,19 +416,23 @@ bool StagedOutput::commit(vqr& output) {
     if (!untouched(file, untouchable)) return false;
     removed.push_back(file);
   }
-  // Where each old file goes: the header's parking first, then one per sample file.
+  // Where each old file goes: the header's parking first, then those of the sample files
+  // that the new output lacks, then one per sample file that a new one replaces.
   std::vector<Parked> parked;
   std::vector<std::size_t> parkedAt;  // index in parked + 1, 0: nothing to park
   if (!park(headerName, parked)) return false;
   const std::size_t headerParked = parked.size();
+  for (const std::string& file : removed)
+    if (!park(file, parked)) return false;
+  const std::size_t lackedParked = parked.size();
   for (const Staged* file : placing) {
     const std::size_t before = parked.size();
     if (!park(file->final, parked)) return false;
     parkedAt.push_back(parked.size() > before ? parked.size() : 0);
   }
 
-  // From here a kill leaves no header rather than the old one over new samples; a
-  // failure renames back what was renamed.
+  // From here a kill leaves no header rather than the old one over new samples or over
+  // missing ones; a failure renames back what was renamed.
   std::vector<std::pair<std::string, std::string>> renamed;  // from, to
   const auto move = [&](const std::string& from, const std::string& to) {
     if (call().renameAt(dirFd, from.c_str(), to.c_str()) != 0) return false;
@@ -422,6 +440,8 @@ bool StagedOutput::commit(vqr& output) {
     return true;
   };
   bool moved = headerParked == 0 || move(headerName, parked.front().parking);
+  for (std::size_t i = headerParked; moved && i < lackedParked; ++i)
+    moved = move(parked[i].name, parked[i].parking);
   for (std::size_t i = 0; moved && i < placing.size(); ++i) {
     Staged& file = *placing[i];
     moved = (parkedAt[i] == 0 || move(file.final, parked[parkedAt[i] - 1].parking)) &&
@@ -436,13 +456,12 @@ bool StagedOutput::commit(vqr& output) {
   }
   header->placed = true;
 
-  // The old files go once the new header is in place: first those under names that the
-  // new header does not name (a kill now leaves nothing but parked files, which the next
-  // run removes), then the parked ones; one that cannot go now is tried again at the end.
-  for (const std::string& file : removed) call().unlinkAt(dirFd, file.c_str());
+  // The old files go once the new header is in place; all of them are parked, so that a
+  // kill now leaves only temporary names, which the next run removes. One that cannot go
+  // now is tried again at the end.
   std::vector<std::pair<std::string, FileId>> left;
   for (const Parked& p : parked)
-    if (!removeOurs(p.parking, p.id)) left.emplace_back(p.parking, p.id);
+    if (!removeParked(p.parking, p.id)) left.emplace_back(p.parking, p.id);
   leftBehind.swap(left);
   // In place, but reported when the renames may not survive a crash.
   return call().syncDirectoryAt(dirFd) == 0;

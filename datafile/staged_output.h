@@ -23,12 +23,13 @@
 //
 // The commit writes the new header whole and reads it back with the library's own reader
 // (a header that no reader would accept is never committed), syncs it, parks the old
-// header and the old sample files that new ones replace under temporary names, renames
-// the new files into place, the header last, and only then removes what it parked and
-// the old sample files that the new output lacks, and syncs the directory. A failure
-// inside the commit renames everything back: the old output stays exactly as it was.
-// Only a kill inside the commit's renames (or a failure of that undo) can leave no
-// header, and never a header over samples that it does not describe. Sample files are
+// header, then the old sample files that the new output lacks and those that new ones
+// replace, under temporary names, renames the new files into place, the header last, and
+// only then removes what it parked, and syncs the directory. A failure inside the commit
+// renames everything back: the old output stays exactly as it was. Only a kill inside
+// the commit's renames (or a failure of that undo) can leave no header, and never a
+// header over samples that it does not describe, nor the new header beside old sample
+// files that it does not name. Sample files are
 // not synced: the output can always be made again from its input, and a sample file that
 // did not reach the disk before a crash comes back short, which every reader reports.
 //
@@ -131,6 +132,9 @@ class StagedOutput {
   bool stageable(const std::string& final);  // a sample file's final name under base
   bool isOurs(const std::string& name, const FileId& id) const;
   bool removeOurs(const std::string& name, const FileId& id) const;  // true: removed
+  // Removes name when it is still the parked file id (an old one, perhaps a symlink, or
+  // the empty file made for it); true: removed.
+  bool removeParked(const std::string& name, const FileId& id) const;
   bool headerAccepted(const std::string& text) const;
   bool park(const std::string& name, std::vector<Parked>& parked);
   void undo(const std::vector<std::pair<std::string, std::string>>& renamed);

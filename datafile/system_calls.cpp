@@ -84,6 +84,12 @@ int statusAtName(int dir, const char* name, struct stat* status) {
   return ::fstatat(dir, name, status, AT_SYMLINK_NOFOLLOW);
 }
 
+int statusThroughName(int dir, const char* name, struct stat* status) {
+  return ::fstatat(dir, name, status, 0);
+}
+
+int changeFileMode(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+
 int renameAtNames(int dir, const char* from, const char* to) {
   return ::renameat(dir, from, dir, to);
 }
@@ -135,6 +141,8 @@ const table& systemTable() {
                          lockFile,
                          statusOf,
                          statusAtName,
+                         statusThroughName,
+                         changeFileMode,
                          renameAtNames,
                          unlinkAtName,
                          listNames,

@@ -56,6 +56,10 @@ struct table {
   int (*lock)(int fd);
   int (*fileStatus)(int fd, struct stat* status);
   int (*statusAt)(int dir, const char* name, struct stat* status);
+  // As statusAt, of the file that a symlink under name leads to.
+  int (*statusThroughAt)(int dir, const char* name, struct stat* status);
+  // Gives fd the permissions mode.
+  int (*changeMode)(int fd, mode_t mode);
   int (*renameAt)(int dir, const char* from, const char* to);
   int (*unlinkAt)(int dir, const char* name);
   // The names in dir but "." and "..".

@@ -1,13 +1,21 @@
 // A whole staged write (prepare with its lock and clean-up, staging, finishing, the commit
 // and the end) with each of its system calls failed in turn, over an older output, with a
 // leftover of a killed run beside it: channels 1 and 2 replaced by channel 1 (an old
-// sample file to remove), and channel 2 replaced by channels 1 and 2 (a new sample file
-// with nothing to park, then one with an old file to park); once with unnamed temporary
-// files and once with named ones (a file system without unnamed files). A failure before the new
-// header's rename leaves the old output exactly as it was, byte for byte; one after it leaves the
-// new output whole; no temporary file or lock is left, but for the one whose removal or check was
-// the call that failed, and a run after it leaves none.
+// sample file to remove; the killed run's lock left too), and channel 2 replaced by
+// channels 1 and 2 (a new sample file with nothing to park, then one with an old file to
+// park, which is a symlink to a file outside the output); once with unnamed temporary
+// files and once with named ones (a file system without unnamed files). A failure before
+// the new header's rename leaves the old output exactly as it was, byte for byte; one
+// after it leaves the new output whole; no temporary file or lock is left, but for the
+// one whose removal or check was the call that failed, and a run after it leaves none.
+// The same write is also ended (as a SIGKILL would end it) just before each of its calls:
+// then the old output stays whole, or the new one is whole (without the old sample file it
+// lacks), or, killed inside the commit's renames, there is no header; the next run cleans
+// up and commits. A symlink's target is never touched.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -34,22 +42,66 @@ struct Shape {
   const char* name;
   std::vector<int> oldChannels;
   std::vector<int> newChannels;
+  bool staleLock;     // a killed run's lock file beside the output, held by nobody
+  bool linkedSecond;  // base.2 a symlink to elsewhere.2
 };
 
 void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.name; }
 
-const Shape shapes[] = {{"OneOfTwo", {1, 2}, {1}}, {"TwoOverTheSecond", {2}, {1, 2}}};
+const Shape shapes[] = {{"OneOfTwo", {1, 2}, {1}, true, false},
+                        {"TwoOverTheSecond", {2}, {1, 2}, false, true}};
 
-// The older output: base.vqr with the channels of three samples.
-void makeOldOutput(const std::string& base, const std::vector<int>& numbers) {
+bool isLink(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The older output in dir as "out", its channels of three samples, with what the shape
+// leaves beside it; what its files hold.
+struct OldOutput {
+  std::string header, first, second;
+};
+
+void makeOldOutput(const TempDir& dir, const Shape& shape, OldOutput& made) {
+  const std::string base = dir / "out";
   vqr old;
   old.create(base);
-  for (int number : numbers) {
+  for (int number : shape.oldChannels) {
     const std::vector<double> samples(3, number);
     ASSERT_NE(old.add(number, vqr_code::f4, 0), nullptr);
     ASSERT_EQ(old.write(number, 3, samples.data()), vqr_status::ok);
   }
   ASSERT_TRUE(old.close(vqr_header::text));
+  testing_support::writeFile(base + ".2.tmpAbCd12", "left by a killed run");
+  if (shape.staleLock) testing_support::writeFile(base + ".vqr.lock", "");
+  if (shape.linkedSecond) {
+    std::filesystem::rename(base + ".2", dir / "elsewhere.2");
+    std::filesystem::create_symlink("elsewhere.2", base + ".2");
+  }
+  made = {readFile(base + ".vqr"), readFile(base + ".1"), readFile(base + ".2")};
+}
+
+// The old output exactly as it was, its symlink still one.
+void expectOldOutput(const TempDir& dir, const Shape& shape, const OldOutput& old) {
+  const std::string base = dir / "out";
+  EXPECT_EQ(readFile(base + ".vqr"), old.header);
+  EXPECT_EQ(readFile(base + ".1"), old.first);
+  EXPECT_EQ(readFile(base + ".2"), old.second);
+  EXPECT_EQ(fileExists(base + ".1"), shape.oldChannels.front() == 1);
+  EXPECT_EQ(isLink(base + ".2"), shape.linkedSecond);
+}
+
+// The new output whole, without the old sample file it lacks.
+void expectNewOutput(const TempDir& dir, const Shape& shape, const std::string& newHeader) {
+  const std::string base = dir / "out";
+  EXPECT_EQ(readFile(base + ".vqr"), newHeader);
+  EXPECT_EQ(readFile(base + ".1").size(), 16u);
+  const bool second = shape.newChannels.size() > 1;
+  EXPECT_EQ(fileExists(base + ".2"), second);
+  if (second) {
+    EXPECT_EQ(readFile(base + ".2").size(), 16u);
+    EXPECT_FALSE(isLink(base + ".2"));
+  }
 }
 
 std::vector<std::string> stagedFiles(const std::string& dir) {
@@ -99,17 +151,13 @@ class StagedWriteFaults : public testing::TestWithParam<std::tuple<bool, Shape>>
 TEST_P(StagedWriteFaults, EveryCallFailedInTurnLeavesTheOldOutputOrTheNewOneWhole) {
   const bool named = std::get<0>(GetParam());
   const Shape& shape = std::get<1>(GetParam());
-  const bool removes = shape.newChannels.size() < shape.oldChannels.size();
   int failures = 0;
   for (int k = 1;; ++k) {
     SCOPED_TRACE("call " + std::to_string(k));
     TempDir dir;
     const std::string base = dir / "out";
-    makeOldOutput(base, shape.oldChannels);
-    testing_support::writeFile(base + ".2.tmpAbCd12", "left by a killed run");
-    const std::string oldHeader = readFile(base + ".vqr");
-    const std::string oldFirst = readFile(base + ".1");
-    const std::string oldSecond = readFile(base + ".2");
+    OldOutput old;
+    makeOldOutput(dir, shape, old);
     std::string newHeader;
     bool committed = false;
     std::vector<std::string> calls;
@@ -120,11 +168,12 @@ TEST_P(StagedWriteFaults, EveryCallFailedInTurnLeavesTheOldOutputOrTheNewOneWhol
       calls = failing_calls::log().calls;
       failed = failing_calls::log().failed;
     }
+    if (shape.linkedSecond) {
+      EXPECT_EQ(readFile(dir / "elsewhere.2"), old.second);
+    }
     if (failed.empty()) {  // k is past the last call: the write as it runs
       EXPECT_TRUE(committed);
-      EXPECT_EQ(readFile(base + ".vqr"), newHeader);
-      EXPECT_EQ(readFile(base + ".1").size(), 16u);
-      EXPECT_EQ(fileExists(base + ".2"), !removes);
+      expectNewOutput(dir, shape, newHeader);
       EXPECT_TRUE(stagedFiles(dir.path()).empty());
       const bool madeUnnamed =
           std::find(calls.begin(), calls.end(), "createUnnamed") != calls.end();
@@ -143,33 +192,28 @@ TEST_P(StagedWriteFaults, EveryCallFailedInTurnLeavesTheOldOutputOrTheNewOneWhol
     const bool headerRenamed = headerRename != failedAt && headerRename + 1 != failedAt;
     // Calls whose failure the write gets over: a second look at the lock (it is taken
     // again), the listing or a removal of leftovers (a later run removes them), the
-    // reservation of room, and the removals after the new header is in place.
+    // reservation of room, the old header's permissions (a file system may have none),
+    // and the removals after the new header is in place.
     const bool overcome = headerRenamed || failed == "statusAt out.vqr.lock" ||
                           failed == "listDirectory" || failed == "unlinkAt out.2.tmpAbCd12" ||
-                          failed == "reserve";
+                          failed == "reserve" || failed == "changeMode";
     if (committed || headerRenamed) {
       EXPECT_TRUE(overcome) << testing::PrintToString(calls);
       // Once the header is in place only the directory's sync is a failed commit.
       EXPECT_EQ(committed, !failing_calls::failedIs("syncDirectoryAt"));
-      EXPECT_EQ(readFile(base + ".vqr"), newHeader);
-      EXPECT_EQ(readFile(base + ".1").size(), 16u);
-      if (!removes) {
-        EXPECT_EQ(readFile(base + ".2").size(), 16u);
-      } else if (failed != "unlinkAt out.2" && failed != "statusAt out.2") {
-        EXPECT_FALSE(fileExists(base + ".2"));
-      }
+      // The old sample file that the new output lacks was parked before the header's
+      // rename: whatever fails after it, that name is gone.
+      expectNewOutput(dir, shape, newHeader);
     } else {
-      EXPECT_EQ(readFile(base + ".vqr"), oldHeader);
-      EXPECT_EQ(readFile(base + ".1"), oldFirst);
-      EXPECT_EQ(readFile(base + ".2"), oldSecond);
-      EXPECT_EQ(fileExists(base + ".1"), removes);
+      expectOldOutput(dir, shape, old);
     }
-    // What a failure may leave: the killed run's leftover where the clean-up did not come
-    // so far, the file whose check or removal failed, or a named file whose identity could
-    // not be had (a temporary, or the lock it made).
+    // What a failure may leave: the killed run's leftover and lock where the clean-up did
+    // not come so far, the file whose check or removal failed, or a named file whose
+    // identity could not be had (a temporary, or the lock it made).
     std::vector<std::string> left = stagedFiles(dir.path());
-    left.erase(std::remove(left.begin(), left.end(), "out.2.tmpAbCd12"), left.end());
-    left.erase(std::remove(left.begin(), left.end(), nameIn(failed)), left.end());
+    for (const std::string& kept : {std::string("out.2.tmpAbCd12"), nameIn(failed),
+                                    std::string(shape.staleLock ? "out.vqr.lock" : "")})
+      left.erase(std::remove(left.begin(), left.end(), kept), left.end());
     if (failed == "fileStatus" && left.size() == 1) left.clear();
     EXPECT_TRUE(left.empty()) << left.front() << " of " << calls.size() << " calls";
     // The next run cleans up and commits.
@@ -178,6 +222,54 @@ TEST_P(StagedWriteFaults, EveryCallFailedInTurnLeavesTheOldOutputOrTheNewOneWhol
     EXPECT_TRUE(stagedFiles(dir.path()).empty());
   }
   EXPECT_GT(failures, 30);
+}
+
+TEST_P(StagedWriteFaults, AKillBeforeEveryCallLeavesTheOldOutputTheNewOneOrNoHeader) {
+  const bool named = std::get<0>(GetParam());
+  const Shape& shape = std::get<1>(GetParam());
+  int kills = 0, headerless = 0;
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("killed before call " + std::to_string(k));
+    TempDir dir;
+    const std::string base = dir / "out";
+    OldOutput old;
+    makeOldOutput(dir, shape, old);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const failing_calls::FailCall kill(k, named, failing_calls::Fault::kills);
+      std::string ignored;
+      ::_exit(writeNew(base, shape.newChannels, ignored) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 0) break;  // k is past the last call
+    ASSERT_EQ(WEXITSTATUS(status), failing_calls::killedStatus);
+    ++kills;
+    if (shape.linkedSecond) {
+      EXPECT_EQ(readFile(dir / "elsewhere.2"), old.second);
+    }
+    const std::string header = readFile(base + ".vqr");
+    if (!fileExists(base + ".vqr")) {
+      ++headerless;
+    } else if (header == old.header) {
+      expectOldOutput(dir, shape, old);
+    } else {
+      // The new header's text, as the next run gives it.
+      std::string newHeader;
+      const std::string scratch = dir / "scratch";
+      std::filesystem::create_directory(scratch);
+      ASSERT_TRUE(writeNew(scratch + "/out", shape.newChannels, newHeader));
+      expectNewOutput(dir, shape, newHeader);
+    }
+    // The next run removes what the killed one left.
+    std::string again;
+    ASSERT_TRUE(writeNew(base, shape.newChannels, again));
+    EXPECT_TRUE(stagedFiles(dir.path()).empty()) << testing::PrintToString(stagedFiles(dir.path()));
+  }
+  EXPECT_GT(kills, 30);
+  EXPECT_GT(headerless, 0);  // the commit's renames were reached
 }
 
 INSTANTIATE_TEST_SUITE_P(Temporaries, StagedWriteFaults,

@@ -1,9 +1,12 @@
 // The file replacement's system calls (datafile/system_calls.h) swapped for ones
-// that count themselves and fail the k-th call with EIO, for the k-th-call fault tests.
+// that count themselves and fail the k-th call with EIO, or end the process there as a
+// kill would, for the k-th-call fault tests.
 // The staged writer's temporary files are unnamed ones (where the file system has them)
 // or named ones: FailCall takes the kind, so that both are tried.
 #ifndef VQR_TESTS_SUPPORT_FAILING_CALLS_H
 #define VQR_TESTS_SUPPORT_FAILING_CALLS_H
+
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -15,9 +18,15 @@ namespace failing_calls {
 
 // What the swapped calls did: each call as "name argument", in order, and the one that
 // failed ("" when none did).
+// What the k-th call does: fail with EIO, or end the process before it is made, as a
+// SIGKILL just then would (the exit status is then killedStatus).
+enum class Fault { fails, kills };
+constexpr int killedStatus = 128 + 9;
+
 struct Log {
   int failAt = 0;
   bool named = false;  // no unnamed files: the writer falls back to named ones
+  Fault fault = Fault::fails;
   std::vector<std::string> calls;
   std::string failed;
 };
@@ -32,6 +41,7 @@ inline bool fails(const std::string& call) {
   Log& l = log();
   l.calls.push_back(call);
   if (static_cast<int>(l.calls.size()) != l.failAt) return false;
+  if (l.fault == Fault::kills) ::_exit(killedStatus);
   l.failed = call;
   errno = EIO;
   return true;
@@ -83,6 +93,11 @@ inline const system_calls::table& failing() {
       [](int dir, const char* name, struct stat* st) {
         return fails(std::string("statusAt ") + name) ? -1 : own().statusAt(dir, name, st);
       },
+      [](int dir, const char* name, struct stat* st) {
+        return fails(std::string("statusThroughAt ") + name) ? -1
+                                                             : own().statusThroughAt(dir, name, st);
+      },
+      [](int fd, mode_t mode) { return fails("changeMode") ? -1 : own().changeMode(fd, mode); },
       [](int dir, const char* from, const char* to) {
         return fails(std::string("renameAt ") + from + " " + to) ? -1
                                                                  : own().renameAt(dir, from, to);
@@ -98,14 +113,15 @@ inline const system_calls::table& failing() {
   return calls;
 }
 
-// While it lives, call k (from 1) fails; k past the last call: none does. named: the
-// staged writer finds no unnamed files and makes named ones.
+// While it lives, call k (from 1) fails, or ends the process; k past the last call: none
+// does. named: the staged writer finds no unnamed files and makes named ones.
 class FailCall {
  public:
-  explicit FailCall(int k, bool named = false) {
+  explicit FailCall(int k, bool named = false, Fault fault = Fault::fails) {
     log() = Log{};
     log().failAt = k;
     log().named = named;
+    log().fault = fault;
     system_calls::calls() = failing();
   }
   ~FailCall() { system_calls::calls() = own(); }
