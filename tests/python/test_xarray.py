@@ -242,6 +242,14 @@ def test_drop_variables(tmp_path):
     assert list(xr.open_dataset(path, drop_variables="a").data_vars) == ["b", "c", "d"]
 
 
+def test_drop_variables_of_the_coordinates(example):
+    ds = xr.open_dataset(example, drop_variables=["latitude", "time", "pressure"])
+    assert sorted(ds.coords) == ["height", "longitude"]
+    assert list(ds.data_vars) == ["temperature", "wind speed"] and ds.sizes == {"time": 8}
+    with vqr.open(example) as f:
+        same_bits(ds["wind speed"].values, f.read(2))
+
+
 def test_thirty_days_open_as_the_month(tmp_path):
     pytest.importorskip("dask")
     per_day = 144  # every 10 minutes
