@@ -110,6 +110,23 @@ def test_only_what_is_asked_with_the_units(example):
             f.to_pandas(start=3, count=6)
 
 
+def read_bytes():
+    with open("/proc/self/io") as io_counts:
+        return int(next(line for line in io_counts if line.startswith("rchar:")).split()[1])
+
+
+def test_a_window_of_one_channel_reads_only_its_bytes(tmp_path):
+    n = 1_000_000
+    vqr.write(tmp_path / "f", np.datetime64("2024-01-01"), 1,
+              [np.arange(n) % 1000.0 for _ in range(4)], names=list("abcd"), code="u3")
+    with vqr.open(tmp_path / "f") as f:
+        before = read_bytes()
+        frame = f.to_pandas(channels=["c"], start=500_000, count=1000)
+        assert read_bytes() - before <= 1000 * 3 + 4096  # code u3: 3 bytes a sample
+        np.testing.assert_array_equal(frame["c"].to_numpy(), f.read(2, start=500_000, count=1000))
+        assert frame.index[0] == pd.Timestamp("2024-01-01") + pd.Timedelta(500_000, "s")
+
+
 def test_a_window_inside_a_datetime_index_of_a_grid_that_is_not(tmp_path):
     vqr.write(tmp_path / "f", np.datetime64("2262-04-11T23:47:14"), 1, [np.arange(5.0)])
     with vqr.open(tmp_path / "f") as f:
