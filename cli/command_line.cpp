@@ -66,6 +66,34 @@ Parsed parse(int argc, const char* const* argv, const std::vector<Option>& optio
   return Parsed::run;
 }
 
+std::string optionHelp(const std::vector<Option>& options, std::size_t column) {
+  std::string text;
+  for (const Option& option : options) {
+    std::string line = std::string("  ") + option.name;
+    if (option.value != nullptr) line += std::string(" ") + option.value;
+    if (line.size() + 2 > column) {
+      text += line + '\n';
+      line.clear();
+    }
+    line.resize(column, ' ');
+    for (const char* help = option.help;;) {
+      const char* end = help;
+      while (*end != '\0' && *end != '\n') ++end;
+      text += line.append(help, end) + '\n';
+      if (*end == '\0') break;
+      help = end + 1;
+      line.assign(column, ' ');
+    }
+  }
+  return text;
+}
+
+std::string standardOptionHelp(std::size_t column) {
+  return optionHelp({{"--help (-h)", Takes::nothing, nullptr, "print this help and exit"},
+                     {"--version", Takes::nothing, nullptr, "print the version and exit"}},
+                    column);
+}
+
 std::string tryHelp(const std::string& program) {
   return "Try '" + program + " --help' for more information.";
 }

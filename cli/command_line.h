@@ -4,6 +4,7 @@
 #ifndef VQR_CLI_COMMAND_LINE_H
 #define VQR_CLI_COMMAND_LINE_H
 
+#include <cstddef>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -15,11 +16,26 @@ namespace cli {
 // missing one ("Missing number after --count", "Missing value after --from").
 enum class Takes { nothing, text, number };
 
-// One option of a program: "--name", or a short "-x".
+// One option of a program: "--name", or a short "-x", with what --help says of it. A
+// program's table of them is what its parser accepts and what its usage text lists, and
+// the bash completion reads that text: the three never disagree.
 struct Option {
   const char* name;
   Takes takes;
+  // The word --help shows after the name for the value: "N", "WHEN", "FILE.svg" (the
+  // completion then offers the .svg files), "native|iso|epoch" (it offers those words).
+  const char* value = nullptr;
+  // What --help says of the option, its lines separated by '\n'.
+  const char* help = "";
 };
+
+// The --help lines of options, in the order given: two blanks, the name and its value
+// word, then the help's first line from the column `column` (counted from 0; on a line of
+// its own when the name reaches it), its other lines below it.
+std::string optionHelp(const std::vector<Option>& options, std::size_t column = 19);
+
+// The --help lines of --help (with -h) and --version.
+std::string standardOptionHelp(std::size_t column = 19);
 
 // How a parse ended: run the program, print its help or its version, or a usage fault.
 enum class Parsed { run, help, version, fault };

@@ -86,7 +86,7 @@ int run(int argc, char** argv) {
     case cli::Parsed::fault:
       return cli::usageFault("vqrdump", problem, std::cerr);
     case cli::Parsed::help:
-      return cli::printText(std::cout, usage, std::cerr);
+      return cli::printText(std::cout, usage(), std::cerr);
     case cli::Parsed::version:
       return cli::printText(std::cout, cli::versionText("vqrdump"), std::cerr);
     case cli::Parsed::run:

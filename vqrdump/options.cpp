@@ -6,77 +6,96 @@
 
 namespace vqrdump {
 
-const char* const usage =
-    "Usage: vqrdump FILE [--json] [--channels LIST] [--time FORM]\n"
-    "       vqrdump FILE --csv [--units] [--exact] [--defined-only] [ROWS] [--channels LIST]\n"
-    "                  [--time FORM]\n"
-    "       vqrdump FILE --stats [--json] [--exact] [ROWS] [--channels LIST] [--time FORM]\n"
-    "       vqrdump FILE --plot FILE.svg [--width N] [ROWS] [--channels LIST] [--time FORM]\n"
-    "       vqrdump FILE --gaps [--json] [--min-gap N] [ROWS] [--channels LIST] [--time FORM]\n"
-    "Prints what the VQR data file FILE (FILE.vqr or FILE) holds. Without a mode: the\n"
-    "header's description and a check of every channel's sample file.\n"
-    "Modes:\n"
-    "  --csv            the samples as CSV: a header row \"time\" and the channel names,\n"
-    "                   then one row per grid index; an undefined sample is an empty field\n"
-    "  --stats          per channel: defined samples, minimum, maximum, mean, sample\n"
-    "                   standard deviation, and the first and last instants with a\n"
-    "                   defined sample\n"
-    "  --gaps           per channel: the stretches without data (not stored, or\n"
-    "                   undefined samples), each with its first and last instant and its\n"
-    "                   samples, then their number and their samples in all\n"
-    "  --plot FILE.svg  an SVG picture, one panel per channel against time, drawn as the\n"
-    "                   minimum and maximum of the samples in each pixel column; - for\n"
-    "                   standard output\n"
-    "Options:\n"
-    "  --json           the description, the statistics or the gaps as one JSON object\n"
-    "  --channels LIST  comma-separated channel numbers (digits only) or names, in the\n"
-    "                   order given (default: every channel in header order)\n"
-    "  --time native|iso|epoch\n"
-    "                   instants as the format's own text (21.11.2023 06:00:00.000000,\n"
-    "                   the default), ISO 8601 (2023-11-21T06:00:00.000000) or seconds\n"
-    "                   since 1970-01-01 00:00:00 (1700546400.000000), read as UTC\n"
-    "  --units          CSV column names with the channel's unit: \"name [unit]\"\n"
-    "  --exact          values as the shortest text of the calibrated double (CSV, the\n"
-    "                   minimum and maximum of --stats); the default is the shortest\n"
-    "                   text that is stored as the same sample again (7.85, not\n"
-    "                   7.8500000000000005)\n"
-    "  --defined-only   CSV rows only where a chosen channel has a defined sample\n"
-    "  --min-gap N      --gaps lists only gaps of at least N samples (default 1)\n"
-    "  --width N        columns of the plot, 10 to 10000 (default 1000)\n"
-    "  --help (-h)      print this help and exit\n"
-    "  --version        print the version and exit\n"
-    "ROWS, for --csv, --stats, --plot and --gaps:\n"
-    "  --from WHEN      first row: a grid index (digits only), an instant in the native\n"
-    "                   form, in ISO 8601 (2023-11-21T06:00:05, 2023-11-21 06:00, a bare\n"
-    "                   date for its midnight, Z or +HH:MM/-HH:MM after the time: the\n"
-    "                   recording's instants are UTC), or @SECONDS since 1970; an instant\n"
-    "                   between grid points starts at the next one\n"
-    "  --to WHEN        last row, inclusive, in the same forms; an instant between grid\n"
-    "                   points ends at the one before\n"
-    "  --count N        at most N rows (not with --to)\n"
-    "A value may also be joined to its option with '=': --from=3 is --from 3.\n"
-    "Exit status: 0 done, 1 an error or a faulty sample file, 2 wrong usage.\n";
-
 namespace {
 
-// The options of vqrdump besides --help, -h and --version.
-const std::vector<cli::Option> table = {
-    {"--csv", cli::Takes::nothing},
-    {"--stats", cli::Takes::nothing},
-    {"--json", cli::Takes::nothing},
-    {"--units", cli::Takes::nothing},
-    {"--plot", cli::Takes::text},
-    {"--width", cli::Takes::number},
-    {"--from", cli::Takes::text},
-    {"--to", cli::Takes::text},
-    {"--count", cli::Takes::number},
-    {"--channels", cli::Takes::text},
-    {"--time", cli::Takes::text},
-    {"--exact", cli::Takes::nothing},
-    {"--defined-only", cli::Takes::nothing},
-    {"--gaps", cli::Takes::nothing},
-    {"--min-gap", cli::Takes::number},
+using cli::Takes;
+
+// The modes, the other options and those that choose the rows: what the parser accepts
+// and, in this order, what --help lists (and so what the bash completion offers).
+const std::vector<cli::Option> modes = {
+    {"--csv", Takes::nothing, nullptr,
+     "the samples as CSV: a header row \"time\" and the channel names,\n"
+     "then one row per grid index; an undefined sample is an empty field"},
+    {"--stats", Takes::nothing, nullptr,
+     "per channel: defined samples, minimum, maximum, mean, sample\n"
+     "standard deviation, and the first and last instants with a\n"
+     "defined sample"},
+    {"--gaps", Takes::nothing, nullptr,
+     "per channel: the stretches without data (not stored, or\n"
+     "undefined samples), each with its first and last instant and its\n"
+     "samples, then their number and their samples in all"},
+    {"--plot", Takes::text, "FILE.svg",
+     "an SVG picture, one panel per channel against time, drawn as the\n"
+     "minimum and maximum of the samples in each pixel column; - for\n"
+     "standard output"},
 };
+
+const std::vector<cli::Option> settings = {
+    {"--json", Takes::nothing, nullptr,
+     "the description, the statistics or the gaps as one JSON object"},
+    {"--channels", Takes::text, "LIST",
+     "comma-separated channel numbers (digits only) or names, in the\n"
+     "order given (default: every channel in header order)"},
+    {"--time", Takes::text, "native|iso|epoch",
+     "instants as the format's own text (21.11.2023 06:00:00.000000,\n"
+     "the default), ISO 8601 (2023-11-21T06:00:00.000000) or seconds\n"
+     "since 1970-01-01 00:00:00 (1700546400.000000), read as UTC"},
+    {"--units", Takes::nothing, nullptr,
+     "CSV column names with the channel's unit: \"name [unit]\""},
+    {"--exact", Takes::nothing, nullptr,
+     "values as the shortest text of the calibrated double (CSV, the\n"
+     "minimum and maximum of --stats); the default is the shortest\n"
+     "text that is stored as the same sample again (7.85, not\n"
+     "7.8500000000000005)"},
+    {"--defined-only", Takes::nothing, nullptr,
+     "CSV rows only where a chosen channel has a defined sample"},
+    {"--min-gap", Takes::number, "N", "--gaps lists only gaps of at least N samples (default 1)"},
+    {"--width", Takes::number, "N", "columns of the plot, 10 to 10000 (default 1000)"},
+};
+
+const std::vector<cli::Option> rowOptions = {
+    {"--from", Takes::text, "WHEN",
+     "first row: a grid index (digits only), an instant in the native\n"
+     "form, in ISO 8601 (2023-11-21T06:00:05, 2023-11-21 06:00, a bare\n"
+     "date for its midnight, Z or +HH:MM/-HH:MM after the time: the\n"
+     "recording's instants are UTC), or @SECONDS since 1970; an instant\n"
+     "between grid points starts at the next one"},
+    {"--to", Takes::text, "WHEN",
+     "last row, inclusive, in the same forms; an instant between grid\n"
+     "points ends at the one before"},
+    {"--count", Takes::number, "N", "at most N rows (not with --to)"},
+};
+
+}  // namespace
+
+std::vector<cli::Option> optionTable() {
+  std::vector<cli::Option> all = modes;
+  all.insert(all.end(), settings.begin(), settings.end());
+  all.insert(all.end(), rowOptions.begin(), rowOptions.end());
+  return all;
+}
+
+std::string usage() {
+  return "Usage: vqrdump FILE [--json] [--channels LIST] [--time FORM]\n"
+         "       vqrdump FILE --csv [--units] [--exact] [--defined-only] [ROWS] [--channels "
+         "LIST]\n"
+         "                  [--time FORM]\n"
+         "       vqrdump FILE --stats [--json] [--exact] [ROWS] [--channels LIST] [--time FORM]\n"
+         "       vqrdump FILE --plot FILE.svg [--width N] [ROWS] [--channels LIST] [--time "
+         "FORM]\n"
+         "       vqrdump FILE --gaps [--json] [--min-gap N] [ROWS] [--channels LIST] [--time "
+         "FORM]\n"
+         "Prints what the VQR data file FILE (FILE.vqr or FILE) holds. Without a mode: the\n"
+         "header's description and a check of every channel's sample file.\n"
+         "Modes:\n" +
+         cli::optionHelp(modes) + "Options:\n" + cli::optionHelp(settings) +
+         cli::standardOptionHelp() + "ROWS, for --csv, --stats, --plot and --gaps:\n" +
+         cli::optionHelp(rowOptions) +
+         "A value may also be joined to its option with '=': --from=3 is --from 3.\n"
+         "Exit status: 0 done, 1 an error or a faulty sample file, 2 wrong usage.\n";
+}
+
+namespace {
 
 // A file name ending in ".svg", in any letter case, after a name of its own.
 bool svgName(const std::string& path) {
@@ -182,7 +201,7 @@ bool consistent(const Options& options, std::string& problem) {
 cli::Parsed parse(int argc, const char* const* argv, Options& options, std::string& problem) {
   bool haveFile = false, haveMode = false, haveWidth = false, haveMinGap = false;
   const cli::Parsed parsed = cli::parse(
-      argc, argv, table,
+      argc, argv, optionTable(),
       [&](const std::string& name, const std::string& value, std::string& why) {
         return take(name, value, options, haveMode, haveWidth, haveMinGap, why);
       },

@@ -28,8 +28,11 @@ struct Options {
   cli::RowRange range;                // --from, --to, --count
 };
 
-// The usage text for --help on standard output.
-extern const char* const usage;
+// The usage text for --help on standard output, its option lines made from the table.
+std::string usage();
+
+// Every option that the parser accepts besides --help, -h and --version.
+std::vector<cli::Option> optionTable();
 
 // Fills options from argv: run, help, version, or a usage fault with the message in
 // problem.

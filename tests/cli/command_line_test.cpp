@@ -110,6 +110,25 @@ TEST(PrintText, FailedOutputIsStatusOne) {
   EXPECT_EQ(err.str(), "Error writing standard output\n");
 }
 
+// The help's columns: the text from column 19, on a line of its own after a long name
+// and value, each further line indented to it.
+TEST(OptionHelp, LinesFromTheTable) {
+  EXPECT_EQ(cli::optionHelp({{"--flag", Takes::nothing, nullptr, "sets it"},
+                             {"--count", Takes::number, "N", "at most N\nof them"},
+                             {"--choose", Takes::text, "one|two|three", "a word"},
+                             {"--name", Takes::text, "LONGWORD", "fits exactly"}}),
+            "  --flag           sets it\n"
+            "  --count N        at most N\n"
+            "                   of them\n"
+            "  --choose one|two|three\n"
+            "                   a word\n"
+            "  --name LONGWORD  fits exactly\n");
+  EXPECT_EQ(cli::optionHelp({{"--a", Takes::nothing, nullptr, "x"}}, 8), "  --a   x\n");
+  EXPECT_EQ(cli::standardOptionHelp(),
+            "  --help (-h)      print this help and exit\n"
+            "  --version        print the version and exit\n");
+}
+
 TEST(WholeNumber, DigitsUpToIntMaxOnly) {
   int value = -1;
   EXPECT_TRUE(cli::wholeNumber("0", value));

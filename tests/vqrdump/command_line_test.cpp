@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "support/test_support.h"
 #include "vqrdump/dump_fixture.h"
+#include "vqrdump/options.h"
 
 namespace {
 
@@ -37,6 +39,29 @@ TEST(Help, NamesEveryOptionAndValue) {
                            "--count",    "@SECONDS",      "native|iso|epoch", "--plot FILE.svg",
                            "--exact",    "--defined-only"})
     EXPECT_NE(help.find(word), std::string::npos) << word;
+}
+
+// The parser's table and the help (which the bash completion reads) are one: every
+// option the parser takes starts a line of the help with its value word, and every
+// option the help lists is taken.
+TEST(Help, ListsExactlyTheOptionsTheParserTakes) {
+  const std::string help = vqrdump::usage();
+  std::set<std::string> listed;
+  for (std::size_t at = 0; (at = help.find("\n  -", at)) != std::string::npos;) {
+    at += 3;
+    listed.insert(help.substr(at, help.find_first_of(" \n", at) - at));
+  }
+  std::set<std::string> taken{"--help", "--version"};
+  for (const cli::Option& option : vqrdump::optionTable()) {
+    taken.insert(option.name);
+    const std::string line =
+        std::string("\n  ") + option.name + (option.value ? std::string(" ") + option.value : "");
+    const std::size_t at = help.find(line);
+    ASSERT_NE(at, std::string::npos) << line;
+    EXPECT_TRUE(help[at + line.size()] == ' ' || help[at + line.size()] == '\n') << line;
+    EXPECT_EQ(option.value != nullptr, option.takes != cli::Takes::nothing) << option.name;
+  }
+  EXPECT_EQ(listed, taken);
 }
 
 TEST(Version, NamesTheProgramAndItsVersion) {
