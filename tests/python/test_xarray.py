@@ -379,6 +379,8 @@ def rich_recording(path, start=START):
 
 @pytest.mark.parametrize("start", [START, np.datetime64("1500-01-01T00:00:00")])
 def test_a_dataset_written_back_opens_the_same(tmp_path, example, start):
+    if start < np.datetime64("1678-01-01"):
+        pytest.importorskip("cftime")
     for source in (str(example) + ".vqr", rich_recording(tmp_path / "rich", start)):
         ds = xr.open_dataset(source)
         vqr.write(tmp_path / "back", ds)
