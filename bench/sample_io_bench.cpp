@@ -45,8 +45,8 @@ std::vector<double> values(int code) {
                            : code == vqr_code::u4 ? 2e9
                                                   : 1e6;
   std::vector<double> v(samples);
-  for (int i = 0; i < samples; ++i)
-    v[i] = i % 1000 == 999 ? 1e39 : amplitude * std::sin(i * 0.001) + 0.25;
+  for (std::size_t i = 0; i < v.size(); ++i)
+    v[i] = i % 1000 == 999 ? 1e39 : amplitude * std::sin(static_cast<double>(i) * 0.001) + 0.25;
   return v;
 }
 

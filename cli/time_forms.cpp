@@ -142,8 +142,8 @@ std::string instantText(const DT::date& when, TimeForm form) {
     case TimeForm::epoch: {
       const long long since = when.count() - DT::unixEpoch;
       // Whole seconds and microseconds of the magnitude, so that -0.5 s reads "-0.500000".
-      const unsigned long long size =
-          since < 0 ? 0ULL - static_cast<unsigned long long>(since) : since;
+      const unsigned long long size = since < 0 ? 0ULL - static_cast<unsigned long long>(since)
+                                                : static_cast<unsigned long long>(since);
       std::snprintf(text, sizeof text, "%s%llu.%06llu", since < 0 ? "-" : "", size / usPerSecond,
                     size % usPerSecond);
       return text;

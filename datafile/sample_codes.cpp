@@ -273,7 +273,7 @@ int chan::Rea(int n, T* buffer) {
   const int size = lSize[code];
   const calibration c{scale * sensitivity, base, wBase[code], rBase[code]};
   ByteChunk bytes(n, size);
-  const int perChunk = static_cast<int>(bytes.size() / size);
+  const int perChunk = static_cast<int>(bytes.size() / static_cast<std::size_t>(size));
   for (int done = 0; done < n; done += perChunk) {
     const int k = std::min(perChunk, n - done);
     const std::size_t wanted = static_cast<std::size_t>(k) * static_cast<std::size_t>(size);
@@ -314,7 +314,7 @@ int chan::Wri(int n, const T* values) {
   static_assert(std::is_same_v<T, double>, "values are doubles, as encode takes them");
   const int size = lSize[code];
   ByteChunk bytes(n, size);
-  const int perChunk = static_cast<int>(bytes.size() / size);
+  const int perChunk = static_cast<int>(bytes.size() / static_cast<std::size_t>(size));
   for (int done = 0; done < n; done += perChunk) {
     const int k = std::min(perChunk, n - done);
     encode(k, values + done, bytes.data());
@@ -338,9 +338,9 @@ int chan::wri(int n) {
   const std::uint32_t marker =
       code == vqr_code::f4 ? bitsOf(undef<float>()) : undef<unsigned int>();
   ByteChunk bytes(n, size);
-  const int perChunk = static_cast<int>(bytes.size() / size);
+  const int perChunk = static_cast<int>(bytes.size() / static_cast<std::size_t>(size));
   for (int i = 0; i < perChunk; ++i) {
-    unsigned char* p = bytes.data() + std::size_t(i) * size;
+    unsigned char* p = bytes.data() + std::size_t(i) * static_cast<std::size_t>(size);
     if (size == 2) store<2>(p, marker);
     if (size == 3) store<3>(p, marker);
     if (size == 4) store<4>(p, marker);

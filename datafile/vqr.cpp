@@ -157,7 +157,7 @@ bool vqr::remove(int number) {
   if (index < 0) {
     status = vqr_status::noChannelToRemove;
   } else {
-    delete chans[index];
+    delete chans[static_cast<std::size_t>(index)];
     chans.erase(chans.begin() + index);
     indexChans();
   }
@@ -167,13 +167,15 @@ bool vqr::remove(int number) {
 int vqr::write(int number, int n, const double* values) {
   if (status > 0) return status;
   const int index = lchan(number);
-  status = index < 0 ? vqr_status::noChannel : chans[index]->write<double>(n, values);
+  status = index < 0 ? vqr_status::noChannel
+                     : chans[static_cast<std::size_t>(index)]->write<double>(n, values);
   return status;
 }
 
 int vqr::rewrite(int number, int n, const double* values, int pos) {
   if (status > 0) return status;
   const int index = lchan(number);
-  status = index < 0 ? vqr_status::noChannel : chans[index]->rewrite(n, values, pos);
+  status = index < 0 ? vqr_status::noChannel
+                     : chans[static_cast<std::size_t>(index)]->rewrite(n, values, pos);
   return status;
 }

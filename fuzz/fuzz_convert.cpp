@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < input.Channels(); ++i)
     if (!vqr_fuzz::insideScratch(input.Chan(i)->File())) return 0;
   const double length = input.Length();
-  const double step = static_cast<long long>(input.Sampling());
+  const double step = static_cast<double>(static_cast<long long>(input.Sampling()));
   const double outLength = length > 0 ? std::floor((length - 1) * step / 1e6) + 1 : 0;
   if (length * input.Channels() > maxSamples || outLength * input.Channels() > maxSamples) return 0;
 

@@ -254,7 +254,8 @@ void writeFile(const std::string& name, DT::date start, DT::time sampling, const
     target->Name(c.name).Unit(c.unit).Scale(c.scale).Sensitivity(c.sensitivity).Base(c.base);
     target->Rotation(c.rotation).Delay(c.delay).Comment(c.comment);
     if (length == 0) continue;  // an empty channel has no sample file
-    const std::uint64_t bytes = static_cast<std::uint64_t>(length) * chan::lSize[c.code];
+    const std::uint64_t bytes =
+        static_cast<std::uint64_t>(length) * static_cast<std::uint64_t>(chan::lSize[c.code]);
     StagedOutput::Staging staging = StagedOutput::Staging::failed;
     {
       const py::gil_scoped_release unlocked;

@@ -11,7 +11,7 @@ namespace {
 
 // CPUs in the affinity mask; the mask may need more than a cpu_set_t on large machines.
 int affinityCpus() {
-  for (int size = CPU_SETSIZE; size <= (1 << 16); size *= 2) {
+  for (std::size_t size = CPU_SETSIZE; size <= (1u << 16); size *= 2) {
     cpu_set_t* set = CPU_ALLOC(size);
     if (set == nullptr) return 1;
     const std::size_t bytes = CPU_ALLOC_SIZE(size);

@@ -16,7 +16,7 @@ void Envelope::add(const double* values, int n, int firstRow) {
     // One division per column, not per sample.
     const int c = columnOf(row);
     const long long stop = std::min(end, firstRowOf(c + 1));
-    EnvelopeColumn& column = columns_[c];
+    EnvelopeColumn& column = columns_[static_cast<std::size_t>(c)];
     finiteExtremes(values + (row - firstRow), static_cast<int>(stop - row), column.min, column.max);
     row = stop;
   }

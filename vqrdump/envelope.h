@@ -28,7 +28,7 @@ class Envelope {
 
   int columns() const { return static_cast<int>(columns_.size()); }
   int rows() const { return rows_; }
-  const EnvelopeColumn& column(int c) const { return columns_[c]; }
+  const EnvelopeColumn& column(int c) const { return columns_[static_cast<std::size_t>(c)]; }
   // The column of a row, and the first row of a column: row r lies in column r*C/N.
   int columnOf(long long row) const { return static_cast<int>(row * columns() / rows_); }
   long long firstRowOf(int c) const {

@@ -143,6 +143,7 @@ int channelEnvelopes(ivqr& file, const std::vector<int>& chosen, const cli::Rows
 void writePlot(const ivqr& file, const std::vector<int>& chosen, const cli::Rows& rows, int width,
                cli::TimeForm form, const std::vector<Envelope>& envelopes, std::ostream& out) {
   const std::size_t panels = std::max<std::size_t>(chosen.size(), 1);
+  const double panelsHeight = static_cast<double>(panels) * (titleHeight + panelHeight + panelGap);
   const int count = rows.count();
   const DT::date start = count > 0 ? cli::instant(file, rows.first) : DT::date();
   const DT::date last = count > 0 ? cli::instant(file, rows.end - 1) : DT::date();
@@ -170,7 +171,8 @@ void writePlot(const ivqr& file, const std::vector<int>& chosen, const cli::Rows
     const std::string date = dateLabel(tick, form);
     if (tickStep < DT::usPerDay && date != shownDate) chars = std::max(chars, date.size());
     shownDate = date;
-    rightMargin = std::max(rightMargin, tickX(tick) + chars * charWidth / 2 + 8 - (left + width));
+    rightMargin = std::max(
+        rightMargin, tickX(tick) + static_cast<double>(chars) * charWidth / 2 + 8 - (left + width));
   }
   const double svgWidth = left + width + rightMargin;
   // The caption names the whole range; on two lines when one would be wider than the picture.
@@ -181,13 +183,13 @@ void writePlot(const ivqr& file, const std::vector<int>& chosen, const cli::Rows
                               cli::instantText(last, form) + ", " + std::to_string(count) +
                               (count == 1 ? " sample" : " samples") + " every " +
                               file.Sampling().get();
-    if ((caption[0].size() + 2 + range.size()) * charWidth <= svgWidth)
+    if (static_cast<double>(caption[0].size() + 2 + range.size()) * charWidth <= svgWidth)
       caption[0] += ": " + range;
     else
       caption.push_back(range);
   }
   const double svgHeight =
-      top + panels * (titleHeight + panelHeight + panelGap) + bottom + (caption.size() - 1) * 16.0;
+      top + panelsHeight + bottom + static_cast<double>(caption.size() - 1) * 16.0;
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << px(svgWidth) << "\" height=\""
       << px(svgHeight) << "\" viewBox=\"0 0 " << px(svgWidth) << " " << px(svgHeight) << "\">\n"
@@ -201,7 +203,8 @@ void writePlot(const ivqr& file, const std::vector<int>& chosen, const cli::Rows
       << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
 
   for (std::size_t p = 0; p < panels; ++p) {
-    const double y0 = top + p * (titleHeight + panelHeight + panelGap) + titleHeight;
+    const double y0 =
+        top + static_cast<double>(p) * (titleHeight + panelHeight + panelGap) + titleHeight;
     Frame frame{left, static_cast<double>(width), y0, panelHeight, 0, 1};
     if (p < chosen.size())
       out << "<text class=\"title\" x=\"" << px(left) << "\" y=\"" << px(y0 - 7) << "\">"
@@ -233,7 +236,7 @@ void writePlot(const ivqr& file, const std::vector<int>& chosen, const cli::Rows
 
   // Tick labels under the last panel, with the date under the first tick and wherever
   // the day changes, and the whole range spelled out below.
-  const double axisY = top + panels * (titleHeight + panelHeight + panelGap) - panelGap;
+  const double axisY = top + panelsHeight - panelGap;
   std::string previousDate;
   for (long long tick : ticks) {
     const std::string x = px(tickX(tick));
@@ -247,7 +250,8 @@ void writePlot(const ivqr& file, const std::vector<int>& chosen, const cli::Rows
   }
   for (std::size_t line = 0; line < caption.size(); ++line)
     out << "<text class=\"time\" x=\"" << px(svgWidth / 2) << "\" y=\""
-        << px(axisY + 50 + 16.0 * line) << "\">" << xmlText(caption[line]) << "</text>\n";
+        << px(axisY + 50 + 16.0 * static_cast<double>(line)) << "\">" << xmlText(caption[line])
+        << "</text>\n";
   out << "</svg>\n";
 }
 

@@ -46,8 +46,8 @@ int reportSampleFiles(const ivqr& file, const std::vector<int>& chosen, std::ost
   std::vector<bool> seen(static_cast<std::size_t>(file.Channels()));
   for (int index : chosen) {
     // A channel chosen twice is reported once.
-    if (seen[index]) continue;
-    seen[index] = true;
+    if (seen[static_cast<std::size_t>(index)]) continue;
+    seen[static_cast<std::size_t>(index)] = true;
     const chan& c = *file.Chan(index);
     const std::string reason = sampleFileProblem(c);
     if (reason.empty()) continue;

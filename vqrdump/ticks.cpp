@@ -95,7 +95,8 @@ std::string timeTickLabel(long long count, long long step, cli::TimeForm form) {
     // The instant's own epoch text, "-1.500000", cut to the digits that the step needs.
     const std::string exact = cli::instantText(DT::date(count), form);
     const int digits = fractionDigits(step);
-    return exact.substr(0, exact.size() - 6 + digits - (digits == 0 ? 1 : 0));
+    const int cut = 6 - digits + (digits == 0 ? 1 : 0);
+    return exact.substr(0, exact.size() - static_cast<std::size_t>(cut));
   }
   if (step >= day) return dateLabel(count, form);
   int f[DT::dateFields];

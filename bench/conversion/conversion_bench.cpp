@@ -41,7 +41,6 @@ namespace fs = std::filesystem;
 
 constexpr int channels = 4;         // as the input generator writes them by default
 constexpr long long sampling = 10;  // seconds
-constexpr double MiB = 1024.0 * 1024.0;
 constexpr double MB = 1e6;
 constexpr double peakBoundMiB = 32.0;
 constexpr int manyChannels = 2000;
@@ -280,10 +279,11 @@ void printHeading() {
 
 void printRow(const Row& r) {
   std::printf("%9lld %8.1f | %8.2f %8.1f | %8.2f %8.2f | %8.2f %8.1f | %6.2f %6.2f %6.2f %7.2f\n",
-              r.n, double(r.outputBytes) / MB, r.tool.seconds * 1e3, r.tool.peakKiB / 1024.0,
-              r.sequential.seconds * 1e3, r.parallel.seconds * 1e3, r.oneCpu.seconds * 1e3,
-              r.oneCpu.peakKiB / 1024.0, ratio(r.tool, r.sequential), ratio(r.tool, r.parallel),
-              ratio(r.oneCpu, r.sequential), nsPerSample(r));
+              r.n, double(r.outputBytes) / MB, r.tool.seconds * 1e3,
+              double(r.tool.peakKiB) / 1024.0, r.sequential.seconds * 1e3, r.parallel.seconds * 1e3,
+              r.oneCpu.seconds * 1e3, double(r.oneCpu.peakKiB) / 1024.0,
+              ratio(r.tool, r.sequential), ratio(r.tool, r.parallel), ratio(r.oneCpu, r.sequential),
+              nsPerSample(r));
   std::fflush(stdout);
 }
 
@@ -369,11 +369,11 @@ void printTargets(const std::vector<Row>& rows, const std::vector<Shape>& shapes
   }
   double peak = 0;
   for (const Row& r : rows)
-    peak = std::max({peak, r.tool.peakKiB / 1024.0, r.oneCpu.peakKiB / 1024.0});
+    peak = std::max({peak, double(r.tool.peakKiB) / 1024.0, double(r.oneCpu.peakKiB) / 1024.0});
   std::printf("  peak memory, every size                      %5.1f MiB  (at most %.0f MiB)  %s\n",
               peak, peakBoundMiB, verdict(peak <= peakBoundMiB));
   for (const Shape& s : shapes) {
-    const double p = s.figures.peakKiB / 1024.0;
+    const double p = double(s.figures.peakKiB) / 1024.0;
     std::printf("  peak memory, %-31s %5.1f MiB  (at most %.0f MiB)  %s\n", s.label, p,
                 peakBoundMiB, verdict(p <= peakBoundMiB));
   }
@@ -432,7 +432,7 @@ int main(int argc, char** argv) {
   for (Shape& s : shapes) {
     if (!measureShape(o, s)) return 1;
     std::printf("%-40s | %8.2f %8.1f\n", s.label, s.figures.seconds * 1e3,
-                s.figures.peakKiB / 1024.0);
+                double(s.figures.peakKiB) / 1024.0);
   }
   printTargets(rows, shapes, threshold);
   return 0;

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
       if (k >= gapFirst && k < gapEnd) value = UNDEF::Undef;
       if (k == (n * 3 / 5 + 1234567) % n) value = 40;
       if (k == (n * 4 / 5 + 1234567) % n) value = -35;
-      block[i] = value;
+      block[static_cast<std::size_t>(i)] = value;
     }
     if (out.write(1, static_cast<int>(m), block.data()) > 0) {
       std::fprintf(stderr, "vqrdump_make_long_channel: cannot write %s.1\n", argv[1]);

@@ -126,7 +126,7 @@ class LargeFile : public ::testing::Test {
   std::string bytesAt(std::int64_t at, int n) {
     std::ifstream in(dir / "big.1", std::ios::binary);
     in.seekg(at);
-    std::string text(n, '\0');
+    std::string text(static_cast<std::size_t>(n), '\0');
     in.read(text.data(), n);
     return in ? text : std::string();
   }

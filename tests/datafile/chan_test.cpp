@@ -28,8 +28,8 @@ constexpr std::uint32_t marker2 = 0xFFFF;
 std::vector<std::uint32_t> rawU2(const std::string& bytes) {
   std::vector<std::uint32_t> raw;
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-    raw.push_back(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1])
-                                                             << 8);
+    raw.push_back(std::uint32_t{static_cast<unsigned char>(bytes[i])} |
+                  std::uint32_t{static_cast<unsigned char>(bytes[i + 1])} << 8);
   return raw;
 }
 std::uint32_t u2Of(double v) { return static_cast<std::uint32_t>(v + 32767); }
@@ -152,7 +152,7 @@ class StoredStretch : public Chan {
     ASSERT_EQ(c->Status(), vqr_status::notOpened);
   }
   std::vector<double> read(int n, int pos) {
-    std::vector<double> buffer(n, -1.0);
+    std::vector<double> buffer(static_cast<std::size_t>(n), -1.0);
     status = c->read(n, buffer.data(), pos);
     return buffer;
   }
@@ -415,7 +415,7 @@ TEST_P(FailingWrite, FailsKeepsTheLengthAndStaysFailed) {
   chan c(dir / p.base, 1, vqr_code::u2, 3, p.mode);
   // Large enough to pass any stream buffer, and small ones alike.
   for (int n : {1, 100000}) {
-    std::vector<double> v(n, 1.0);
+    std::vector<double> v(static_cast<std::size_t>(n), 1.0);
     const int status = append ? c.write(n, v.data()) : c.rewrite(n, v.data(), 5);
     EXPECT_EQ(status, p.status) << n;
     EXPECT_EQ(c.Length(), 3) << n;
@@ -501,12 +501,13 @@ TEST_P(BlockIO, LargeBlocksRoundTrip) {
   const int code = GetParam();
   const int n = 300001;  // several conversion buffers of every code, and a ragged end
   std::vector<double> v(n);
-  for (int i = 0; i < n; ++i) v[i] = i % 7 == 3 ? undefined : (i % 20001) - 10000;
+  for (std::size_t i = 0; i < v.size(); ++i)
+    v[i] = i % 7 == 3 ? undefined : static_cast<double>(i % 20001) - 10000;
   TempDir dir;
   chan c(dir / "rec", 1, code, 100, vqr_mode::create);
   ASSERT_EQ(c.write(n / 3, v.data()), vqr_status::ok);
   ASSERT_EQ(c.write(n - n / 3, v.data() + n / 3), vqr_status::ok);
-  EXPECT_EQ(readFile(dir / "rec.1").size(), std::size_t(n) * chan::lSize[code]);
+  EXPECT_EQ(readFile(dir / "rec.1").size(), std::size_t(n) * std::size_t(chan::lSize[code]));
 
   std::vector<double> back(n + 200, -1.0);
   ASSERT_EQ(c.read(n + 200, back.data(), 0), vqr_status::ok);

@@ -279,7 +279,7 @@ TEST_P(PackedFloats, StoreWhatTheOneValueRuleGives) {
   const Calibration& c = GetParam();
   const std::vector<double> values = awkwardValues();
   // A lead of 0 to 3 values moves each awkward value through every lane and the tail.
-  for (int lead = 0; lead < 4; ++lead) {
+  for (std::size_t lead = 0; lead < 4; ++lead) {
     std::vector<double> input(lead, 2.5);
     input.insert(input.end(), values.begin(), values.end());
     TempDir dir;
@@ -290,7 +290,7 @@ TEST_P(PackedFloats, StoreWhatTheOneValueRuleGives) {
     ASSERT_EQ(bytes.size(), input.size() * 4);
     for (std::size_t i = 0; i < input.size(); ++i) {
       std::uint32_t got = 0;
-      for (int b = 0; b < 4; ++b)
+      for (std::size_t b = 0; b < 4; ++b)
         got |= std::uint32_t(static_cast<unsigned char>(bytes[i * 4 + b])) << (8 * b);
       char hex[32];
       std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(bitsOf(input[i])));

@@ -82,7 +82,7 @@ TEST(Threads, ChannelsOfOneFileEachOnItsOwnThread) {
   for (int k = 0; k < threads; ++k) {
     workers.emplace_back([&, k] {
       chan& c = *in.Chan(k);
-      std::vector<double> back(count + k);
+      std::vector<double> back(static_cast<std::size_t>(count + k));
       const int status = c.read(count + k, back.data(), 0);
       std::vector<double> expected(static_cast<std::size_t>(k), UNDEF::Undef);
       const std::vector<double> values = valuesOf(k);

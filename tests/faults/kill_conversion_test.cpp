@@ -45,8 +45,8 @@ class KillConversion : public ::testing::Test {
   void SetUp() override {
     std::vector<faults::InputChannel> channels{{vqr_code::f4, {}}, {vqr_code::u2, {}}};
     for (int c = 0; c < 2; ++c) {
-      channels[c].values.resize(inputLength);
-      for (int i = 0; i < inputLength; ++i) channels[c].values[i] = inputValue(c, i);
+      std::vector<double>& values = channels[static_cast<std::size_t>(c)].values;
+      for (int i = 0; i < inputLength; ++i) values.push_back(inputValue(c, i));
     }
     ASSERT_TRUE(faults::makeInput(in, 2000000, channels));
     ASSERT_TRUE(faults::makeInput(next, 10000000, {{vqr_code::f4, {1, 2, 3}}}));
@@ -84,9 +84,10 @@ class KillConversion : public ::testing::Test {
         for (int k = 0; k < n; ++k) {
           const int p = first + k;
           const double want = p % 2 == 0 ? inputValue(c, p / 2) : undefined;
-          if (got[k] != want)
+          const double sample = got[static_cast<std::size_t>(k)];
+          if (sample != want)
             return "channel " + std::to_string(c + 1) + " sample " + std::to_string(p) + " is " +
-                   std::to_string(got[k]) + ", expected " + std::to_string(want);
+                   std::to_string(sample) + ", expected " + std::to_string(want);
         }
       }
     }

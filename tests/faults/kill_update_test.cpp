@@ -33,7 +33,7 @@ double valueAt(int m) { return m; }
     vqr file;
     if (!file.open(base)) ::_exit(3);
     const int length = file.Chan(0)->Samples();
-    for (int k = 0; k < appended; ++k) values[k] = valueAt(length + k);
+    for (int k = 0; k < appended; ++k) values[static_cast<std::size_t>(k)] = valueAt(length + k);
     if (file.write(1, appended, values.data()) != 0) ::_exit(4);
     if (!file.close(vqr_header::text)) ::_exit(5);
   }
@@ -56,8 +56,8 @@ std::string check(const std::string& base, int& length) {
   if (file.read<double>(1, length, got.data(), 0) != 0)
     return "the samples cannot be read: status " + std::to_string(file.Status());
   for (int m = 0; m < length; ++m)
-    if (got[m] != valueAt(m))
-      return "sample " + std::to_string(m) + " is " + std::to_string(got[m]);
+    if (const double sample = got[static_cast<std::size_t>(m)]; sample != valueAt(m))
+      return "sample " + std::to_string(m) + " is " + std::to_string(sample);
   return "";
 }
 
@@ -65,7 +65,7 @@ TEST(KillUpdate, HeaderAlwaysOldOrNewAndWhole) {
   TempDir dir;
   const std::string base = dir / "rec";
   std::vector<double> first(firstLength);
-  for (int m = 0; m < firstLength; ++m) first[m] = valueAt(m);
+  for (int m = 0; m < firstLength; ++m) first[static_cast<std::size_t>(m)] = valueAt(m);
   ASSERT_TRUE(faults::makeInput(base, 1000000, {{3, first}}));
 
   const unsigned seed = std::random_device{}();

@@ -29,8 +29,8 @@ class StoppedConversion : public ::testing::Test {
     inputDir = new TempDir;
     std::vector<faults::InputChannel> channels{{vqr_code::f4, {}}, {vqr_code::u2, {}}};
     for (int c = 0; c < 2; ++c) {
-      channels[c].values.resize(inputLength);
-      for (int i = 0; i < inputLength; ++i) channels[c].values[i] = (i + c) % 1000;
+      std::vector<double>& values = channels[static_cast<std::size_t>(c)].values;
+      for (int i = 0; i < inputLength; ++i) values.push_back((i + c) % 1000);
     }
     ASSERT_TRUE(faults::makeInput(*inputDir / "in", 2000000, channels));
   }

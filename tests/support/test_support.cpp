@@ -64,7 +64,7 @@ FirstCpuOnly::FirstCpuOnly() {
   CPU_ZERO(&mask);
   if (::sched_getaffinity(0, sizeof mask, &mask) != 0) return;
   std::memcpy(before, &mask, sizeof mask);
-  int cpu = 0;
+  std::size_t cpu = 0;
   while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &mask)) ++cpu;
   cpu_set_t one;
   CPU_ZERO(&one);

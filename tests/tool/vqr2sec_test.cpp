@@ -205,8 +205,9 @@ TEST(ChannelsByPosition, AnyNumberingKeepsNamesWithTheirData) {
                          {{"first", "A"}, {"second", "B"}, {"third", "C"}, {"fourth", "D"}}));
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
+    const float first = static_cast<float>(2 * i + 1);
     EXPECT_EQ(readFile(dir / ("out." + std::to_string(i + 1))),
-              floatSamples(placed(11, {{0, 2.0f * i + 1}, {10, 2.0f * i + 2}})));
+              floatSamples(placed(11, {{0, first}, {10, first + 1}})));
   }
 }
 

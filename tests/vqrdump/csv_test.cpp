@@ -172,7 +172,8 @@ TEST(Csv, LongFileAcrossBlocks) {
   for (int k : {65535, 65536, 65537, length - 1}) {
     const std::string values =
         "," + std::to_string(k % 1000) + "," + std::to_string(-((k - 1) % 500));
-    EXPECT_EQ(lines[k + 1].substr(lines[k + 1].find(',')), values) << "index " << k;
+    const std::string& line = lines[static_cast<std::size_t>(k) + 1];
+    EXPECT_EQ(line.substr(line.find(',')), values) << "index " << k;
   }
   EXPECT_EQ(lines[65537 + 1].substr(0, 26), "01.01.2000 18:12:17.000000");
 }

@@ -81,7 +81,7 @@ inline const std::vector<std::string> recordingRows = {
 // without a name is named by its number), then those rows.
 inline std::string recordingCsv(int first, int end) {
   std::string text = "time,X,T,3\n";
-  for (int i = first; i < end; ++i) text += recordingRows[i] + "\n";
+  for (int i = first; i < end; ++i) text += recordingRows[static_cast<std::size_t>(i)] + "\n";
   return text;
 }
 

@@ -63,14 +63,15 @@ std::vector<Gap> plainGaps(const std::string& path, int number, int from, int to
   std::vector<double> values(static_cast<std::size_t>(to - from + 1));
   file.read(number, static_cast<int>(values.size()), values.data(), from);
   std::vector<Gap> gaps;
-  for (int i = 0; i < static_cast<int>(values.size());) {
+  for (std::size_t i = 0; i < values.size();) {
     if (UNDEF::isValid(values[i])) {
       ++i;
       continue;
     }
-    int j = i;
-    while (j + 1 < static_cast<int>(values.size()) && !UNDEF::isValid(values[j + 1])) ++j;
-    if (j - i + 1 >= minGap) gaps.push_back({from + i, from + j});
+    std::size_t j = i;
+    while (j + 1 < values.size() && !UNDEF::isValid(values[j + 1])) ++j;
+    if (static_cast<int>(j - i + 1) >= minGap)
+      gaps.push_back({from + static_cast<int>(i), from + static_cast<int>(j)});
     i = j + 1;
   }
   return gaps;
@@ -88,7 +89,7 @@ TEST(Gaps, AgainstThePlainComputation) {
     const auto runs = [&](int n, int every) {
       std::vector<std::uint16_t> raw;
       while (static_cast<int>(raw.size()) < n) {
-        const bool gap = random() % every == 0;
+        const bool gap = random() % static_cast<unsigned>(every) == 0;
         const int run = gap ? 1 + static_cast<int>(random() % 3000) : 1;
         for (int k = 0; k < run && static_cast<int>(raw.size()) < n; ++k)
           raw.push_back(gap ? 0xFFFF : static_cast<std::uint16_t>(random() % 65535));
@@ -104,7 +105,8 @@ TEST(Gaps, AgainstThePlainComputation) {
     writeFile(dir / "r.vqr", dump_test::header("r", "01.01.2000 00:00:00", "1s", channels));
     writeFile(dir / "r.1", dump_test::u2(runs(stored, 500)));
     writeFile(dir / "r.2", dump_test::u2(runs(length, 40)));
-    writeFile(dir / "r.4", dump_test::u2(std::vector<std::uint16_t>(length, 7)));
+    writeFile(dir / "r.4",
+              dump_test::u2(std::vector<std::uint16_t>(static_cast<std::size_t>(length), 7)));
     const int from = static_cast<int>(random() % 1000);
     const int to = length - 1 - static_cast<int>(random() % 1000);
     const int minGap = round == 0 ? 1 : 1 + static_cast<int>(random() % 50);
@@ -116,7 +118,7 @@ TEST(Gaps, AgainstThePlainComputation) {
     ASSERT_EQ(doc["channels"].items.size(), 4u);
     for (int number = 1; number <= 4; ++number) {
       const std::vector<Gap> expected = plainGaps(dir / "r", number, from, to, minGap);
-      const json_test::Value& c = doc["channels"][number - 1];
+      const json_test::Value& c = doc["channels"][static_cast<std::size_t>(number - 1)];
       std::vector<Gap> got;
       long long samples = 0;
       for (const json_test::Value& g : c["gaps"].items) {

@@ -166,11 +166,11 @@ class Reader {
       const char h = s[at++];
       value *= 16;
       if (h >= '0' && h <= '9')
-        value += h - '0';
+        value += static_cast<unsigned>(h - '0');
       else if (h >= 'a' && h <= 'f')
-        value += h - 'a' + 10;
+        value += static_cast<unsigned>(h - 'a' + 10);
       else if (h >= 'A' && h <= 'F')
-        value += h - 'A' + 10;
+        value += static_cast<unsigned>(h - 'A' + 10);
       else
         fail("bad escape");
     }

@@ -38,13 +38,13 @@ class EnvelopeOf : public ::testing::TestWithParam<EnvelopeCase> {};
 // changes nothing.
 TEST_P(EnvelopeOf, EachColumnIsTheRangeOfItsRows) {
   const auto [columns, rows, block] = GetParam();
-  std::mt19937 random(rows);
+  std::mt19937 random(static_cast<std::mt19937::result_type>(rows));
   std::vector<double> values(static_cast<std::size_t>(rows));
   for (double& v : values)
     v = random() % 7 == 0 ? UNDEF::Undef : std::ldexp(static_cast<double>(random()), -20) - 2048;
   vqrdump::Envelope envelope(columns, rows);
   for (int first = 0; first < rows; first += block)
-    envelope.add(&values[first], std::min(block, rows - first), first);
+    envelope.add(&values[static_cast<std::size_t>(first)], std::min(block, rows - first), first);
 
   ASSERT_EQ(envelope.columns(), std::min(columns, rows));
   long long next = 0;
@@ -56,9 +56,10 @@ TEST_P(EnvelopeOf, EachColumnIsTheRangeOfItsRows) {
     vqrdump::EnvelopeColumn expected;
     for (long long r = first; r < end; ++r) {
       ASSERT_EQ(envelope.columnOf(r), c);
-      if (!UNDEF::isValid(values[r])) continue;
-      expected.min = std::min(expected.min, values[r]);
-      expected.max = std::max(expected.max, values[r]);
+      const double value = values[static_cast<std::size_t>(r)];
+      if (!UNDEF::isValid(value)) continue;
+      expected.min = std::min(expected.min, value);
+      expected.max = std::max(expected.max, value);
     }
     EXPECT_EQ(envelope.column(c).defined(), expected.defined()) << "column " << c;
     if (expected.defined()) {
@@ -133,7 +134,8 @@ TEST_P(TickLabels, FitInThePicture) {
   int labels = 0;
   for (const auto& e : named(all, "text")) {
     if (e.attributes.at("class").rfind("time", 0) != 0) continue;
-    const double x = std::stod(e.attributes.at("x")), half = e.text.size() * 7 / 2.0;
+    const double x = std::stod(e.attributes.at("x")),
+                 half = static_cast<double>(e.text.size()) * 7 / 2.0;
     EXPECT_GE(x - half, 0) << e.text;
     EXPECT_LE(x + half, pictureWidth) << e.text;
     ++labels;
@@ -174,7 +176,8 @@ std::vector<double> pathYs(const std::string& d) {
 TEST(Plot, PeaksSurviveALongChannel) {
   const int length = 300000;
   std::vector<std::uint16_t> raw(length, 32767);
-  for (int i = 0; i < length; ++i) raw[i] = static_cast<std::uint16_t>(32767 + (i % 100) - 50);
+  for (std::size_t i = 0; i < raw.size(); ++i)
+    raw[i] = static_cast<std::uint16_t>(32767 + (i % 100) - 50);
   raw[123457] = 32767 + 5000;
   raw[234567] = 32767 - 5000;
   TempDir dir;
@@ -190,13 +193,13 @@ TEST(Plot, PeaksSurviveALongChannel) {
   const std::vector<double> ys = pathYs(paths[0].attributes.at("d"));
   ASSERT_EQ(ys.size(), 200u);
   // The panel spans y 34 to 194; the range is widened by 5% on each side (8 pixels).
-  const auto top = std::min_element(ys.begin(), ys.begin() + 100) - ys.begin();
-  const auto bottom = std::max_element(ys.begin() + 100, ys.end()) - (ys.begin() + 100);
-  EXPECT_NEAR(ys[top], 34 + 160 / 1.1 * 0.05, 0.1);
-  EXPECT_EQ(top, 123457 * 100 / length);
+  const auto top = std::min_element(ys.begin(), ys.begin() + 100);
+  const auto bottom = std::max_element(ys.begin() + 100, ys.end());
+  EXPECT_NEAR(*top, 34 + 160 / 1.1 * 0.05, 0.1);
+  EXPECT_EQ(top - ys.begin(), 123457 * 100 / length);
   // Minima run back from the last column.
-  EXPECT_EQ(99 - bottom, 234567 * 100 / length);
-  EXPECT_NEAR(ys[100 + bottom], 194 - 160 / 1.1 * 0.05, 0.1);
+  EXPECT_EQ(99 - (bottom - (ys.begin() + 100)), 234567 * 100 / length);
+  EXPECT_NEAR(*bottom, 194 - 160 / 1.1 * 0.05, 0.1);
 }
 
 TEST(Plot, UnwritableFileIsAnError) {

@@ -85,11 +85,12 @@ Plain plainStats(const std::string& path, int number, int from, int to) {
   file.read(number, static_cast<int>(values.size()), values.data(), from);
   Plain p;
   for (int i = 0; i < static_cast<int>(values.size()); ++i) {
-    if (!UNDEF::isValid(values[i])) continue;
-    if (p.count == 0) p.min = p.max = values[i], p.first = from + i;
-    p.min = std::min(p.min, values[i]);
-    p.max = std::max(p.max, values[i]);
-    p.sum += values[i];
+    const double value = values[static_cast<std::size_t>(i)];
+    if (!UNDEF::isValid(value)) continue;
+    if (p.count == 0) p.min = p.max = value, p.first = from + i;
+    p.min = std::min(p.min, value);
+    p.max = std::max(p.max, value);
+    p.sum += value;
     p.last = from + i;
     ++p.count;
   }
@@ -124,12 +125,13 @@ TEST(Stats, AgainstThePlainComputation) {
   ASSERT_EQ(doc["channels"].items.size(), 2u);
   for (int number : {1, 2}) {
     const Plain p = plainStats(dir / "r", number, from, to);
-    const json_test::Value& s = doc["channels"][number - 1];
+    const json_test::Value& s = doc["channels"][static_cast<std::size_t>(number - 1)];
     EXPECT_EQ(s["number"].numberValue, number);
     EXPECT_EQ(s["count"].numberValue, p.count);
     EXPECT_EQ(s["min"].numberValue, p.min);
     EXPECT_EQ(s["max"].numberValue, p.max);
-    EXPECT_NEAR(s["mean"].numberValue, p.sum / p.count, 1e-9 * std::abs(p.sum / p.count));
+    const double mean = p.sum / static_cast<double>(p.count);
+    EXPECT_NEAR(s["mean"].numberValue, mean, 1e-9 * std::abs(mean));
     EXPECT_NEAR(s["std"].numberValue, p.std, 1e-12 * p.std);
     // One second per row from 2000-01-01 00:00:00 = 946684800 s after 1970.
     EXPECT_EQ(s["first"].numberText, std::to_string(946684800 + p.first) + ".000000");
