@@ -12,8 +12,8 @@
 
 #include "datafile/staged_output.h"
 #include "datafile/vqr.h"
+#include "jobs/in_order.h"
 #include "tool/cpu_count.h"
-#include "tool/in_order.h"
 #include "tool/input_checks.h"
 #include "tool/progress.h"
 #include "tool/regrid.h"

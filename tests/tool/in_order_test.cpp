@@ -1,6 +1,6 @@
 // Channels converted on several threads: every job once, and the outcome of a run that
 // does the jobs in order on one thread and stops at its first failure, whatever the timing.
-#include "tool/in_order.h"
+#include "jobs/in_order.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Jobs numbered 0 .. count - 1 run on several threads, with the outcome of a run that does
 // them one after the other and stops at the first failure.
-#ifndef VQR_TOOL_IN_ORDER_H
-#define VQR_TOOL_IN_ORDER_H
+#ifndef VQR_JOBS_IN_ORDER_H
+#define VQR_JOBS_IN_ORDER_H
 
 #include <functional>
 
@@ -30,4 +30,4 @@ JobFailure runInOrder(int count, int threads, int outOfMemory,
                       const std::function<int(int index, int worker)>& job,
                       const std::function<bool(int worker)>& prepare = nullptr);
 
-#endif  // VQR_TOOL_IN_ORDER_H
+#endif  // VQR_JOBS_IN_ORDER_H

@@ -1,4 +1,4 @@
-#include "tool/in_order.h"
+#include "jobs/in_order.h"
 
 #include <algorithm>
 #include <atomic>
