@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/selection.h"
@@ -16,6 +17,7 @@
 #include "copying/stored_copy.h"
 #include "datafile/staged_output.h"
 #include "datafile/vqr.h"
+#include "jobs/in_order.h"
 #include "vqrcp/plan.h"
 
 namespace vqrcp {
@@ -64,6 +66,15 @@ bool removeOldNames(const ivqr& input, std::string& failed) {
   return true;
 }
 
+constexpr int outOfMemory = 2;  // a job's result when it runs out of memory
+
+// Threads for count channels: copying is the kernel's work, bounded by the disk more than
+// by the CPUs, so a few threads keep it busy.
+int copyThreads(int count) {
+  const int cpus = static_cast<int>(std::thread::hardware_concurrency());
+  return std::max(1, std::min({count, cpus, 4}));
+}
+
 }  // namespace
 
 int copyRecording(const Options& options, std::ostream& err) {
@@ -109,51 +120,66 @@ int copyRecording(const Options& options, std::ostream& err) {
     return fail("The window's first instant is out of range : " + std::to_string(plan.first));
   output.Date(start).Length(plan.length);
 
+  std::vector<chan*> targets;  // described in order, on this thread: the output is one object
+  for (const ChannelCopy& copy : plan.channels) {
+    targets.push_back(copying::addLike(output, *input.Chan(copy.source), copy.number, copy.offset));
+    if (targets.back() == nullptr) return fail("Can't write file : " + options.output + ivqr::ext);
+  }
   // A copy of the whole recording reserves no room: the kernel's copy may share the
   // blocks with the input, which a reservation would defeat.
   const bool whole = options.channels.empty() && !options.rows.given();
-  for (const ChannelCopy& copy : plan.channels) {
+  // The channels are copied on several threads, each job a channel whose source and
+  // target no other job touches; the run reports the failure that one thread copying
+  // them in order would meet first.
+  std::vector<std::string> failures(plan.channels.size());
+  const auto copyChannel = [&](int index, int) {
+    const ChannelCopy& copy = plan.channels[static_cast<std::size_t>(index)];
     chan& source = *input.Chan(copy.source);
-    chan* target = copying::addLike(output, source, copy.number, copy.offset);
-    if (target == nullptr) return fail("Can't write file : " + options.output + ivqr::ext);
-    if (copy.stored() == 0) continue;
+    chan& target = *targets[static_cast<std::size_t>(index)];
+    std::string& failure = failures[static_cast<std::size_t>(index)];
+    if (copy.stored() == 0) return 0;
     // A move links each sample file that holds just its stretch under the new name.
     const bool asItIs = copy.first == 0 && copy.count == source.Samples() && copy.markers == 0;
     if (options.move && asItIs) {
-      const StagedOutput::Linking linked = staged.link(*target, source);
-      if (linked == StagedOutput::Linking::failed)
-        return fail("Can't write file : " + target->File());
-      if (linked == StagedOutput::Linking::linked) {
-        if (!staged.finish(*target)) return fail("Can't write file : " + target->File());
-        continue;
+      const StagedOutput::Linking linked = staged.link(target, source);
+      if (linked == StagedOutput::Linking::linked && staged.finish(target)) return 0;
+      if (linked != StagedOutput::Linking::refused) {
+        failure = "Can't write file : " + target.File();
+        return 1;
       }
     }
     const std::uint64_t bytes = whole ? 0
                                       : static_cast<std::uint64_t>(copy.stored()) *
                                             static_cast<std::uint64_t>(chan::lSize[source.Code()]);
-    switch (staged.stage(*target, bytes)) {
+    switch (staged.stage(target, bytes)) {
       case StagedOutput::Staging::noRoom:
-        return fail("Not enough disk space for the output : " + options.output);
+        failure = "Not enough disk space for the output : " + options.output;
+        return 1;
       case StagedOutput::Staging::failed:
-        return fail("Can't write file : " + target->File());
+        failure = "Can't write file : " + target.File();
+        return 1;
       case StagedOutput::Staging::ready:
         break;
     }
-    copying::Appended appended = copying::appendStored(source, copy.first, copy.count, *target);
+    copying::Appended appended = copying::appendStored(source, copy.first, copy.count, target);
     if (appended == copying::Appended::done)
-      appended = copying::appendMarkers(*target, copy.markers);
+      appended = copying::appendMarkers(target, copy.markers);
+    source.closeFile();  // only the channels being copied hold open files
     if (appended == copying::Appended::readFailed)
-      return fail(input.File() + ": channel " + std::to_string(source.Channel()) +
-                  ": cannot be read");
-    source.closeFile();  // only the channel being copied holds open files
-    if (appended != copying::Appended::done || !staged.finish(*target))
-      return fail("Can't write file : " + target->File());
-  }
+      failure = input.File() + ": channel " + std::to_string(source.Channel()) + ": cannot be read";
+    else if (appended != copying::Appended::done || !staged.finish(target))
+      failure = "Can't write file : " + target.File();
+    return failure.empty() ? 0 : 1;
+  };
+  const int count = static_cast<int>(plan.channels.size());
+  const JobFailure failed = runInOrder(count, copyThreads(count), outOfMemory, copyChannel);
+  if (failed.result == outOfMemory) return fail("Not enough memory");
+  if (failed.index >= 0) return fail(failures[static_cast<std::size_t>(failed.index)]);
   if (!staged.commit(output)) return fail("Can't write file : " + options.output + ivqr::ext);
 
-  std::string failed;
-  if (options.move && !removeOldNames(input, failed))
-    return fail("The copy is in place, but an old name cannot be removed : " + failed);
+  std::string left;
+  if (options.move && !removeOldNames(input, left))
+    return fail("The copy is in place, but an old name cannot be removed : " + left);
   return 0;
 }
 
