@@ -13,13 +13,9 @@
 // children: wall time from spawn to exit (median of R runs), peak resident memory from
 // wait4 (the largest of the runs). The driver keeps itself small, since a child's peak
 // includes the few pages it shares with its parent before exec.
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,12 +24,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "bench/support/child_runs.h"
 
 namespace {
 
@@ -46,39 +41,10 @@ constexpr double peakBoundMiB = 32.0;
 constexpr int manyChannels = 2000;
 constexpr long long manyChannelsLength = 2000;  // input samples per channel
 
-struct Run {
-  double seconds = 0;
-  long peakKiB = 0;
-  bool ok = false;
-};
-
-// Runs argv (searched in PATH) with standard output to /dev/null and standard error to
-// errPath.
-Run spawn(const std::vector<std::string>& args, const std::string& errPath) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  Run run;
-  timespec t0{}, t1{};
-  clock_gettime(CLOCK_MONOTONIC, &t0);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return run;
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return run;
-  clock_gettime(CLOCK_MONOTONIC, &t1);
-  run.seconds = double(t1.tv_sec - t0.tv_sec) + double(t1.tv_nsec - t0.tv_nsec) * 1e-9;
-  run.peakKiB = usage.ru_maxrss;
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return run;
-}
+using child_runs::Figures;
+using child_runs::Run;
+using child_runs::spawn;
+using child_runs::summarise;
 
 std::uint64_t sizeOf(const std::string& path) {
   std::error_code ec;
@@ -93,28 +59,7 @@ void removeOutput(const std::string& base, int files) {
 }
 
 void showErrors(const char* what, const std::string& errPath) {
-  std::fprintf(stderr, "conversion_bench: %s failed; its standard error:\n", what);
-  if (FILE* f = std::fopen(errPath.c_str(), "r")) {
-    char line[512];
-    while (std::fgets(line, sizeof line, f) != nullptr) std::fputs(line, stderr);
-    std::fclose(f);
-  }
-}
-
-struct Figures {
-  double seconds = 0;  // median
-  long peakKiB = 0;    // largest
-};
-
-Figures summarise(std::vector<Run> runs) {
-  std::sort(runs.begin(), runs.end(),
-            [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
-  long peak = 0;
-  for (const Run& r : runs) peak = std::max(peak, r.peakKiB);
-  const std::size_t m = runs.size();
-  const double median =
-      m % 2 ? runs[m / 2].seconds : 0.5 * (runs[m / 2 - 1].seconds + runs[m / 2].seconds);
-  return {median, peak};
+  child_runs::showErrors("conversion_bench", what, errPath);
 }
 
 struct Row {
