@@ -99,9 +99,11 @@ inline void run(const std::string& program, const testing_support::TempDir& dir,
     std::vector<std::string> names;
     for (const auto& file : filesOf(dir, "out")) names.push_back(file.first);
     // Without a header to read, the next run cannot know the old output's sample files:
-    // one that the new output lacks (out.3) stays, named by no header.
+    // one that the new output lacks (out.3) stays, named by no header, unless the killed
+    // commit had parked it already under a temporary name, which the next run removes.
     std::vector<std::string> expected = newNames;
-    if (noHeader) expected.insert(expected.end() - 1, "out.3");
+    if (noHeader && names.size() == newNames.size() + 1)
+      expected.insert(expected.end() - 1, "out.3");
     EXPECT_EQ(names, expected) << "trial " << trial;
     EXPECT_EQ(recordings::fields(dir / "out"), newFields);
     ::unlink((dir / "out.3").c_str());
