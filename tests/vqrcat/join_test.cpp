@@ -104,6 +104,30 @@ TEST(Join, GapsReadAsUndefinedAndAreStoredAsMarkers) {
                                          readFile(dir / "b.1"));
 }
 
+// The site, coordinates, height and comment are the earliest input's, whichever is given
+// first.
+TEST(Join, KeepsTheEarliestInputsSiteWhateverTheOrderGiven) {
+  TempDir dir;
+  recordings::Recording a, b;
+  a.channels = {recordings::channel(1, vqr_code::f4, 0, {1, 2}, "X")};
+  b = a;
+  b.start = "1 jan 2000 0:0:2";
+  b.site = "South";
+  b.latitude = "-1";
+  b.longitude = "2";
+  b.height = "3 m";
+  b.comment = "later";
+  ASSERT_TRUE(recordings::write(dir / "a", a));
+  ASSERT_TRUE(recordings::write(dir / "b", b));
+  ASSERT_EQ(vqrcat(dir, {"b", "a", "out"}).exitCode, 0);
+  const auto fields = recordings::fields(dir / "out");
+  const auto earliest = recordings::fields(dir / "a");
+  // version, date, sampling and length first, then site .. comment
+  ASSERT_GE(fields.size(), 9u);
+  EXPECT_EQ(std::vector<std::string>(fields.begin() + 4, fields.begin() + 9),
+            std::vector<std::string>(earliest.begin() + 4, earliest.begin() + 9));
+}
+
 TEST(Join, LaterInputWinsWhereItStoresEvenAMarker) {
   TempDir dir;
   recordings::Recording a, b;
