@@ -7,24 +7,18 @@
 #include "cli/grid.h"
 #include "vqrdump/gaps.h"
 #include "vqrdump/json.h"
+#include "vqrdump/range_heading.h"
 #include "vqrdump/table.h"
 
 namespace vqrdump {
 
 namespace {
 
-constexpr std::size_t keyWidth = 11;
 constexpr std::size_t jsonFlushBytes = 1 << 16;
 
 struct Totals {
   long long gaps = 0, samples = 0;
 };
-
-std::string rowsText(const cli::Rows& rows) {
-  if (rows.count() == 0) return "none";
-  return std::to_string(rows.first) + ".." + std::to_string(rows.end - 1) + " (" +
-         std::to_string(rows.count()) + ")";
-}
 
 // Cells padded to fixed widths, known before the first gap is found, two blanks apart.
 std::string line(const std::vector<std::string>& cells, const std::vector<std::size_t>& widths) {
@@ -43,11 +37,8 @@ int writeTables(ivqr& file, const std::vector<int>& chosen, const cli::Rows& row
   const auto at = [&](long long k) {
     return cli::instantText(cli::instant(file, k), options.time);
   };
-  writeField("file", file.File() + ivqr::ext, keyWidth, out);
-  writeField("rows", rowsText(rows), keyWidth, out);
-  writeField("from", any ? at(rows.first) : "none", keyWidth, out);
-  writeField("to", any ? at(rows.end - 1) : "none", keyWidth, out);
-  writeField("min gap", std::to_string(options.minGap), keyWidth, out);
+  writeRangeHeading(file, rows, options.time, out);
+  writeField("min gap", std::to_string(options.minGap), headingKeyWidth, out);
   if (chosen.empty()) return -1;
   // The widest cells: every instant's text is at most as wide as one of the two ends'.
   std::vector<std::size_t> widths{6, 4, 5, 4};
@@ -87,16 +78,7 @@ int writeJson(ivqr& file, const std::vector<int>& chosen, const cli::Rows& rows,
               const Options& options, std::ostream& out) {
   JsonWriter json;
   json.beginObject();
-  json.text("file", file.File() + ivqr::ext);
-  json.number("rows", static_cast<long long>(rows.count()));
-  if (rows.count() > 0) {
-    json.number("from_index", static_cast<long long>(rows.first));
-    json.number("to_index", static_cast<long long>(rows.end - 1));
-    json.instant("from", cli::instant(file, rows.first), options.time);
-    json.instant("to", cli::instant(file, rows.end - 1), options.time);
-  } else {
-    for (const char* key : {"from_index", "to_index", "from", "to"}) json.null(key);
-  }
+  writeRangeHeading(file, rows, options.time, json);
   json.number("min_gap", static_cast<long long>(options.minGap));
   json.byteStrings();
   json.beginArray("channels");

@@ -6,6 +6,7 @@
 #include "cli/grid.h"
 #include "vqrdump/json.h"
 #include "vqrdump/number_text.h"
+#include "vqrdump/range_heading.h"
 #include "vqrdump/sample_digits.h"
 #include "vqrdump/stats.h"
 #include "vqrdump/table.h"
@@ -13,14 +14,6 @@
 namespace vqrdump {
 
 namespace {
-
-constexpr std::size_t keyWidth = 11;
-
-std::string rowsText(const cli::Rows& rows) {
-  if (rows.count() == 0) return "none";
-  return std::to_string(rows.first) + ".." + std::to_string(rows.end - 1) + " (" +
-         std::to_string(rows.count()) + ")";
-}
 
 // The minimum and maximum of a channel as texts: stored samples, with their digits.
 struct Extremes {
@@ -40,13 +33,7 @@ Extremes extremesOf(const chan& c, const ChannelStats& s, bool exact) {
 void writeTableReport(const ivqr& file, const std::vector<int>& chosen,
                       const std::vector<ChannelStats>& stats, const cli::Rows& rows,
                       cli::TimeForm form, bool exact, std::ostream& out) {
-  const bool any = rows.count() > 0;
-  writeField("file", file.File() + ivqr::ext, keyWidth, out);
-  writeField("rows", rowsText(rows), keyWidth, out);
-  writeField("from", any ? cli::instantText(cli::instant(file, rows.first), form) : "none",
-             keyWidth, out);
-  writeField("to", any ? cli::instantText(cli::instant(file, rows.end - 1), form) : "none",
-             keyWidth, out);
+  writeRangeHeading(file, rows, form, out);
   if (chosen.empty()) return;
   std::vector<TableRow> table{
       {"number", "name", "unit", "count", "min", "max", "mean", "std", "first", "last"}};
@@ -73,19 +60,9 @@ void writeTableReport(const ivqr& file, const std::vector<int>& chosen,
 void writeJsonReport(const ivqr& file, const std::vector<int>& chosen,
                      const std::vector<ChannelStats>& stats, const cli::Rows& rows,
                      cli::TimeForm form, bool exact, std::ostream& out) {
-  const bool any = rows.count() > 0;
   JsonWriter json;
   json.beginObject();
-  json.text("file", file.File() + ivqr::ext);
-  json.number("rows", static_cast<long long>(rows.count()));
-  if (any) {
-    json.number("from_index", static_cast<long long>(rows.first));
-    json.number("to_index", static_cast<long long>(rows.end - 1));
-    json.instant("from", cli::instant(file, rows.first), form);
-    json.instant("to", cli::instant(file, rows.end - 1), form);
-  } else {
-    for (const char* key : {"from_index", "to_index", "from", "to"}) json.null(key);
-  }
+  writeRangeHeading(file, rows, form, json);
   json.byteStrings();
   json.beginArray("channels");
   for (std::size_t i = 0; i < chosen.size(); ++i) {
