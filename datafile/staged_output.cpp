@@ -59,7 +59,9 @@ bool StagedOutput::refuse(Refusal why, const std::string& name) {
 bool StagedOutput::checkName(int channels) {
   if (!readableOutputName(base)) return false;
   dirFd = call().openDirectory(dir.c_str());
-  if (dirFd < 0) return false;
+  struct stat st;
+  if (dirFd < 0 || call().fileStatus(dirFd, &st) != 0) return false;
+  dirId = idOf(st);
   const long nameMax = ::fpathconf(dirFd, _PC_NAME_MAX);
   limit = nameMax > 0 ? static_cast<std::size_t>(nameMax) : 0;
   const std::size_t longestNumber = std::to_string(channels > 0 ? channels : 0).size();
@@ -70,20 +72,31 @@ bool StagedOutput::checkName(int channels) {
   return !lockFile.empty() && !staged_names::temporaryPattern(baseName, ivqr::ext, limit).empty();
 }
 
-bool StagedOutput::untouched(const std::string& name, const std::set<FileId>& files) {
+bool StagedOutput::inputUses(const std::string& name, const struct stat& st, bool leftover) const {
+  if (untouchable.names.count({dirId, name}) != 0) return true;
+  if (untouchable.files.count(idOf(st)) == 0) return false;
+  // A leftover that is another name of an input file, one the input does not read it
+  // by, goes: removing that name leaves the input as it is, and a run that linked the
+  // input's files as its temporaries (a move) and was killed leaves exactly such names.
+  // A file of one name is the input's under whatever name it is found here (a file
+  // system may take a name in any case).
+  return !leftover || st.st_nlink <= 1;
+}
+
+bool StagedOutput::untouched(const std::string& name, bool leftover) {
+  if (untouchable.files.empty() && untouchable.names.empty()) return true;
   struct stat st;
   if (call().statusAt(dirFd, name.c_str(), &st) != 0) return errno == ENOENT;
-  if (files.count(idOf(st)) != 0) return false;
-  // A symlink is replaced or removed itself, but the input may be read through it; one
-  // that leads nowhere (or nowhere this process may look) cannot lead to it.
+  if (inputUses(name, st, leftover)) return false;
+  // A symlink is replaced or removed itself, but the input may be read through it.
   if (!S_ISLNK(st.st_mode)) return true;
   struct stat target;
   if (call().statusThroughAt(dirFd, name.c_str(), &target) != 0)
     return errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == EACCES;
-  return files.count(idOf(target)) == 0;
+  return untouchable.files.count(idOf(target)) == 0;
 }
 
-bool StagedOutput::prepare(int channels, const std::set<FileId>& inputFiles) {
+bool StagedOutput::prepare(int channels, const InputFiles& inputFiles) {
   untouchable = inputFiles;
   if (!checkName(channels)) return refuse(Refusal::name, "");
   // A directory under a final name would make a rename of the commit fail.
@@ -98,15 +111,15 @@ bool StagedOutput::prepare(int channels, const std::set<FileId>& inputFiles) {
   }
   finals.push_back(lockFile);
   for (const std::string& final : finals)
-    if (!untouched(final, untouchable)) return refuse(Refusal::untouchable, final);
+    if (!untouched(final)) return refuse(Refusal::untouchable, final);
   if (!takeLock()) return false;
   // What the commit will remove, and the leftovers removed now, under the lock.
   oldFiles = oldSampleFiles();
   for (const std::string& old : oldFiles)
-    if (!untouched(old, untouchable)) return refuse(Refusal::untouchable, old);
+    if (!untouched(old)) return refuse(Refusal::untouchable, old);
   const std::vector<std::string> left = leftovers();
   for (const std::string& name : left)
-    if (!untouched(name, untouchable)) return refuse(Refusal::untouchable, name);
+    if (!untouched(name, true)) return refuse(Refusal::untouchable, name);
   for (const std::string& name : left) call().unlinkAt(dirFd, name.c_str());
   refused = Refusal::none;
   refusedPath.clear();
@@ -135,7 +148,7 @@ bool StagedOutput::takeLock() {
     }
     if (!S_ISREG(held.st_mode))
       why = Refusal::lockUnmade;
-    else if (untouchable.count(idOf(held)) != 0)
+    else if (inputUses(lockFile, held, false))
       why = Refusal::untouchable;
     else if (call().lock(fd) != 0)
       why = errno == EWOULDBLOCK ? Refusal::lockHeld : Refusal::lockUnmade;
@@ -245,8 +258,7 @@ bool StagedOutput::removeOurs(const std::string& name, const FileId& id) const {
 
 bool StagedOutput::stageable(const std::string& final) {
   return final.compare(0, baseName.size(), baseName) == 0 &&
-         staged_names::isChannelTail(final.substr(baseName.size())) &&
-         untouched(final, untouchable);
+         staged_names::isChannelTail(final.substr(baseName.size())) && untouched(final);
 }
 
 bool StagedOutput::removeParked(const std::string& name, const FileId& id) const {
@@ -342,7 +354,7 @@ bool StagedOutput::park(const std::string& name, std::vector<Parked>& parked) {
   // A directory cannot be parked on a file: one under a name that the new output takes
   // fails that rename (and the commit is undone); one under a name it lacks stays.
   if (S_ISDIR(st.st_mode)) return true;
-  if (!untouched(name, untouchable)) return false;
+  if (!untouched(name)) return false;
   // An empty file of ours for the old one to be renamed onto: rename never replaces a
   // directory with a file, and a name that someone else took meanwhile is not ours.
   std::string parking =
@@ -413,7 +425,7 @@ bool StagedOutput::commit(vqr& output) {
   std::vector<std::string> removed;
   for (const std::string& file : oldFiles) {
     if (finals.count(file) != 0) continue;
-    if (!untouched(file, untouchable)) return false;
+    if (!untouched(file)) return false;
     removed.push_back(file);
   }
   // Where each old file goes: the header's parking first, then those of the sample files
@@ -467,14 +479,31 @@ bool StagedOutput::commit(vqr& output) {
   return call().syncDirectoryAt(dirFd) == 0;
 }
 
-std::set<StagedOutput::FileId> filesOf(const ivqr& file) {
-  std::set<StagedOutput::FileId> ids;
-  const auto add = [&ids](const std::string& path) {
+StagedOutput::InputFiles filesOf(const ivqr& file) {
+  StagedOutput::InputFiles found;
+  const auto add = [&found](std::string path) {
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0) ids.insert(idOf(st));
-    if (::lstat(path.c_str(), &st) == 0) ids.insert(idOf(st));
+    if (::stat(path.c_str(), &st) == 0) found.files.insert(idOf(st));
+    // Every name the path goes through to its file: its own, and those of the symlinks
+    // that it leads through (as many as the kernel follows).
+    for (int link = 0; link <= 40; ++link) {
+      const std::size_t slash = path.rfind('/');
+      const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+      const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+      struct stat dirStatus;
+      if (name.empty() || ::stat(dir.c_str(), &dirStatus) != 0) return;
+      found.names.insert({idOf(dirStatus), name});
+      if (::lstat(path.c_str(), &st) != 0) return;
+      found.files.insert(idOf(st));
+      if (!S_ISLNK(st.st_mode)) return;
+      std::string target(static_cast<std::size_t>(st.st_size) + 1, '\0');
+      const ssize_t size = ::readlink(path.c_str(), &target[0], target.size());
+      if (size <= 0 || static_cast<std::size_t>(size) >= target.size()) return;
+      target.resize(static_cast<std::size_t>(size));
+      path = target[0] == '/' || slash == std::string::npos ? target : dir + target;
+    }
   };
   add(file.File() + ivqr::ext);
   for (int i = 0; i < file.Channels(); ++i) add(file.Chan(i)->File());
-  return ids;
+  return found;
 }

@@ -59,6 +59,12 @@ class StagedOutput {
  public:
   // A file by its device and inode.
   using FileId = std::pair<dev_t, ino_t>;
+  // What a reader of the caller's input opens (see filesOf): its files, and the names by
+  // which it reaches them (a directory and a name in it).
+  struct InputFiles {
+    std::set<FileId> files;
+    std::set<std::pair<FileId, std::string>> names;
+  };
 
   explicit StagedOutput(const std::string& base);
   // Without a commit, removes every temporary file; always removes the lock file.
@@ -73,7 +79,7 @@ class StagedOutput {
   // names, the lock and the leftovers) is one of untouchable, takes the output's lock
   // (never waiting) and removes the temporaries that a killed run on the same output
   // left. False: refused, nothing made or removed.
-  bool prepare(int channels, const std::set<FileId>& untouchable = {});
+  bool prepare(int channels, const InputFiles& untouchable = {});
 
   // Why prepare refused: the name (an unreadable name, a missing directory or names past
   // the limit), a directory under the final name refusedFile(), the file refusedFile()
@@ -120,7 +126,12 @@ class StagedOutput {
 
   bool refuse(Refusal why, const std::string& name);
   bool checkName(int channels);
-  bool untouched(const std::string& name, const std::set<FileId>& untouchable);
+  // Whether name in the directory, found as st, is one of the input's: a name that it
+  // reads through, or a name of one of its files (for a leftover, only of a file that
+  // has no other name).
+  bool inputUses(const std::string& name, const struct stat& st, bool leftover) const;
+  // False: the input uses name, or it cannot be told.
+  bool untouched(const std::string& name, bool leftover = false);
   bool takeLock();
   void releaseLock();
   std::vector<std::string> leftovers() const;
@@ -147,7 +158,8 @@ class StagedOutput {
   std::string lockFile;
   int lockFd = -1;
   FileId lockId{};
-  std::set<FileId> untouchable;
+  FileId dirId{};  // the output's directory
+  InputFiles untouchable;
   std::vector<std::string> oldFiles;  // the replaced header's sample files base.N
   Refusal refused = Refusal::none;
   std::string refusedPath;
@@ -158,9 +170,9 @@ class StagedOutput {
   std::vector<std::pair<std::string, FileId>> leftBehind;  // to remove at the end
 };
 
-// The files of file (its header and its sample files), as they are now, both the files
-// their names lead to and, for names that are symlinks, the links themselves: what a
-// writer must not touch while file is its input.
-std::set<StagedOutput::FileId> filesOf(const ivqr& file);
+// The files of file (its header and its sample files), as they are now: the files their
+// names lead to, the symlinks on the way, and each of those names (its directory and the
+// name in it). What a writer must not replace or remove while file is its input.
+StagedOutput::InputFiles filesOf(const ivqr& file);
 
 #endif  // VQR_DATAFILE_STAGED_OUTPUT_H

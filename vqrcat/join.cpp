@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "copying/file_messages.h"
-#include "copying/input_clash.h"
 #include "copying/sample_check.h"
 #include "copying/stored_copy.h"
 #include "datafile/staged_output.h"
@@ -76,10 +75,19 @@ int joinRecordings(const Options& options, std::ostream& err) {
 
   int highest = 0;
   for (const ChannelJoin& channel : plan.channels) highest = std::max(highest, channel.number);
-  const std::string clash = copying::clashWithInput(inputs, options.output, highest);
-  if (!clash.empty()) return fail("The output would overwrite a file of an input : " + clash);
+  // Nothing the output replaces or removes may be a file of an input.
+  StagedOutput::InputFiles inputFiles;
+  for (const ivqr* input : inputs) {
+    const StagedOutput::InputFiles files = filesOf(*input);
+    inputFiles.files.insert(files.files.begin(), files.files.end());
+    inputFiles.names.insert(files.names.begin(), files.names.end());
+  }
   StagedOutput staged(options.output);
-  if (!staged.prepare(highest)) return fail(copying::refusalMessage(staged, options.output));
+  if (!staged.prepare(highest, inputFiles)) {
+    if (staged.refusal() == StagedOutput::Refusal::untouchable)
+      return fail("The output would overwrite a file of an input : " + staged.refusedFile());
+    return fail(copying::refusalMessage(staged, options.output));
+  }
 
   const ivqr& first = *inputs[static_cast<std::size_t>(plan.first)];
   vqr output;

@@ -12,7 +12,6 @@
 
 #include "cli/selection.h"
 #include "copying/file_messages.h"
-#include "copying/input_clash.h"
 #include "copying/sample_check.h"
 #include "copying/stored_copy.h"
 #include "datafile/staged_output.h"
@@ -102,10 +101,13 @@ int copyRecording(const Options& options, std::ostream& err) {
 
   int highest = 0;
   for (const ChannelCopy& copy : plan.channels) highest = std::max(highest, copy.number);
-  const std::string clash = copying::clashWithInput({&input}, options.output, highest);
-  if (!clash.empty()) return fail("The output would overwrite a file of the input : " + clash);
   StagedOutput staged(options.output);
-  if (!staged.prepare(highest)) return fail(copying::refusalMessage(staged, options.output));
+  // Nothing the output replaces or removes may be a file of the input.
+  if (!staged.prepare(highest, filesOf(input))) {
+    if (staged.refusal() == StagedOutput::Refusal::untouchable)
+      return fail("The output would overwrite a file of the input : " + staged.refusedFile());
+    return fail(copying::refusalMessage(staged, options.output));
+  }
 
   vqr output;
   output.create(options.output, input, false);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -121,7 +122,7 @@ TEST_P(Untouchable, RefusedWithNothingRemoved) {
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   {
     StagedOutput staged(base);
-    EXPECT_FALSE(staged.prepare(1, {{st.st_dev, st.st_ino}}));
+    EXPECT_FALSE(staged.prepare(1, StagedOutput::InputFiles{{{st.st_dev, st.st_ino}}, {}}));
     EXPECT_EQ(staged.refusal(), Refusal::untouchable);
     EXPECT_EQ(staged.refusedFile(), file);
   }
@@ -136,6 +137,65 @@ INSTANTIATE_TEST_SUITE_P(Files, Untouchable,
                                          ProtectedCase{"LockName", "out.vqr.lock"},
                                          ProtectedCase{"LeftoverName", "out.1.tmpAB12CD"}),
                          [](const testing::TestParamInfo<ProtectedCase>& info) {
+                           return std::string(info.param.label);
+                         });
+
+// The input's files as filesOf finds them: a name that the input reads through (its
+// sample file's own, or one its symlink leads to) is refused even where the file has
+// another name too; another name of a file that has several (a hard link) may go, which
+// leaves the input as it was.
+struct InputNameCase {
+  const char* label;
+  const char* sampleFile;  // the input channel's sample file
+  const char* secondName;  // a hard link of it, or "" for none
+  const char* linkTarget;  // sampleFile a symlink to this, or "" for a regular file
+  bool refused;            // refusing the leftover out.1.tmpAB12CD
+};
+
+void PrintTo(const InputNameCase& c, std::ostream* os) { *os << c.label; }
+
+class InputNames : public testing::TestWithParam<InputNameCase> {};
+
+TEST_P(InputNames, OnlyNamesTheInputReadsThroughAreRefused) {
+  const InputNameCase& c = GetParam();
+  TempDir dir;
+  const std::string base = dir / "out";
+  makeOutput(base);
+  const std::string stored = std::string(*c.linkTarget != 0 ? c.linkTarget : c.sampleFile);
+  testing_support::writeFile(dir / stored, std::string(8, 'i'));
+  if (*c.linkTarget != 0) fs::create_symlink(c.linkTarget, dir / c.sampleFile);
+  if (*c.secondName != 0) fs::create_hard_link(dir / stored, dir / c.secondName);
+  testing_support::writeFile(
+      dir / "in.vqr",
+      "#vqrTXT0\n[info]\n version{100}\n date{01.01.2000 00:00:00.000000}\n sampling{10s}\n"
+      " length{2}\n channels{1}\n file{in}\n[channel]\n offset{0}\n length{2}\n channel{1}\n"
+      " code{f4}\n file{" +
+          std::string(c.sampleFile) + "}\n[]\n");
+  const ivqr input(dir / "in");
+  ASSERT_EQ(input.Status(), vqr_status::ok);
+  const std::vector<std::string> before = entries(dir.path());
+  {
+    StagedOutput staged(base);
+    EXPECT_EQ(staged.prepare(1, filesOf(input)), !c.refused);
+    if (c.refused) {
+      EXPECT_EQ(staged.refusal(), Refusal::untouchable);
+      EXPECT_EQ(staged.refusedFile(), dir / "out.1.tmpAB12CD");
+    }
+  }
+  std::vector<std::string> after = before;
+  if (!c.refused) after.erase(std::find(after.begin(), after.end(), "out.1.tmpAB12CD"));
+  EXPECT_EQ(entries(dir.path()), after);
+  EXPECT_EQ(readFile(dir / c.sampleFile), std::string(8, 'i'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InputNames,
+                         testing::Values(InputNameCase{"AnotherNameOfTheSampleFile", "in.1",
+                                                       "out.1.tmpAB12CD", "", false},
+                                         InputNameCase{"TheSampleFileWithAnotherName",
+                                                       "out.1.tmpAB12CD", "in.1", "", true},
+                                         InputNameCase{"WhereTheSampleFileLinkLeads", "in.1", "",
+                                                       "out.1.tmpAB12CD", true}),
+                         [](const testing::TestParamInfo<InputNameCase>& info) {
                            return std::string(info.param.label);
                          });
 

@@ -256,6 +256,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"the output over an input",
                     [](const TempDir&, Recording&) {},
                     {"a", "b", "b"},
-                    "The output would overwrite a file of an input : b.vqr"}));
+                    "The output would overwrite a file of an input : b.vqr"},
+        // The output's lock is checked too.
+        RefusalCase{"an input's sample file under the output's lock name",
+                    [](const TempDir& dir, Recording&) {
+                      ASSERT_EQ(::link((dir / "a.1").c_str(), (dir / "out.vqr.lock").c_str()), 0);
+                    },
+                    {"a", "b", "out"},
+                    "The output would overwrite a file of an input : out.vqr.lock"}));
 
 }  // namespace

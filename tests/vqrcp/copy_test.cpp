@@ -242,6 +242,12 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {"rec", "out", "--channels", "T"},
                     "The output would overwrite a file of the input : out.9"},
+        RefusalCase{"a sample file of the input under the output's lock name",
+                    [](const TempDir& dir) {
+                      ASSERT_EQ(::link((dir / "rec.2").c_str(), (dir / "out.vqr.lock").c_str()), 0);
+                    },
+                    {"rec", "out"},
+                    "The output would overwrite a file of the input : out.vqr.lock"},
         RefusalCase{"a directory in the way",
                     [](const TempDir& dir) { ::mkdir((dir / "out.2").c_str(), 0700); },
                     {"rec", "out"},
