@@ -75,12 +75,10 @@ bool StagedOutput::checkName(int channels) {
 bool StagedOutput::inputUses(const std::string& name, const struct stat& st, bool leftover) const {
   if (untouchable.names.count({dirId, name}) != 0) return true;
   if (untouchable.files.count(idOf(st)) == 0) return false;
-  // A leftover that is another name of an input file, one the input does not read it
-  // by, goes: removing that name leaves the input as it is, and a run that linked the
-  // input's files as its temporaries (a move) and was killed leaves exactly such names.
   // A file of one name is the input's under whatever name it is found here (a file
-  // system may take a name in any case).
-  return !leftover || st.st_nlink <= 1;
+  // system may take a name in any case); another name of a file of several may go where
+  // the caller allows it, and for a leftover (see InputFiles).
+  return !(leftover || untouchable.linksMayGo) || st.st_nlink <= 1;
 }
 
 bool StagedOutput::untouched(const std::string& name, bool leftover) {

@@ -61,9 +61,14 @@ class StagedOutput {
   using FileId = std::pair<dev_t, ino_t>;
   // What a reader of the caller's input opens (see filesOf): its files, and the names by
   // which it reaches them (a directory and a name in it).
+  // A name that is only another name of an input file (a hard link that the input does
+  // not read it by) is refused too, unless linksMayGo: replacing or removing it leaves
+  // the input as it is, and a move, whose new names are links of its input's files,
+  // finds them there after a run that was killed. A leftover of that kind always goes.
   struct InputFiles {
     std::set<FileId> files;
     std::set<std::pair<FileId, std::string>> names;
+    bool linksMayGo = false;
   };
 
   explicit StagedOutput(const std::string& base);
@@ -79,7 +84,8 @@ class StagedOutput {
   // names, the lock and the leftovers) is one of untouchable, takes the output's lock
   // (never waiting) and removes the temporaries that a killed run on the same output
   // left. False: refused, nothing made or removed.
-  bool prepare(int channels, const InputFiles& untouchable = {});
+  bool prepare(int channels, const InputFiles& untouchable);
+  bool prepare(int channels) { return prepare(channels, InputFiles()); }
 
   // Why prepare refused: the name (an unreadable name, a missing directory or names past
   // the limit), a directory under the final name refusedFile(), the file refusedFile()

@@ -102,8 +102,12 @@ int copyRecording(const Options& options, std::ostream& err) {
   int highest = 0;
   for (const ChannelCopy& copy : plan.channels) highest = std::max(highest, copy.number);
   StagedOutput staged(options.output);
-  // Nothing the output replaces or removes may be a file of the input.
-  if (!staged.prepare(highest, filesOf(input))) {
+  // Nothing the output replaces or removes may be a file of the input; in a move, whose
+  // new names are links of the input's files, a name that is only another link of one
+  // may be replaced.
+  StagedOutput::InputFiles inputFiles = filesOf(input);
+  inputFiles.linksMayGo = options.move;
+  if (!staged.prepare(highest, inputFiles)) {
     if (staged.refusal() == StagedOutput::Refusal::untouchable)
       return fail("The output would overwrite a file of the input : " + staged.refusedFile());
     return fail(copying::refusalMessage(staged, options.output));
