@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "cli/standard_streams.h"
 #include "tool/convert.h"
 
 namespace {
@@ -34,6 +35,9 @@ void catchStopSignals() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Started with a standard stream closed, a program would print into the next file it
+  // opens under that descriptor.
+  if (!cli::openMissingStandardStreams()) return 1;
   catchStopSignals();
   // A closed standard output (vqr2sec in out | head -1) must not end the run: its writes
   // then fail, which the conversion ignores, and the exit status says whether the output

@@ -6,10 +6,14 @@
 #include <string>
 
 #include "cli/command_line.h"
+#include "cli/standard_streams.h"
 #include "vqrcp/copy.h"
 #include "vqrcp/options.h"
 
 int main(int argc, char** argv) {
+  // Started with a standard stream closed, a program would print into the next file it
+  // opens under that descriptor.
+  if (!cli::openMissingStandardStreams()) return 1;
   // A file-size limit (ulimit -f) makes a write fail with EFBIG, which the run reports
   // after removing what it staged, instead of ending the process.
   (void)::signal(SIGXFSZ, SIG_IGN);

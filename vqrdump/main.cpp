@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/selection.h"
+#include "cli/standard_streams.h"
 #include "datafile/vqr.h"
 #include "vqrdump/csv.h"
 #include "vqrdump/describe.h"
@@ -109,6 +110,9 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Started with a standard stream closed, a program would print into the next file it
+  // opens under that descriptor.
+  if (!cli::openMissingStandardStreams()) return 1;
   // Past the file-size limit a write fails (EFBIG) and is reported, instead of the
   // signal ending the run with the plot's temporary file left behind.
   std::signal(SIGXFSZ, SIG_IGN);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/command_line.h"
+#include "cli/standard_streams.h"
 #include "vqredit/edited_header.h"
 #include "vqredit/edits.h"
 #include "vqredit/options.h"
@@ -113,6 +114,9 @@ int edit(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Started with a standard stream closed, a program would print into the next file it
+  // opens under that descriptor.
+  if (!cli::openMissingStandardStreams()) return 1;
   // Past the file-size limit (ulimit -f) the header's write fails (EFBIG) and is
   // reported, instead of the signal ending the run with its temporary and lock left.
   (void)::signal(SIGXFSZ, SIG_IGN);
