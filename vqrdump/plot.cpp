@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "cli/grid.h"
+#include "vqrdump/channel_reads.h"
 #include "vqrdump/sample_blocks.h"
 #include "vqrdump/text_encoding.h"
 #include "vqrdump/ticks.h"
@@ -128,15 +129,19 @@ void writeValueAxis(const Frame& frame, std::ostream& out) {
 
 int channelEnvelopes(ivqr& file, const std::vector<int>& chosen, const cli::Rows& rows, int width,
                      std::vector<Envelope>& envelopes) {
-  envelopes.clear();
-  for (int index : chosen) {
-    envelopes.emplace_back(width, rows.count());
-    Envelope& envelope = envelopes.back();
-    const bool read = forEachBlock(*file.Chan(index), rows, [&](const double* v, int n, int at) {
-      envelope.add(v, n, at - rows.first);
-    });
-    if (!read) return index;
-  }
+  envelopes.assign(chosen.size(), Envelope(width, rows.count()));
+  std::vector<std::size_t> firstPlace;
+  const int failed = readChannels(
+      file, chosen,
+      [&](chan& c, std::size_t place) {
+        Envelope& envelope = envelopes[place];
+        return forEachBlock(
+            c, rows, [&](const double* v, int n, int at) { envelope.add(v, n, at - rows.first); });
+      },
+      firstPlace);
+  if (failed >= 0) return failed;
+  for (std::size_t place = 0; place < chosen.size(); ++place)
+    envelopes[place] = envelopes[firstPlace[place]];
   return -1;
 }
 

@@ -13,8 +13,8 @@
 namespace vqrdump {
 
 // The envelope of each chosen channel (list indices) over rows, `width` columns at
-// most, read in one pass in bounded blocks. Returns -1, or the list index of a channel
-// that cannot be read.
+// most, read in one pass in bounded blocks, the channels on several threads. Returns -1,
+// or the list index of the first chosen channel that cannot be read.
 int channelEnvelopes(ivqr& file, const std::vector<int>& chosen, const cli::Rows& rows, int width,
                      std::vector<Envelope>& envelopes);
 

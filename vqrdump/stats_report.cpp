@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "cli/grid.h"
+#include "vqrdump/channel_reads.h"
 #include "vqrdump/json.h"
 #include "vqrdump/number_text.h"
 #include "vqrdump/range_heading.h"
@@ -97,8 +98,13 @@ void writeJsonReport(const ivqr& file, const std::vector<int>& chosen,
 int writeStats(ivqr& file, const std::vector<int>& chosen, const cli::Rows& rows,
                const Options& options, std::ostream& out) {
   std::vector<ChannelStats> stats(chosen.size());
-  for (std::size_t i = 0; i < chosen.size(); ++i)
-    if (!channelStats(*file.Chan(chosen[i]), rows, stats[i])) return chosen[i];
+  std::vector<std::size_t> firstPlace;
+  const int failed = readChannels(
+      file, chosen, [&](chan& c, std::size_t place) { return channelStats(c, rows, stats[place]); },
+      firstPlace);
+  if (failed >= 0) return failed;
+  for (std::size_t place = 0; place < chosen.size(); ++place)
+    stats[place] = stats[firstPlace[place]];
   if (options.json)
     writeJsonReport(file, chosen, stats, rows, options.time, options.exact, out);
   else

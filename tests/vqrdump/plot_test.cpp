@@ -1,4 +1,6 @@
 // vqrdump --plot: the envelope against the samples it summarises, and the SVG.
+#include "vqrdump/plot.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -161,6 +163,38 @@ TEST(Plot, UndefinedStretchesAreGaps) {
   const auto all = xml_test::elements(testing_support::readFile(dir / "g.svg"));
   EXPECT_EQ(named(all, "path").size(), 2u);
   EXPECT_EQ(named(all, "circle").size(), 1u);
+}
+
+// The channels' envelopes, read on several threads, one chosen twice: each is that of
+// its own samples, in the order chosen, as when the channel is read alone.
+TEST(Plot, EnvelopesOfSeveralChannelsInTheOrderChosen) {
+  const int length = 50000, channels = 6;
+  std::mt19937 random(5);
+  TempDir dir;
+  std::vector<dump_test::Channel> described;
+  for (int number = 1; number <= channels; ++number) {
+    described.push_back({number, "u2", number * 100, length, "", ""});
+    std::vector<std::uint16_t> raw;
+    for (int i = 0; i < length; ++i)
+      raw.push_back(random() % 50 == 0 ? 0xFFFF : static_cast<std::uint16_t>(random() % 65535));
+    writeFile(dir / ("e." + std::to_string(number)), dump_test::u2(raw));
+  }
+  writeFile(dir / "e.vqr", dump_test::header("e", "01.01.2000 00:00:00", "1s", described));
+  ivqr file(dir / "e");
+  const cli::Rows rows{0, file.Length()};
+  const std::vector<int> chosen{3, 0, 3, 5, 1, 2, 4};
+  std::vector<vqrdump::Envelope> together;
+  ASSERT_EQ(vqrdump::channelEnvelopes(file, chosen, rows, 300, together), -1);
+  ASSERT_EQ(together.size(), chosen.size());
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    std::vector<vqrdump::Envelope> alone;
+    ASSERT_EQ(vqrdump::channelEnvelopes(file, {chosen[i]}, rows, 300, alone), -1);
+    ASSERT_EQ(together[i].columns(), alone[0].columns());
+    for (int c = 0; c < alone[0].columns(); ++c) {
+      EXPECT_EQ(together[i].column(c).min, alone[0].column(c).min) << i << ' ' << c;
+      EXPECT_EQ(together[i].column(c).max, alone[0].column(c).max) << i << ' ' << c;
+    }
+  }
 }
 
 // The y coordinates of a band's points, maxima first then minima.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "support/test_support.h"
 #include "vqrdump/dump_fixture.h"
 #include "vqrdump/json_reader.h"
+#include "vqrdump/options.h"
+#include "vqrdump/stats_report.h"
 
 namespace {
 
@@ -255,6 +258,64 @@ TEST(ChannelStats, NoStandardDeviationWithoutTwoFiniteSamples) {
   pair.add(two, 1, 0);
   pair.add(two + 1, 1, 1);
   EXPECT_EQ(pair.standardDeviation(), std::sqrt(2.0));
+}
+
+}  // namespace
+
+namespace {
+
+// Many channels read on several threads, some chosen twice and out of header order: each
+// gets the statistics of its own samples, in the order chosen.
+TEST(Stats, ManyChannelsInTheOrderChosen) {
+  const int length = 70000, channels = 12;
+  std::mt19937 random(3);
+  TempDir dir;
+  std::vector<dump_test::Channel> described;
+  for (int number = 1; number <= channels; ++number) {
+    described.push_back({number, "u2", 0, length, "c" + std::to_string(number), ""});
+    std::vector<std::uint16_t> raw;
+    const unsigned spread = 100u * static_cast<unsigned>(number);
+    for (int i = 0; i < length; ++i)
+      raw.push_back(random() % 20 == 0 ? 0xFFFF : static_cast<std::uint16_t>(random() % spread));
+    writeFile(dir / ("m." + std::to_string(number)), dump_test::u2(raw));
+  }
+  writeFile(dir / "m.vqr", dump_test::header("m", "01.01.2000 00:00:00", "1s", described));
+  const std::vector<int> chosen{5, 1, 5, 12, 3, 1, 8, 2, 9, 10, 11, 4, 6, 7};
+  std::string list;
+  for (int number : chosen) list += (list.empty() ? "" : ",") + std::to_string(number);
+  auto result = vqrdump(dir, {"m", "--stats", "--json", "--exact", "--channels", list});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const json_test::Value doc = json_test::parse(result.out);
+  ASSERT_EQ(doc["channels"].items.size(), chosen.size());
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    const Plain p = plainStats(dir / "m", chosen[i], 0, length - 1);
+    const json_test::Value& s = doc["channels"][i];
+    EXPECT_EQ(s["number"].numberValue, chosen[i]);
+    EXPECT_EQ(s["count"].numberValue, p.count) << i;
+    EXPECT_EQ(s["min"].numberValue, p.min) << i;
+    EXPECT_EQ(s["max"].numberValue, p.max) << i;
+    EXPECT_NEAR(s["std"].numberValue, p.std, 1e-12 * p.std) << i;
+  }
+}
+
+// Of several channels that cannot be read, the one chosen first is named, as a run that
+// reads them one after the other would name it, and nothing is written.
+TEST(Stats, TheFirstChosenChannelThatCannotBeRead) {
+  TempDir dir;
+  std::vector<dump_test::Channel> described;
+  for (int number = 1; number <= 8; ++number)
+    described.push_back({number, number % 3 == 0 ? "txt" : "u2", 0, 2, "", ""});
+  writeFile(dir / "t.vqr", dump_test::header("t", "01.01.2000 00:00:00", "1s", described));
+  for (int number = 1; number <= 8; ++number)
+    writeFile(dir / ("t." + std::to_string(number)), dump_test::u2({1, 2}));
+  ivqr file(dir / "t");
+  ASSERT_EQ(file.Status(), 0);
+  vqrdump::Options options;
+  options.mode = vqrdump::Mode::stats;
+  std::ostringstream out;
+  // List indices: 5 is channel 6 (txt), 2 is channel 3 (txt).
+  EXPECT_EQ(vqrdump::writeStats(file, {0, 1, 5, 7, 2, 4}, cli::Rows{0, 2}, options, out), 5);
+  EXPECT_EQ(out.str(), "");
 }
 
 }  // namespace
