@@ -11,7 +11,8 @@
 // The same write is also ended (as a SIGKILL would end it) just before each of its calls:
 // then the old output stays whole, or the new one is whole (without the old sample file it
 // lacks), or, killed inside the commit's renames, there is no header; the next run cleans
-// up and commits. A symlink's target is never touched.
+// up and commits. So too where every call from one on fails (the undo and the clean-up
+// with it). A symlink's target is never touched.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -224,9 +225,39 @@ TEST_P(StagedWriteFaults, EveryCallFailedInTurnLeavesTheOldOutputOrTheNewOneWhol
   EXPECT_GT(failures, 30);
 }
 
+// The new output's header, as a run elsewhere writes it (it names no directory).
+std::string newHeaderOf(const Shape& shape) {
+  const TempDir scratch;
+  std::string text;
+  EXPECT_TRUE(writeNew(scratch / "out", shape.newChannels, text));
+  return text;
+}
+
+// The old output as it was, the new one whole, or no header; then the next run removes
+// whatever was left and commits.
+void expectOneOfTheEnds(const TempDir& dir, const Shape& shape, const OldOutput& old,
+                        const std::string& newHeader, int& headerless) {
+  const std::string base = dir / "out";
+  if (shape.linkedSecond) {
+    EXPECT_EQ(readFile(dir / "elsewhere.2"), old.second);
+  }
+  const std::string header = readFile(base + ".vqr");
+  if (!fileExists(base + ".vqr")) {
+    ++headerless;
+  } else if (header == old.header) {
+    expectOldOutput(dir, shape, old);
+  } else {
+    expectNewOutput(dir, shape, newHeader);
+  }
+  std::string again;
+  ASSERT_TRUE(writeNew(base, shape.newChannels, again));
+  EXPECT_TRUE(stagedFiles(dir.path()).empty()) << testing::PrintToString(stagedFiles(dir.path()));
+}
+
 TEST_P(StagedWriteFaults, AKillBeforeEveryCallLeavesTheOldOutputTheNewOneOrNoHeader) {
   const bool named = std::get<0>(GetParam());
   const Shape& shape = std::get<1>(GetParam());
+  const std::string newHeader = newHeaderOf(shape);
   int kills = 0, headerless = 0;
   for (int k = 1;; ++k) {
     SCOPED_TRACE("killed before call " + std::to_string(k));
@@ -247,29 +278,38 @@ TEST_P(StagedWriteFaults, AKillBeforeEveryCallLeavesTheOldOutputTheNewOneOrNoHea
     if (WEXITSTATUS(status) == 0) break;  // k is past the last call
     ASSERT_EQ(WEXITSTATUS(status), failing_calls::killedStatus);
     ++kills;
-    if (shape.linkedSecond) {
-      EXPECT_EQ(readFile(dir / "elsewhere.2"), old.second);
-    }
-    const std::string header = readFile(base + ".vqr");
-    if (!fileExists(base + ".vqr")) {
-      ++headerless;
-    } else if (header == old.header) {
-      expectOldOutput(dir, shape, old);
-    } else {
-      // The new header's text, as the next run gives it.
-      std::string newHeader;
-      const std::string scratch = dir / "scratch";
-      std::filesystem::create_directory(scratch);
-      ASSERT_TRUE(writeNew(scratch + "/out", shape.newChannels, newHeader));
-      expectNewOutput(dir, shape, newHeader);
-    }
-    // The next run removes what the killed one left.
-    std::string again;
-    ASSERT_TRUE(writeNew(base, shape.newChannels, again));
-    EXPECT_TRUE(stagedFiles(dir.path()).empty()) << testing::PrintToString(stagedFiles(dir.path()));
+    expectOneOfTheEnds(dir, shape, old, newHeader, headerless);
   }
   EXPECT_GT(kills, 30);
   EXPECT_GT(headerless, 0);  // the commit's renames were reached
+}
+
+// Every call from the k-th on fails, as on a disk that went away: the undo and the
+// clean-up fail too, which may leave no header and temporaries, but never a header over
+// samples it does not describe.
+TEST_P(StagedWriteFaults, EveryCallFromOneOnFailingLeavesTheOldOutputTheNewOneOrNoHeader) {
+  const bool named = std::get<0>(GetParam());
+  const Shape& shape = std::get<1>(GetParam());
+  const std::string newHeader = newHeaderOf(shape);
+  int failures = 0, headerless = 0;
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("failing from call " + std::to_string(k));
+    TempDir dir;
+    OldOutput old;
+    makeOldOutput(dir, shape, old);
+    bool failed = false;
+    {
+      const failing_calls::FailCall fail(k, named, failing_calls::Fault::failsFromThen);
+      std::string ignored;
+      writeNew(dir / "out", shape.newChannels, ignored);
+      failed = !failing_calls::log().failed.empty();
+    }
+    if (!failed) break;  // k is past the last call
+    ++failures;
+    expectOneOfTheEnds(dir, shape, old, newHeader, headerless);
+  }
+  EXPECT_GT(failures, 30);
+  EXPECT_GT(headerless, 0);  // an undo failed
 }
 
 INSTANTIATE_TEST_SUITE_P(Temporaries, StagedWriteFaults,

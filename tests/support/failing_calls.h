@@ -18,9 +18,10 @@ namespace failing_calls {
 
 // What the swapped calls did: each call as "name argument", in order, and the one that
 // failed ("" when none did).
-// What the k-th call does: fail with EIO, or end the process before it is made, as a
-// SIGKILL just then would (the exit status is then killedStatus).
-enum class Fault { fails, kills };
+// What the k-th call does: fail with EIO, also every call after it (failsFromThen), or
+// end the process before it is made, as a SIGKILL just then would (the exit status is
+// then killedStatus).
+enum class Fault { fails, failsFromThen, kills };
 constexpr int killedStatus = 128 + 9;
 
 struct Log {
@@ -40,9 +41,10 @@ inline Log& log() {
 inline bool fails(const std::string& call) {
   Log& l = log();
   l.calls.push_back(call);
-  if (static_cast<int>(l.calls.size()) != l.failAt) return false;
+  const int count = static_cast<int>(l.calls.size());
+  if (count < l.failAt || (count > l.failAt && l.fault != Fault::failsFromThen)) return false;
   if (l.fault == Fault::kills) ::_exit(killedStatus);
-  l.failed = call;
+  if (count == l.failAt) l.failed = call;
   errno = EIO;
   return true;
 }
