@@ -477,6 +477,14 @@ bool StagedOutput::commit(vqr& output) {
   return call().syncDirectoryAt(dirFd) == 0;
 }
 
+std::string lockFileOf(const std::string& base) {
+  const std::string baseName = outputFileName(base);
+  const long nameMax = ::pathconf(outputDir(base).c_str(), _PC_NAME_MAX);
+  const std::size_t limit = nameMax > 0 ? static_cast<std::size_t>(nameMax) : 0;
+  const std::string name = staged_names::lockName(baseName, limit);
+  return name.empty() ? name : base.substr(0, base.size() - baseName.size()) + name;
+}
+
 StagedOutput::InputFiles filesOf(const ivqr& file) {
   StagedOutput::InputFiles found;
   const auto add = [&found](std::string path) {

@@ -176,6 +176,11 @@ class StagedOutput {
   std::vector<std::pair<std::string, FileId>> leftBehind;  // to remove at the end
 };
 
+// The lock file that every writer of the data file with base name base takes (base.vqr.lock,
+// or a shorter name where that would pass its directory's file-name limit), so that a
+// program that changes a data file in place excludes the staged writers of it too.
+std::string lockFileOf(const std::string& base);
+
 // The files of file (its header and its sample files), as they are now: the files their
 // names lead to, the symlinks on the way, and each of those names (its directory and the
 // name in it). What a writer must not replace or remove while file is its input.

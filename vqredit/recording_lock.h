@@ -1,4 +1,4 @@
-// The lock that keeps two writers of one recording apart: the file NAME.vqr.lock, held
+// The lock that keeps two writers of one recording apart: the file lockFileOf names, held
 // with flock and never waited for, as every writer of a data file takes it.
 #ifndef VQR_VQREDIT_RECORDING_LOCK_H
 #define VQR_VQREDIT_RECORDING_LOCK_H

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "datafile/staged_output.h"
 #include "support/data_files.h"
 #include "support/recordings.h"
 #include "support/test_support.h"
@@ -242,6 +243,37 @@ TEST(Lock, HeldByAnotherWriterRefusesTheEdit) {
   EXPECT_EQ(result.err, "vqredit: rec.vqr: another run holds its lock rec.vqr.lock\n");
   EXPECT_EQ(recordings::snapshot(dir), before);
   ::close(fd);
+}
+
+// The staged writers of a recording whose lock would pass the file-name limit take a
+// shortened lock name; the edit takes the same one, so that it is refused while such a
+// writer runs.
+TEST(Lock, OfALongNameIsTheStagedWritersLock) {
+  TempDir dir;
+  const std::string name(247, 'r');  // name.vqr.lock passes 255 characters
+  recordings::Recording recording;
+  recording.channels = {recordings::channel(1, vqr_code::f4, 0, {1, 2}, "A")};
+  ASSERT_TRUE(recordings::write(dir / name, recording));
+  StagedOutput writer(dir / name);
+  ASSERT_TRUE(writer.prepare(1));
+  const std::string lock = lockFileOf(dir / name).substr(dir.path().size() + 1);
+  ASSERT_LE(lock.size(), 255u);
+  ASSERT_TRUE(testing_support::fileExists(dir / lock));
+  const auto result = vqredit(dir, {name, "--site", "x"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "vqredit: " + name + ".vqr: another run holds its lock " + lock + "\n");
+}
+
+// A FIFO under the lock's name is refused at once, never waited on.
+TEST(Lock, AFifoUnderItsNameIsRefused) {
+  TempDir dir;
+  writeRecording(dir);
+  ASSERT_EQ(::mkfifo((dir / "rec.vqr.lock").c_str(), 0600), 0);
+  const auto before = recordings::snapshot(dir);
+  const auto result = vqredit(dir, {"rec", "--site", "x"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "vqredit: rec.vqr: its lock file rec.vqr.lock cannot be made\n");
+  EXPECT_EQ(recordings::snapshot(dir), before);
 }
 
 struct FixCase {
