@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <ostream>
@@ -131,6 +132,34 @@ TEST(Move, ThatCannotLinkLeavesTheOldRecording) {
   }
   EXPECT_EQ(err.str(), "vqrcp: Can't write file : " + dir / "new.1" + "\n");
   EXPECT_EQ(recordings::snapshot(dir), before);
+}
+
+// A move killed inside its commit leaves the input's files linked under the new names and
+// as temporaries, with no new header: the next move takes them for what they are, other
+// names of the input's files, and completes. A copy refuses such a name.
+TEST(Move, AfterAKilledOneCompletes) {
+  TempDir dir;
+  recordings::Recording recording;
+  recording.channels = {recordings::channel(1, vqr_code::f4, 0, {1, 2, 3}, "A"),
+                        recordings::channel(2, vqr_code::f4, 0, {4, 5}, "B")};
+  ASSERT_TRUE(recordings::write(dir / "rec", recording));
+  const auto values = recordings::values(dir / "rec");
+  ASSERT_EQ(::link((dir / "rec.1").c_str(), (dir / "new.1").c_str()), 0);
+  ASSERT_EQ(::link((dir / "rec.2").c_str(), (dir / "new.2.tmpAB12CD").c_str()), 0);
+  vqrcp::Options options;
+  options.input = dir / "rec";
+  options.output = dir / "new";
+  std::ostringstream err;
+  EXPECT_EQ(vqrcp::copyRecording(options, err), 1);
+  EXPECT_EQ(err.str(),
+            "vqrcp: The output would overwrite a file of the input : " + dir / "new.1" + "\n");
+  options.move = true;
+  err.str("");
+  ASSERT_EQ(vqrcp::copyRecording(options, err), 0) << err.str();
+  std::vector<std::string> names;
+  for (const auto& file : recordings::snapshot(dir)) names.push_back(file.first);
+  EXPECT_EQ(names, (std::vector<std::string>{"new.1", "new.2", "new.vqr"}));
+  EXPECT_TRUE(recordings::values(dir / "new") == values);
 }
 
 }  // namespace
