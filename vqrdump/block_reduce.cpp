@@ -26,6 +26,17 @@ inline void twoSum(double& sum, double& error, double x) {
   sum = t;
 }
 
+// Hands value i to add(i % lanes, value), lane by lane: each lane's operations stay in
+// the order of its values, and the lanes are independent, so the compiler runs them side
+// by side.
+template <class Add>
+inline void inLanes(const double* values, int n, Add& add) {
+  int i = 0;
+  for (; i + lanes <= n; i += lanes)
+    for (int j = 0; j < lanes; ++j) add(j, values[i + j]);
+  for (int j = 0; i < n; ++i, ++j) add(j, values[i]);
+}
+
 }  // namespace
 
 BlockSums blockSums(const double* values, int n) {
@@ -43,10 +54,7 @@ BlockSums blockSums(const double* values, int n) {
     max[j] = high > max[j] ? high : max[j];
     twoSum(sum[j], error[j], finite(x) ? x : 0.0);
   };
-  int i = 0;
-  for (; i + lanes <= n; i += lanes)
-    for (int j = 0; j < lanes; ++j) add(j, values[i + j]);
-  for (int j = 0; i < n; ++i, ++j) add(j, values[i]);
+  inLanes(values, n, add);
 
   BlockSums sums;
   sums.min = infinity;
@@ -67,10 +75,7 @@ double squaredDeviations(const double* values, int n, double centre) {
     const double d = x - centre;
     total[j] += finite(x) ? d * d : 0.0;
   };
-  int i = 0;
-  for (; i + lanes <= n; i += lanes)
-    for (int j = 0; j < lanes; ++j) add(j, values[i + j]);
-  for (int j = 0; i < n; ++i, ++j) add(j, values[i]);
+  inLanes(values, n, add);
   double result = 0;
   for (int j = 0; j < lanes; ++j) result += total[j];
   return result;
@@ -88,10 +93,7 @@ void finiteExtremes(const double* values, int n, double& min, double& max) {
     low[j] = a < low[j] ? a : low[j];
     high[j] = b > high[j] ? b : high[j];
   };
-  int i = 0;
-  for (; i + lanes <= n; i += lanes)
-    for (int j = 0; j < lanes; ++j) add(j, values[i + j]);
-  for (int j = 0; i < n; ++i, ++j) add(j, values[i]);
+  inLanes(values, n, add);
   for (int j = 0; j < lanes; ++j) {
     min = low[j] < min ? low[j] : min;
     max = high[j] > max ? high[j] : max;
