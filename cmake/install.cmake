@@ -35,6 +35,7 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/datafile/system_calls.h
   ${PROJECT_SOURCE_DIR}/datafile/undef.h
   ${PROJECT_SOURCE_DIR}/datafile/vqr.h
+  ${PROJECT_SOURCE_DIR}/datafile/whole_file.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vqr/datafile COMPONENT dev)
 # chan.h holds its sample file's descriptor by value, so its one internal header goes too.
 install(FILES ${PROJECT_SOURCE_DIR}/datafile/internal/sample_file.h

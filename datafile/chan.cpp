@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "datafile/paths.h"
 #include "datafile/undef.h"
 
 // The converters live with the code tables; this file only places them on the grid.
@@ -14,18 +15,6 @@ extern template int chan::Wri<double, unsigned int>(int, const double*);
 extern template int chan::Wri<double, float>(int, const double*);
 
 namespace {
-
-// Whether path from position from on has a segment that is exactly "..".
-bool hasParentSegment(const std::string& path, std::string::size_type from) {
-  std::string::size_type start = from;
-  while (start <= path.size()) {
-    std::string::size_type end = path.find_first_of("/\\", start);
-    if (end == std::string::npos) end = path.size();
-    if (path.compare(start, end - start, "..") == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
 
 // Grid arithmetic runs in 64 bits; results are grid indices again.
 int toGrid(std::int64_t value) { return static_cast<int>(value); }
@@ -86,7 +75,9 @@ std::streamoff chan::byteOf(int pos) const {
   return (static_cast<std::streamoff>(pos) - offset) * lSize[code];
 }
 
-bool chan::leavesDir() const { return mode == vqr_mode::update && hasParentSegment(file, dirSize); }
+bool chan::leavesDir() const {
+  return mode == vqr_mode::update && common_errors::climbs(file, dirSize);
+}
 
 bool chan::openFile(vqr_io::SampleFile::Access access) {
   if (stagedFd >= 0) {

@@ -9,6 +9,8 @@
 
 #include "datafile/internal/output_name.h"
 #include "datafile/internal/staged_names.h"
+#include "datafile/internal/temporary_file.h"
+#include "datafile/paths.h"
 #include "datafile/system_calls.h"
 #include "datafile/vqr.h"
 
@@ -20,13 +22,11 @@ StagedOutput::FileId idOf(const struct stat& st) { return {st.st_dev, st.st_ino}
 
 }  // namespace
 
-struct StagedOutput::Staged {
-  int fd = -1;            // open until the file is finished
-  std::string final;      // the name it is committed under
-  std::string tail;       // final less baseName: ".vqr" or ".N"
-  std::string temporary;  // its name until then; "" while it has none
-  FileId id{};
-  bool placed = false;  // renamed to final by a commit that succeeded
+// One staged file: a temporary file for baseName + tail (".vqr" or ".N").
+struct StagedOutput::Staged : TemporaryFile {
+  Staged(int dir, const std::string& final, std::string pattern)
+      : TemporaryFile(dir, final), pattern(std::move(pattern)) {}
+  std::string pattern;  // of its temporary name
 };
 
 struct StagedOutput::Parked {
@@ -36,15 +36,11 @@ struct StagedOutput::Parked {
 };
 
 StagedOutput::StagedOutput(const std::string& base)
-    : base(base), dir(outputDir(base)), baseName(outputFileName(base)) {}
+    : base(base), dir(fs_path::directory(base)), baseName(fs_path::name(base)) {}
 
 StagedOutput::~StagedOutput() {
-  const auto drop = [this](Staged& file) {
-    if (file.fd >= 0) call().close(file.fd);
-    if (!file.placed && !file.temporary.empty()) removeOurs(file.temporary, file.id);
-  };
-  for (auto& staged : files) drop(*staged.second);
-  if (header) drop(*header);
+  files.clear();  // each removes its temporary unless the commit placed it
+  header.reset();
   for (const auto& left : leftBehind) removeParked(left.first, left.second);
   releaseLock();
   if (dirFd >= 0) call().close(dirFd);
@@ -198,60 +194,27 @@ std::vector<std::string> StagedOutput::oldSampleFiles() const {
 }
 
 std::unique_ptr<StagedOutput::Staged> StagedOutput::makeFile(const std::string& tail, mode_t mode) {
-  auto file = std::make_unique<Staged>();
-  file->final = baseName + tail;
-  file->tail = tail;
-  std::string pattern = staged_names::temporaryPattern(baseName, tail, limit);
-  if (pattern.empty()) return nullptr;
+  auto file = std::make_unique<Staged>(dirFd, baseName + tail,
+                                       staged_names::temporaryPattern(baseName, tail, limit));
   bool withoutName;
   {
     const std::lock_guard<std::mutex> hold(staging);
     withoutName = unnamed;
   }
-  if (withoutName) {
-    file->fd = call().createUnnamed(dirFd, mode);
-    if (file->fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
-      const std::lock_guard<std::mutex> hold(staging);
-      unnamed = withoutName = false;  // this file system has none: named ones from now on
-    }
-  }
+  const bool made = file->make(file->pattern, mode, withoutName);
   if (!withoutName) {
-    file->fd = system_calls::createUniqueAt(dirFd, pattern, mode);
-    if (file->fd >= 0) file->temporary = pattern;
+    const std::lock_guard<std::mutex> hold(staging);
+    unnamed = false;  // this file system has none: named ones from now on
   }
-  if (file->fd < 0) return nullptr;
-  struct stat st;
-  if (call().fileStatus(file->fd, &st) != 0) {
-    // A named file whose identity is unknown cannot be told from one put in its place:
-    // it stays, for the clean-up of a later run.
-    call().close(file->fd);
-    return nullptr;
-  }
-  file->id = idOf(st);
-  return file;
-}
-
-bool StagedOutput::name(Staged& file) {
-  bool kept = true;
-  if (file.temporary.empty()) {
-    std::string pattern = staged_names::temporaryPattern(baseName, file.tail, limit);
-    if (system_calls::linkUnique(file.fd, dirFd, pattern) == 0)
-      file.temporary = pattern;
-    else
-      kept = false;
-  }
-  if (call().close(file.fd) != 0) kept = false;
-  file.fd = -1;
-  return kept;
+  return made ? std::move(file) : nullptr;
 }
 
 bool StagedOutput::isOurs(const std::string& name, const FileId& id) const {
-  struct stat st;
-  return call().statusAt(dirFd, name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && idOf(st) == id;
+  return holdsFile(dirFd, name, id);
 }
 
 bool StagedOutput::removeOurs(const std::string& name, const FileId& id) const {
-  return isOurs(name, id) && call().unlinkAt(dirFd, name.c_str()) == 0;
+  return removeIfHolds(dirFd, name, id);
 }
 
 bool StagedOutput::stageable(const std::string& final) {
@@ -267,7 +230,7 @@ bool StagedOutput::removeParked(const std::string& name, const FileId& id) const
 }
 
 StagedOutput::Staging StagedOutput::stage(chan& target, std::uint64_t bytes) {
-  const std::string final = outputFileName(target.File());
+  const std::string final = fs_path::name(target.File());
   if (!stageable(final)) return Staging::failed;
   std::unique_ptr<Staged> made = makeFile(final.substr(baseName.size()), 0666);
   if (!made) return Staging::failed;
@@ -277,15 +240,15 @@ StagedOutput::Staging StagedOutput::stage(chan& target, std::uint64_t bytes) {
     files[&target] = std::move(made);
   }
   // The channel writes through the descriptor that made the file, never by a name.
-  if (target.Staged(file.fd).open() != 0) return Staging::failed;
-  if (bytes > 0 && call().reserve(file.fd, static_cast<off_t>(bytes)) != 0 &&
+  if (target.Staged(file.fd()).open() != 0) return Staging::failed;
+  if (bytes > 0 && call().reserve(file.fd(), static_cast<off_t>(bytes)) != 0 &&
       (errno == ENOSPC || errno == EDQUOT))
     return Staging::noRoom;  // any other failure: no reservation, writing goes on
   return Staging::ready;
 }
 
 StagedOutput::Linking StagedOutput::link(chan& target, const chan& source) {
-  const std::string final = outputFileName(target.File());
+  const std::string final = fs_path::name(target.File());
   if (!stageable(final) || target.Samples() != 0 || target.Code() != source.Code() ||
       !vqr_code::stored(source.Code()))
     return Linking::failed;
@@ -303,19 +266,14 @@ StagedOutput::Linking StagedOutput::link(chan& target, const chan& source) {
     call().close(fd);
     return Linking::refused;  // a longer file: its stored samples alone are copied
   }
-  auto made = std::make_unique<Staged>();
-  made->final = final;
-  made->tail = final.substr(baseName.size());
-  made->id = idOf(st);
-  std::string pattern = staged_names::temporaryPattern(baseName, made->tail, limit);
-  if (pattern.empty() || system_calls::linkUnique(fd, dirFd, pattern) != 0) {
+  auto made = std::make_unique<Staged>(
+      dirFd, final, staged_names::temporaryPattern(baseName, final.substr(baseName.size()), limit));
+  if (made->pattern.empty() || !made->link(fd, idOf(st), made->pattern)) {
     const bool refusedLink =
-        !pattern.empty() && (errno == EXDEV || errno == EPERM || errno == ENOENT);
+        !made->pattern.empty() && (errno == EXDEV || errno == EPERM || errno == ENOENT);
     call().close(fd);
     return refusedLink ? Linking::refused : Linking::failed;
   }
-  made->fd = fd;
-  made->temporary = pattern;
   {
     const std::lock_guard<std::mutex> hold(staging);
     files[&target] = std::move(made);
@@ -332,8 +290,7 @@ bool StagedOutput::finish(chan& target) {
     if (found != files.end()) file = found->second.get();
   }
   if (file == nullptr) return written;  // not staged: nothing more to do
-  if (file->fd < 0) return written && !file->temporary.empty();
-  return name(*file) && written;
+  return file->close(file->pattern) && written;
 }
 
 bool StagedOutput::headerAccepted(const std::string& text) const {
@@ -404,22 +361,22 @@ bool StagedOutput::commit(vqr& output) {
   struct stat old;
   if (call().statusAt(dirFd, headerName.c_str(), &old) == 0) {
     // A file system without permissions still takes the header.
-    if (S_ISREG(old.st_mode)) (void)call().changeMode(header->fd, old.st_mode & 07777);
+    if (S_ISREG(old.st_mode)) (void)call().changeMode(header->fd(), old.st_mode & 07777);
   } else if (errno != ENOENT) {
     return false;
   }
-  bool written = system_calls::writeAll(header->fd, text.str()) && call().fsync(header->fd) == 0;
-  written = name(*header) && written;
+  bool written = header->writeSynced(text.str());
+  written = header->close(header->pattern) && written;
   if (!written) return false;
 
   // Every file to rename is still the one this run made, and every old file it replaces
   // or removes is not one of the caller's.
   std::set<std::string> finals;
   for (const Staged* file : placing) {
-    if (!isOurs(file->temporary, file->id)) return false;
-    finals.insert(file->final);
+    if (!file->isAt(file->temporary())) return false;
+    finals.insert(file->final());
   }
-  if (!isOurs(header->temporary, header->id)) return false;
+  if (!header->isAt(header->temporary())) return false;
   std::vector<std::string> removed;
   for (const std::string& file : oldFiles) {
     if (finals.count(file) != 0) continue;
@@ -437,7 +394,7 @@ bool StagedOutput::commit(vqr& output) {
   const std::size_t lackedParked = parked.size();
   for (const Staged* file : placing) {
     const std::size_t before = parked.size();
-    if (!park(file->final, parked)) return false;
+    if (!park(file->final(), parked)) return false;
     parkedAt.push_back(parked.size() > before ? parked.size() : 0);
   }
 
@@ -449,22 +406,26 @@ bool StagedOutput::commit(vqr& output) {
     renamed.emplace_back(from, to);
     return true;
   };
+  const auto place = [&](Staged& file) {
+    if (!file.place()) return false;
+    renamed.emplace_back(file.temporary(), file.final());
+    return file.isAt(file.final());
+  };
   bool moved = headerParked == 0 || move(headerName, parked.front().parking);
   for (std::size_t i = headerParked; moved && i < lackedParked; ++i)
     moved = move(parked[i].name, parked[i].parking);
   for (std::size_t i = 0; moved && i < placing.size(); ++i) {
     Staged& file = *placing[i];
-    moved = (parkedAt[i] == 0 || move(file.final, parked[parkedAt[i] - 1].parking)) &&
-            move(file.temporary, file.final) && isOurs(file.final, file.id);
-    file.placed = moved;
+    moved =
+        (parkedAt[i] == 0 || move(file.final(), parked[parkedAt[i] - 1].parking)) && place(file);
   }
-  moved = moved && move(header->temporary, headerName) && isOurs(headerName, header->id);
+  moved = moved && place(*header);
   if (!moved) {
     undo(renamed);
-    for (Staged* file : placing) file->placed = false;
+    for (Staged* file : placing) file->unplace();
+    header->unplace();
     return false;
   }
-  header->placed = true;
 
   // The old files go once the new header is in place; all of them are parked, so that a
   // kill now leaves only temporary names, which the next run removes. One that cannot go
@@ -478,8 +439,8 @@ bool StagedOutput::commit(vqr& output) {
 }
 
 std::string lockFileOf(const std::string& base) {
-  const std::string baseName = outputFileName(base);
-  const long nameMax = ::pathconf(outputDir(base).c_str(), _PC_NAME_MAX);
+  const std::string baseName = fs_path::name(base);
+  const long nameMax = ::pathconf(fs_path::directory(base).c_str(), _PC_NAME_MAX);
   const std::size_t limit = nameMax > 0 ? static_cast<std::size_t>(nameMax) : 0;
   const std::string name = staged_names::lockName(baseName, limit);
   return name.empty() ? name : base.substr(0, base.size() - baseName.size()) + name;

@@ -145,7 +145,6 @@ class StagedOutput {
   std::vector<std::string> oldSampleFiles() const;
   // A new staged file for baseName + tail, written through its descriptor.
   std::unique_ptr<Staged> makeFile(const std::string& tail, mode_t mode);
-  bool name(Staged& file);                   // gives an unnamed file its temporary name, closes it
   bool stageable(const std::string& final);  // a sample file's final name under base
   bool isOurs(const std::string& name, const FileId& id) const;
   bool removeOurs(const std::string& name, const FileId& id) const;  // true: removed

@@ -1,55 +1,12 @@
 // A data file opened for writing: creating, updating, channels, samples and closing.
 #include "datafile/vqr.h"
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <istream>
 #include <memory>
 #include <sstream>
 
 #include "datafile/internal/header_file.h"
-#include "datafile/system_calls.h"
-
-namespace {
-
-// The permissions that writing the file in place would give: those of the file being
-// replaced, or, for a new file, none asked beyond 0666 and the kernel applies the umask
-// when the temporary file is created. Reading the umask would mean setting it, which
-// changes it for every thread of the process meanwhile.
-bool existingMode(const std::string& path, mode_t& mode) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return false;
-  mode = st.st_mode & 07777;
-  return true;
-}
-
-// Puts a file holding bytes under path so that path never names a half-written file:
-// the bytes go to a temporary file in the same directory, which reaches the disk before
-// it is renamed over path (rename replaces atomically), and the rename reaches the disk
-// with the directory. On a failure before the rename the temporary file is removed and
-// path is left as it was; a failure after it leaves the new file in place, and is
-// reported all the same, since it may not survive a crash.
-bool replaceFile(const std::string& path, const std::string& bytes) {
-  system_calls::table& call = system_calls::calls();
-  std::string temporary = fittingName(path, ".tmpXXXXXX");
-  mode_t mode = 0666;
-  const bool replacing = existingMode(path, mode);
-  const int fd = system_calls::createUnique(temporary, replacing ? 0600 : 0666);
-  if (fd < 0) return false;
-  if (replacing) (void)::fchmod(fd, mode);  // a file system without modes still works
-  bool ok = system_calls::writeAll(fd, bytes) && call.fsync(fd) == 0;
-  ok = call.close(fd) == 0 && ok;
-  ok = ok && call.rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    call.unlink(temporary.c_str());
-    return false;
-  }
-  const std::string dir = common_errors::strpath(path);
-  return call.syncDirectory(dir.empty() ? "." : dir.c_str()) == 0;
-}
-
-}  // namespace
+#include "datafile/whole_file.h"
 
 vqr::vqr() = default;
 

@@ -11,6 +11,7 @@
 #include "cli/selection.h"
 #include "cli/standard_streams.h"
 #include "datafile/vqr.h"
+#include "datafile/whole_file.h"
 #include "vqrdump/csv.h"
 #include "vqrdump/describe.h"
 #include "vqrdump/description_json.h"
@@ -19,7 +20,6 @@
 #include "vqrdump/plot.h"
 #include "vqrdump/sample_files.h"
 #include "vqrdump/stats_report.h"
-#include "vqrdump/whole_file.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ int plotFile(ivqr& file, const Options& options, const std::vector<int>& chosen,
     std::cout << svg.str();
     return 0;  // run() checks standard output
   }
-  if (!writeWholeFile(options.plotFile, svg.str()))
+  if (!replaceFile(options.plotFile, svg.str()))
     return fail("vqrdump: Can't write file : " + options.plotFile);
   return 0;
 }

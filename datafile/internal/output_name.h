@@ -4,15 +4,11 @@
 
 #include <string>
 
-// The directory part of base up to its last "/" ("." when there is none, "/" for "/x").
-std::string outputDir(const std::string& base);
-// The part of base after its last "/".
-std::string outputFileName(const std::string& base);
-
 // Whether base names files that a header can name again: not empty, not ending in "/",
-// no control characters, and a file-name part that the header's "file" keys give back
-// unchanged (their reader drops leading and trailing white space and turns every inner
-// run of it into one blank, so only single blanks between other characters survive).
+// no control characters, and a file-name part (by the format's rules, datafile/paths.h:
+// the part that the header's "file" keys hold) that they give back unchanged (their reader drops
+// leading and trailing white space and turns every inner run of it into one blank, so only single
+// blanks between other characters survive).
 bool readableOutputName(const std::string& base);
 
 #endif  // VQR_DATAFILE_INTERNAL_OUTPUT_NAME_H

@@ -3,6 +3,7 @@
 // the new one whole after it, and no temporary file is left.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -67,18 +68,23 @@ TEST_P(HeaderReplacementFaults, EveryCallFailedInTurnLeavesOneWholeHeader) {
     SCOPED_TRACE("failed: " + log.failed);
     EXPECT_FALSE(closed);
     EXPECT_EQ(out.Status(), vqr_status::headerWriteFailed);
-    if (failing_calls::failedIs("syncDirectory")) {
+    if (failing_calls::failedIs("syncDirectoryAt")) {
       EXPECT_EQ(readFile(header), after.str());
     } else {
       EXPECT_EQ(fileExists(header), GetParam().update);
       EXPECT_EQ(readFile(header), before);
     }
-    EXPECT_TRUE(vqr_files::leftovers(dir.path()).empty());
+    // A temporary file whose identity is unknown cannot be told from one put in its
+    // place, so it stays for a later clean-up; every other one is removed.
+    const auto left = vqr_files::leftovers(dir.path());
+    EXPECT_EQ(left.size(), failing_calls::failedIs("fileStatus") ? 1u : 0u);
     out.clear_chans();
   }
-  // The run goes through the seam's calls, each of them met by a k above.
-  ASSERT_EQ(successful.size(), 6u);
-  const char* kinds[] = {"create", "write", "fsync", "close", "rename", "syncDirectory"};
+  // The run goes through the seam's calls, each of them met by a k above: all relative
+  // to the directory's descriptor.
+  const char* kinds[] = {"openDirectory", "statusAt", "createAt", "fileStatus",     "write",
+                         "fsync",         "close",    "renameAt", "syncDirectoryAt"};
+  ASSERT_EQ(successful.size(), std::size(kinds));
   for (std::size_t i = 0; i < successful.size(); ++i)
     EXPECT_EQ(successful[i].compare(0, std::string(kinds[i]).size(), kinds[i]), 0) << successful[i];
 }

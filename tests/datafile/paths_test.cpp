@@ -1,3 +1,5 @@
+// The two sets of path rules side by side: the format's (the header's "file" keys) and the
+// file system's (every system call), which differ on "\" and on a drive prefix alone.
 #include "datafile/paths.h"
 
 #include <gtest/gtest.h>
@@ -9,30 +11,52 @@ namespace {
 
 struct PathCase {
   std::string path;
-  std::string file;  // strfile
-  std::string dir;   // strpath
+  std::string file;    // strfile
+  std::string dir;     // strpath
+  std::string fsName;  // fs_path::name
+  std::string fsDir;   // fs_path::directory
 };
 
 void PrintTo(const PathCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.path); }
 
 class PathSplit : public ::testing::TestWithParam<PathCase> {};
 
-TEST_P(PathSplit, NamePartAndDirectoryPart) {
+TEST_P(PathSplit, NamePartAndDirectoryPartByEachSetOfRules) {
   const PathCase& c = GetParam();
   EXPECT_EQ(common_errors::strfile(c.path), c.file);
   EXPECT_EQ(common_errors::strpath(c.path), c.dir);
   // The two parts always make up the whole path.
   EXPECT_EQ(common_errors::strpath(c.path) + common_errors::strfile(c.path), c.path);
+  EXPECT_EQ(fs_path::name(c.path), c.fsName);
+  EXPECT_EQ(fs_path::directory(c.path), c.fsDir);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, PathSplit,
-    ::testing::Values(PathCase{"/data/rec", "rec", "/data/"}, PathCase{"rec", "rec", ""},
-                      PathCase{"C:rec", "rec", "C:"}, PathCase{"dir/", "", "dir/"},
-                      PathCase{"a\\b/c", "c", "a\\b/"}, PathCase{"a/b\\c", "c", "a/b\\"},
-                      PathCase{"C:\\x\\rec.1", "rec.1", "C:\\x\\"}, PathCase{"C:", "", "C:"},
-                      PathCase{"/", "", "/"}, PathCase{"", "", ""}, PathCase{"x", "x", ""},
-                      // ':' counts as a drive only in second place
-                      PathCase{"ab:c", "ab:c", ""}));
+    ::testing::Values(
+        PathCase{"/data/rec", "rec", "/data/", "rec", "/data"},
+        PathCase{"rec", "rec", "", "rec", "."}, PathCase{"C:rec", "rec", "C:", "C:rec", "."},
+        PathCase{"dir/", "", "dir/", "", "dir"}, PathCase{"a\\b/c", "c", "a\\b/", "c", "a\\b"},
+        PathCase{"a/b\\c", "c", "a/b\\", "b\\c", "a"}, PathCase{"a\\b", "b", "a\\", "a\\b", "."},
+        PathCase{"C:\\x\\rec.1", "rec.1", "C:\\x\\", "C:\\x\\rec.1", "."},
+        PathCase{"C:", "", "C:", "C:", "."}, PathCase{"/", "", "/", "", "/"},
+        PathCase{"/rec", "rec", "/", "rec", "/"}, PathCase{"", "", "", "", "."},
+        PathCase{"x", "x", "", "x", "."},
+        // ':' counts as a drive only in second place
+        PathCase{"ab:c", "ab:c", "", "ab:c", "."}));
+
+// A header's "file" value leads out of its directory only through a ".." segment; either
+// separator ends one, so that a header refused here is refused on every system.
+TEST(PathClimbs, ParentSegmentsByEitherSeparator) {
+  struct {
+    const char* path;
+    std::string::size_type from;
+    bool climbs;
+  } const cases[] = {{"dir/../x", 4, true},  {"dir/..\\x", 4, true}, {"dir/..", 4, true},
+                     {"../dir/x", 4, false}, {"dir/...", 4, false},  {"dir/a..b", 4, false},
+                     {"dir/x\\..", 4, true}, {"dir/", 4, false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(common_errors::climbs(c.path, c.from), c.climbs) << c.path << " from " << c.from;
+}
 
 }  // namespace

@@ -78,6 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"OnlyBlanks", [](const TempDir& d) { return d / "   "; }},
         RefusedCase{"LeadingBlank", [](const TempDir& d) { return d / " out"; }},
         RefusedCase{"TrailingBlank", [](const TempDir& d) { return d / "out "; }},
+        // The keys hold what follows a backslash: here a name with a leading blank.
+        RefusedCase{"BlankAfterBackslash", [](const TempDir& d) { return d / "a\\ b"; }},
         RefusedCase{"Tab", [](const TempDir& d) { return d / "a\tb"; }},
         RefusedCase{"LineEnd", [](const TempDir& d) { return d / "a\nb"; }},
         RefusedCase{"ControlCharacter", [](const TempDir& d) { return d / "a\x01z"; }},
@@ -143,7 +145,8 @@ TEST_P(AcceptedOutput, ConvertsAndReadsBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, AcceptedOutput,
-                         ::testing::Values("", "one blank", "a b c", "out.vqr", "-dash"),
+                         ::testing::Values("", "one blank", "a b c", "out.vqr", "-dash",
+                                           "two  blanks\\before a backslash"),
                          [](const auto& info) {
                            std::string label = info.param;
                            if (label.empty()) return std::string("WholeLimit");

@@ -2,11 +2,13 @@
 // of its write chunks (chunk_borders_test.cpp holds the table of lengths around them).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "datafile/vqr.h"
 #include "support/test_support.h"
 #include "vqr2sec_fixture.h"
 
@@ -95,9 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct NameCase {
   const char* label;
-  const char* input;    // relative to the work directory
-  const char* output;   // relative to the work directory
-  const char* outFile;  // the output header's own "file" value
+  const char* input;        // relative to the work directory
+  const char* output;       // relative to the work directory
+  const char* outFile;      // the output header's own "file" value
+  const char* subdir = "";  // made first, when not empty
 };
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
@@ -105,10 +108,14 @@ void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
 class Names : public ::testing::TestWithParam<NameCase> {};
 
 // The input is found with or without ".vqr" (any letter case); the output name is a base
-// name used as given, so an output named x.vqr gets the header x.vqr.vqr.
+// name used as given, so an output named x.vqr gets the header x.vqr.vqr. The output's
+// files land where the file system puts them ("\" and "C:" are parts of a file name
+// there), its "file" keys hold what the format makes of the name ("\" ends a directory,
+// "C:" is a drive), and the output reads back through its own name.
 TEST_P(Names, InputAndOutputNames) {
   const NameCase& c = GetParam();
   TempDir dir;
+  if (*c.subdir != '\0') std::filesystem::create_directory(dir / c.subdir);
   testing_support::writeFile(dir / "in.vqr",
                              inputHeader("in", date6, "10s", {{1, "u2", 0, 2, "in.1", "X", "V"}}));
   writeFile(dir / "in.1", rawSamples({32767, 32770}, 2));
@@ -122,16 +129,26 @@ TEST_P(Names, InputAndOutputNames) {
   const std::string base = dir / c.output;
   EXPECT_EQ(readFile(base + ".vqr"), outputHeader(c.outFile, date6, 11, {{"X", "V"}}));
   EXPECT_EQ(readFile(base + ".1"), floatSamples(placed(11, {{0, 0}, {10, 3}})));
+  ivqr out(base + ".vqr");
+  ASSERT_EQ(out.Status(), vqr_status::ok);
+  ASSERT_EQ(out.Channels(), 1);
+  EXPECT_EQ(out.Chan(0)->File(), base + ".1");
+  std::vector<double> values(11);
+  ASSERT_EQ(out.read(1, 11, values.data(), 0), vqr_status::ok);
+  EXPECT_EQ(values[10], 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, Names,
-                         ::testing::Values(NameCase{"WithExtension", "in.vqr", "out", "out"},
-                                           NameCase{"WithoutExtension", "in", "out", "out"},
-                                           NameCase{"UpperCaseExtension", "in.VQR", "out", "out"},
-                                           NameCase{"OutputEndingInVqr", "in", "out.vqr",
-                                                    "out.vqr"},
-                                           NameCase{"DotSlash", "./in.vqr", "./out", "out"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Forms, Names,
+    ::testing::Values(NameCase{"WithExtension", "in.vqr", "out", "out"},
+                      NameCase{"WithoutExtension", "in", "out", "out"},
+                      NameCase{"UpperCaseExtension", "in.VQR", "out", "out"},
+                      NameCase{"OutputEndingInVqr", "in", "out.vqr", "out.vqr"},
+                      NameCase{"DotSlash", "./in.vqr", "./out", "out"},
+                      NameCase{"Backslash", "in", "a\\b", "b"},
+                      NameCase{"DriveAndBackslash", "in", "C:a\\b", "b"},
+                      NameCase{"BackslashBelowDirectory", "in", "sub/a\\b", "b", "sub"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // Every code is read through its calibration and written as a plain float; stretches a
 // channel does not store, stored undefined markers and a channel without samples are

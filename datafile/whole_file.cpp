@@ -1,0 +1,53 @@
+#include "datafile/whole_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "datafile/internal/staged_names.h"
+#include "datafile/internal/temporary_file.h"
+#include "datafile/paths.h"
+#include "datafile/system_calls.h"
+
+namespace {
+
+// The directory's descriptor, closed at the end; it is only read, so its close loses
+// nothing.
+class Directory {
+ public:
+  explicit Directory(const std::string& path)
+      : fd(system_calls::calls().openDirectory(path.c_str())) {}
+  ~Directory() {
+    if (fd >= 0) ::close(fd);
+  }
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+  const int fd;
+};
+
+}  // namespace
+
+bool replaceFile(const std::string& path, const std::string& bytes) {
+  system_calls::table& call = system_calls::calls();
+  const Directory dir(fs_path::directory(path));
+  if (dir.fd < 0) return false;
+  const std::string name = fs_path::name(path);
+  const long nameMax = ::fpathconf(dir.fd, _PC_NAME_MAX);
+  const std::string pattern =
+      staged_names::temporaryPattern(name, "", nameMax > 0 ? static_cast<std::size_t>(nameMax) : 0);
+  struct stat old;
+  bool replacing = false;
+  if (call.statusAt(dir.fd, name.c_str(), &old) == 0)
+    replacing = S_ISREG(old.st_mode);
+  else if (errno != ENOENT)
+    return false;
+  TemporaryFile file(dir.fd, name);
+  bool unnamed = false;  // an unnamed file gains nothing when the rename follows at once
+  if (!file.make(pattern, replacing ? 0600 : 0666, unnamed)) return false;
+  if (replacing) (void)::fchmod(file.fd(), old.st_mode & 07777);  // a file system without modes
+  bool done = file.writeSynced(bytes);
+  done = file.close(pattern) && done;
+  if (!done || !file.place()) return false;
+  return call.syncDirectoryAt(dir.fd) == 0;
+}
