@@ -9,11 +9,9 @@ class chan;
 
 namespace copying {
 
-// Whether the sample file of channel, which stores samples, can give them: a code with a
-// stored form, and a regular file (a FIFO is never waited on) at least as long as the
-// stored samples its header declares. False, with the reason ("its sample file F is
-// missing", "... is not a regular file", "... is shorter than its header says", ...) in
-// problem.
+// Whether the sample file of channel, which stores samples, can give them, by the
+// library's check (datafile/sample_check.h). False, with its reason ("its sample file F
+// is missing", "its code txt has no stored form", ...) in problem.
 bool holdsStoredSamples(const chan& channel, std::string& problem);
 
 }  // namespace copying

@@ -474,3 +474,8 @@ StagedOutput::InputFiles filesOf(const ivqr& file) {
   for (int i = 0; i < file.Channels(); ++i) add(file.Chan(i)->File());
   return found;
 }
+
+bool isFileOf(const ivqr& file, const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && filesOf(file).files.count(idOf(st)) != 0;
+}

@@ -185,4 +185,9 @@ std::string lockFileOf(const std::string& base);
 // name in it). What a writer must not replace or remove while file is its input.
 StagedOutput::InputFiles filesOf(const ivqr& file);
 
+// Whether path leads to one of the files of file (filesOf), under whatever name: the one
+// same-file test by device and inode, for a program that must not write over a
+// recording it shows.
+bool isFileOf(const ivqr& file, const std::string& path);
+
 #endif  // VQR_DATAFILE_STAGED_OUTPUT_H

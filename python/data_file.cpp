@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <limits>
-#include <stdexcept>
 
+#include "datafile/sample_check.h"
 #include "python/errors.h"
 
 namespace vqrpy {
@@ -30,6 +30,7 @@ ChannelInfo infoOf(const chan& c, int index) {
   info.offset = c.Offset();
   info.length = c.Samples();
   info.file = c.File();
+  info.problem = vqr_check::sampleProblem(c);
   return info;
 }
 
@@ -76,13 +77,18 @@ void DataFile::read(int index, int first, int count, double* out, Undefined unde
   const std::lock_guard<std::mutex> held(lock);
   checkOpen();
   chan& c = *file.Chan(index);
+  // Refused as the programs refuse it, also when the window misses the stored stretch.
+  const vqr_check::SampleFault fault = vqr_check::checkSamples(c);
+  if (fault != vqr_check::SampleFault::none) {
+    const int status = vqr_check::faultStatus(fault);
+    throw FileError(status, c.File(),
+                    "cannot read channel " + std::to_string(c.Channel()) + " of " + about.header +
+                        ": " + vqr_check::faultReason(fault, c) + " (status " +
+                        std::to_string(status) + ")");
+  }
   for (int done = 0; done < count; done += readBlock) {
     const int n = std::min(readBlock, count - done);
     const int status = c.read<double>(n, out + done, first + done);
-    if (status == vqr_status::noStoredForm)
-      throw std::invalid_argument("channel " + std::to_string(c.Channel()) + " has code " +
-                                  about.channels[static_cast<std::size_t>(index)].code +
-                                  ", which stores no numbers");
     if (status > 0)
       failed("cannot read channel " + std::to_string(c.Channel()) + " from", c.File(), status);
     if (undefined == Undefined::nan) undefinedToNan(out + done, n);

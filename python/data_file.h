@@ -28,6 +28,9 @@ struct ChannelInfo {
   int offset = 0;  // first grid index stored
   int length = 0;  // samples stored
   std::string file;
+  // Why the sample file cannot give the stored samples, as the library's check found
+  // when the file was opened; "" when it can.
+  std::string problem;
 };
 
 // A copy of the header's description, taken when the file is opened.
@@ -63,9 +66,10 @@ class DataFile {
   void close();
 
   // count values of channel index from grid index first into out, calibrated by the
-  // library; 0 <= first, first + count <= length. FileError for a sample file the library
-  // cannot read (one that is not a regular file included), std::invalid_argument for a
-  // channel without stored numbers ("txt"). The sample file is closed again after the read.
+  // library; 0 <= first, first + count <= length. FileError, whatever the window, for a
+  // channel that the library's check refuses now (a "txt" channel that stores samples, a
+  // sample file missing, short or not a regular file), as the programs refuse it, and for
+  // a sample file the library cannot read. The sample file is closed again after the read.
   void read(int index, int first, int count, double* out, Undefined undefined);
 
  private:

@@ -30,10 +30,16 @@ constexpr const char* channelDoc =
     "stored numbers); scale, sensitivity, base: the calibration, value = (stored - zero) *\n"
     "scale * sensitivity + base; rotation: float; delay: numpy.timedelta64[us]; offset: the\n"
     "first grid index the sample file stores; length: the samples it stores; file: the\n"
-    "sample file's path.";
+    "sample file's path; problem: why the sample file cannot give the samples it stores,\n"
+    "or None.";
 
 constexpr const char* dataFileDoc =
     "A data file opened for reading by vqr.open: its header's description and its channels.\n\n"
+    "The sample files are checked as the programs check them before they read: a channel\n"
+    "that stores samples needs a code with a stored form and a regular sample file at\n"
+    "least as long as its header says. What the check finds is listed in problems (the\n"
+    "file still opens, so that its header can be looked at), and a read of such a channel\n"
+    "raises vqr.Error, whatever its window.\n\n"
     "Use it in a with block, or call close(): afterwards every use raises vqr.Error. One\n"
     "object may be shared by several threads; its calls take turns, and reads release the\n"
     "GIL while they work.";
@@ -52,8 +58,9 @@ constexpr const char* readDoc =
     "Grid positions that the sample file does not store, and stored undefined samples,\n"
     "read as NaN, or with undefined=\"keep\" as the library's undefined value (2e38 as a\n"
     "float). Raises IndexError for a channel position or window outside the file, KeyError\n"
-    "for an unknown or ambiguous name, ValueError for a \"txt\" channel that stores\n"
-    "samples, vqr.Error when the sample file is missing, short or unreadable. out: a\n"
+    "for an unknown or ambiguous name, vqr.Error for a channel the check refuses (a\n"
+    "\"txt\" channel that stores samples, a sample file missing, short or not a regular\n"
+    "file; see problems) and for a sample file that cannot be read. out: a\n"
     "writable, contiguous float64 array of count values to read into (and return), in\n"
     "place of a new one.";
 
@@ -166,6 +173,14 @@ void bindChannel(py::module_& module) {
       .def_readonly("length", &ChannelInfo::length, "Samples the sample file stores.")
       .def_property_readonly(
           "file", [](const ChannelInfo& c) { return text(c.file); }, "The sample file's path.")
+      .def_property_readonly(
+          "problem",
+          [](const ChannelInfo& c) -> py::object {
+            if (c.problem.empty()) return py::none();
+            return text(c.problem);
+          },
+          "Why the sample file cannot give the samples it stores (str), as found when the\n"
+          "file was opened; None when it can.")
       .def("__repr__", &channelRepr);
 }
 
@@ -223,6 +238,18 @@ void bindDataFile(py::module_& module) {
         return channels;
       },
       "list of Channel, in the header's order.");
+  describe(
+      type, "problems",
+      [](const Description& d) {
+        py::list problems;
+        for (const ChannelInfo& c : d.channels)
+          if (!c.problem.empty())
+            problems.append(text("channel " + std::to_string(c.number) + ": " + c.problem));
+        return problems;
+      },
+      "list of str: what the check of the sample files found when the file was opened, one\n"
+      "\"channel N: REASON\" per channel that cannot give its samples, in the header's\n"
+      "order (the reasons vqrdump gives); empty when every channel can.");
   type.def_property_readonly(
       "closed", [](const DataFile& file) { return !file.isOpen(); }, "Whether close() was called.");
   type.def(

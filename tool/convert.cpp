@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "datafile/sample_check.h"
 #include "datafile/staged_output.h"
 #include "datafile/vqr.h"
 #include "jobs/in_order.h"
 #include "tool/cpu_count.h"
-#include "tool/input_checks.h"
 #include "tool/progress.h"
 #include "tool/regrid.h"
 #include "tool/stoppable_output.h"
@@ -116,12 +116,16 @@ ExitStatus convert(const std::string& inputArg, const std::string& outputName, s
   }
 
   // Every channel is checked, and its line printed, before any is read: the samples are
-  // read only while the output is written, a bounded stretch at a time. A channel is
-  // addressed by its position, so any channel numbering reads the right samples.
+  // read only while the output is written, a bounded stretch at a time, so a channel
+  // whose read cannot succeed (a code without stored form, a sample file missing, short
+  // or not a regular file) fails here, where a run reading the channels in order would
+  // fail. A channel is addressed by its position, so any channel numbering reads the
+  // right samples.
   for (int i = 0; i < channels; ++i) {
     chan* source = input.Chan(i);
     if (source == nullptr) return fail("Error choosing channel from vqr : " + input.File());
-    if (!holdsItsSamples(*source)) return fail("Data reading error");
+    if (vqr_check::checkSamples(*source) != vqr_check::SampleFault::none)
+      return fail("Data reading error");
     if (stopRequested(stop)) return exitStopped;
     out << "Reading channel -> " << source->Channel() << std::endl;
   }

@@ -3,9 +3,9 @@
 #include <ostream>
 
 #include "cli/grid.h"
+#include "datafile/sample_check.h"
 #include "vqrdump/describe.h"
 #include "vqrdump/json.h"
-#include "vqrdump/sample_files.h"
 
 namespace vqrdump {
 
@@ -50,7 +50,7 @@ void describeJson(const ivqr& file, const std::vector<int>& chosen, cli::TimeFor
     json.number("delay_us", static_cast<long long>(c.Delay()));
     json.text("comment", c.Comment());
     json.text("sample_file", c.File());
-    const std::string problem = sampleFileProblem(c);
+    const std::string problem = vqr_check::sampleProblem(c);
     if (problem.empty())
       json.null("problem");
     else

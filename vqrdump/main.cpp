@@ -10,6 +10,7 @@
 
 #include "cli/selection.h"
 #include "cli/standard_streams.h"
+#include "datafile/staged_output.h"
 #include "datafile/vqr.h"
 #include "datafile/whole_file.h"
 #include "vqrdump/csv.h"

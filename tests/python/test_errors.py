@@ -1,11 +1,13 @@
 """What each failure the library reports about a file raises: vqr.Error, an OSError with
 the library's status, the file's path and a message naming it."""
 import os
+import subprocess
 
 import numpy as np
 import pytest
 
 import vqr
+from conftest import program
 
 
 def header(example):
@@ -76,10 +78,52 @@ def test_a_txt_channel_read_as_numbers(example):
     replace_in_header(example, b"code{u2}", b"code{txt}")
     with vqr.open(example) as f:
         assert f.channels[0].code == "txt"
-        with pytest.raises(ValueError, match="txt"):
+        assert f.problems == ["channel 1: its code txt has no stored form"]
+        with pytest.raises(vqr.Error, match="txt") as raised:
             f.read(0)
-        with pytest.raises(ValueError):
+        assert raised.value.status == 11
+        with pytest.raises(vqr.Error):
             f.to_pandas()
+        f.read(1)  # the other channels still read
+
+
+def test_a_short_file_both_programs_refuse(example):
+    """A short sample file whose stretch lies wholly before grid index 0 is never reached
+    by a read of the grid, yet vqr2sec and vqrdump refuse it up front: vqr.open lists it
+    and a read of that channel is refused as well, whatever its window."""
+    replace_in_header(example, b" offset{0}\n length{5}", b" offset{-5}\n length{5}")
+    sample_file = example.with_suffix(".3")
+    sample_file.write_bytes(sample_file.read_bytes()[:8])
+    reason = f"its sample file {sample_file} is shorter than its header says"
+
+    dumped = subprocess.run([program("VQRDUMP"), str(example)], capture_output=True, text=True)
+    assert dumped.returncode == 1
+    assert dumped.stderr == f"vqrdump: {example}: channel 3: {reason}\n"
+    converted = subprocess.run([program("VQR2SEC"), str(example), str(example) + "1s"],
+                               capture_output=True, text=True)
+    assert converted.returncode == 1
+    assert converted.stderr == "Data reading error\n"
+
+    with vqr.open(example) as f:
+        assert f.problems == [f"channel 3: {reason}"]
+        assert f.channels[2].problem == reason
+        assert [c.problem for c in f.channels[:2]] == [None, None]
+        for window in ({}, {"start": 0, "count": 1}):
+            with pytest.raises(vqr.Error) as raised:
+                f.read("wind speed", **window)
+            assert raised.value.status == 12
+            assert raised.value.path == str(sample_file)
+            assert reason in str(raised.value)
+        with pytest.raises(vqr.Error):
+            f.to_pandas()
+        assert len(f.read(0)) == 8  # the other channels still read
+        assert f.to_pandas(channels=[0, 1]).shape == (8, 2)
+
+
+def test_a_file_without_problems_lists_none(example):
+    with vqr.open(example) as f:
+        assert f.problems == []
+        assert all(c.problem is None for c in f.channels)
 
 
 def test_a_txt_channel_without_samples_reads_as_undefined(example):

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -201,30 +202,37 @@ TEST(OpenFiles, TwoThousandChannelsUnderALimitOf1024) {
   }
 }
 
-// A channel that passes the checks but cannot be read (its code has no stored form): the
-// failure shows only while the channels are written, after every line of a successful
-// run's standard output, and nothing is committed.
-TEST(StreamingReadFailure, AfterAllLinesNothingCommitted) {
+// A channel whose read cannot succeed fails where a run reading the channels in order
+// fails at its read: a "txt" channel that stores samples (its code is known from the
+// header) exactly as a sample file that is too short. Standard output ends with the
+// "Reading channel" lines of the channels before it, and nothing is committed.
+struct UnreadableChannel {
+  const char* name;
+  std::function<void(const std::string& base)> spoil;  // spoils channel 2 of base
+};
+
+void PrintTo(const UnreadableChannel& c, std::ostream* os) { *os << c.name; }
+
+class ChannelReadFailure : public ::testing::TestWithParam<UnreadableChannel> {};
+
+TEST_P(ChannelReadFailure, EndsAtThatChannelsLine) {
   TempDir dir;
   writeInput(dir / "in", 10 * second,
              {{vqr_code::u2, 0, 4, 1, 0}, {vqr_code::f4, 0, 4, 1, 0}, {vqr_code::u3, 0, 4, 1, 0}});
-  std::string header = readFile(dir / "in.vqr");
-  const std::size_t code = header.find("code{f4}");
-  ASSERT_NE(code, std::string::npos);
-  header.replace(code, 8, "code{txt}");
-  testing_support::writeFile(dir / "in.vqr", header);
+  GetParam().spoil(dir / "in");
 
   const RunResult result = runTool({dir / "in", dir / "out"});
 
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, "Data reading error\n");
-  EXPECT_EQ(result.out, fullOutput({dir / "in",
-                                    "10s",
-                                    4,
-                                    {1, 2, 3},
-                                    "01.01.2000 00:00:00.000",
-                                    "01.01.2000 00:00:30.000",
-                                    dir / "out"}));
+  EXPECT_EQ(result.out, summaryLines({dir / "in",
+                                      "10s",
+                                      4,
+                                      {1, 2, 3},
+                                      "01.01.2000 00:00:00.000",
+                                      "01.01.2000 00:00:30.000",
+                                      dir / "out"}) +
+                            readingLines({1}));
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     const std::string name = entry.path().filename().string();
@@ -232,6 +240,22 @@ TEST(StreamingReadFailure, AfterAllLinesNothingCommitted) {
   }
   EXPECT_EQ(left, std::vector<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Channels, ChannelReadFailure,
+    ::testing::Values(UnreadableChannel{"TxtCode",
+                                        [](const std::string& base) {
+                                          std::string header = readFile(base + ".vqr");
+                                          const std::size_t code = header.find("code{f4}");
+                                          ASSERT_NE(code, std::string::npos);
+                                          header.replace(code, 8, "code{txt}");
+                                          testing_support::writeFile(base + ".vqr", header);
+                                        }},
+                      UnreadableChannel{"SampleFileTooShort",
+                                        [](const std::string& base) {
+                                          std::filesystem::resize_file(base + ".2", 15);
+                                        }}),
+    [](const ::testing::TestParamInfo<UnreadableChannel>& info) { return info.param.name; });
 
 // A closed standard output does not end the run: the output is written and committed,
 // and the exit status says so.

@@ -184,20 +184,35 @@ TEST(Csv, MissingChannelIsAnError) {
   std::remove((dir / "rec.2").c_str());
   auto result = vqrdump(dir, {"rec", "--csv"});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "vqrdump: rec: channel 2: missing\n");
+  EXPECT_EQ(result.err, "vqrdump: rec: channel 2: its sample file rec.2 is missing\n");
   EXPECT_EQ(result.out, "");
 }
 
-// A channel whose code has no stored form passes the file check but cannot be read.
-TEST(Csv, ChannelWithoutStoredFormIsAnError) {
+// A "txt" channel that stores samples cannot give them: every mode that reads samples
+// refuses it before any output, as it refuses a short sample file, and the description
+// names it.
+TEST(Csv, ChannelWithoutStoredFormIsRefusedBeforeAnyOutput) {
   TempDir dir;
   writeFile(dir / "t.vqr",
-            dump_test::header("t", "01.01.2000 00:00:00", "1s", {{1, "txt", 0, 2, "note", ""}}));
-  writeFile(dir / "t.1", "ab");
-  auto result = vqrdump(dir, {"t", "--csv"});
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "vqrdump: t: channel 1: cannot be read\n");
-  EXPECT_EQ(result.out, "time,note\n");
+            dump_test::header("t", "01.01.2000 00:00:00", "1s",
+                              {{1, "u2", 0, 2, "a", ""}, {2, "txt", 0, 2, "note", ""}}));
+  writeFile(dir / "t.1", dump_test::u2({1, 2}));
+  writeFile(dir / "t.2", "abcd");
+  const std::string line = "vqrdump: t: channel 2: its code txt has no stored form\n";
+  for (const std::vector<std::string>& mode : std::vector<std::vector<std::string>>{
+           {"--csv"}, {"--stats"}, {"--stats", "--json"}, {"--plot", "p.svg"}}) {
+    auto result = vqrdump(dir, joined({"t"}, mode));
+    EXPECT_EQ(result.exitCode, 1) << mode[0];
+    EXPECT_EQ(result.err, line) << mode[0];
+    EXPECT_EQ(result.out, "") << mode[0];
+  }
+  EXPECT_FALSE(testing_support::fileExists(dir / "p.svg"));
+  auto described = vqrdump(dir, {"t"});
+  EXPECT_EQ(described.exitCode, 1);
+  EXPECT_EQ(described.err, line);
+  EXPECT_NE(described.out.find("note"), std::string::npos);
+  // The channel before it is read as ever.
+  EXPECT_EQ(vqrdump(dir, {"t", "--csv", "--channels", "1"}).exitCode, 0);
 }
 
 struct ColumnsCase {
@@ -295,22 +310,22 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, DamagedSampleFile,
     ::testing::Values(DamagedCase{"OneByteShort",
                                   [](const std::string& p) { std::filesystem::resize_file(p, 7); },
-                                  "shorter than the header says"},
+                                  "its sample file rec.2 is shorter than its header says"},
                       DamagedCase{"Empty",
                                   [](const std::string& p) { std::filesystem::resize_file(p, 0); },
-                                  "shorter than the header says"},
+                                  "its sample file rec.2 is shorter than its header says"},
                       DamagedCase{"Fifo",
                                   [](const std::string& p) {
                                     std::remove(p.c_str());
                                     ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
                                   },
-                                  "not a regular file"},
+                                  "its sample file rec.2 is not a regular file"},
                       DamagedCase{"CharacterDevice",
                                   [](const std::string& p) {
                                     std::remove(p.c_str());
                                     std::filesystem::create_symlink("/dev/zero", p);
                                   },
-                                  "not a regular file"}),
+                                  "its sample file rec.2 is not a regular file"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Csv, FullStandardOutputIsAnError) {

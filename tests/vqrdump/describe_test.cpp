@@ -195,28 +195,28 @@ void removeFile(const TempDir& dir, const char* name) { std::remove((dir / name)
 
 const FaultCase faultCases[] = {
     {"missing", [](const TempDir& d) { removeFile(d, "rec.2"); },
-     "vqrdump: rec: channel 2: missing"},
+     "vqrdump: rec: channel 2: its sample file rec.2 is missing"},
     {"directory",
      [](const TempDir& d) {
        removeFile(d, "rec.2");
        mkdir((d / "rec.2").c_str(), 0755);
      },
-     "vqrdump: rec: channel 2: not a regular file"},
+     "vqrdump: rec: channel 2: its sample file rec.2 is not a regular file"},
     // A FIFO is never opened: a reader would wait for a writer forever.
     {"fifo",
      [](const TempDir& d) {
        removeFile(d, "rec.2");
        mkfifo((d / "rec.2").c_str(), 0644);
      },
-     "vqrdump: rec: channel 2: not a regular file"},
+     "vqrdump: rec: channel 2: its sample file rec.2 is not a regular file"},
     {"device",
      [](const TempDir& d) {
        removeFile(d, "rec.2");
        symlink("/dev/zero", (d / "rec.2").c_str());
      },
-     "vqrdump: rec: channel 2: not a regular file"},
+     "vqrdump: rec: channel 2: its sample file rec.2 is not a regular file"},
     {"short", [](const TempDir& d) { writeFile(d / "rec.2", std::string(7, '\0')); },
-     "vqrdump: rec: channel 2: shorter than the header says"},
+     "vqrdump: rec: channel 2: its sample file rec.2 is shorter than its header says"},
     {"longer", [](const TempDir& d) { writeFile(d / "rec.2", std::string(9, '\0')); }, ""},
     {"symlink to a regular file",
      [](const TempDir& d) {
@@ -274,10 +274,11 @@ TEST(SampleFiles, EveryFaultOneLineAmongTheChosen) {
   removeFile(dir, "rec.1");
   removeFile(dir, "rec.2");
   EXPECT_EQ(vqrdump(dir, {"rec"}).err,
-            "vqrdump: rec: channel 1: missing\nvqrdump: rec: channel 2: missing\n");
+            "vqrdump: rec: channel 1: its sample file rec.1 is missing\n"
+            "vqrdump: rec: channel 2: its sample file rec.2 is missing\n");
   auto chosen = vqrdump(dir, {"rec", "--channels", "2,2,3"});
   EXPECT_EQ(chosen.exitCode, 1);
-  EXPECT_EQ(chosen.err, "vqrdump: rec: channel 2: missing\n");
+  EXPECT_EQ(chosen.err, "vqrdump: rec: channel 2: its sample file rec.2 is missing\n");
   auto unaffected = vqrdump(dir, {"rec", "--csv", "--channels", "3"});
   EXPECT_EQ(unaffected.exitCode, 0) << unaffected.err;
 }

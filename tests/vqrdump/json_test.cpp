@@ -104,10 +104,12 @@ TEST(Json, ProblemOfASampleFile) {
   writeFile(dir / "z.bin", "12345");
   auto result = vqrdump(dir, {"full", "--json", "--channels", "4"});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "vqrdump: full: channel 4: shorter than the header says\n");
+  EXPECT_EQ(result.err,
+            "vqrdump: full: channel 4: its sample file z.bin is shorter than its header says\n");
   const json_test::Value doc = json_test::parse(result.out);
   ASSERT_EQ(doc["channels"].items.size(), 1u);
-  EXPECT_EQ(doc["channels"][0]["problem"].utf8(), "shorter than the header says");
+  EXPECT_EQ(doc["channels"][0]["problem"].utf8(),
+            "its sample file z.bin is shorter than its header says");
 }
 
 struct InstantCase {

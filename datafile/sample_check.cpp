@@ -1,0 +1,89 @@
+#include "datafile/sample_check.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "datafile/chan.h"
+
+namespace vqr_check {
+
+namespace {
+
+// The kind of the file at path that cannot be opened: missing, or not a regular file
+// (a socket cannot be opened at all), else only unopenable.
+SampleFault unopenedFault(const std::string& path, int error) {
+  if (error == ENOENT || error == ENOTDIR) return SampleFault::missing;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return SampleFault::notRegular;
+  return SampleFault::unopenable;
+}
+
+}  // namespace
+
+SampleFault checkSamples(const chan& channel) {
+  if (channel.Samples() <= 0) return SampleFault::none;
+  const int code = channel.Code();
+  if (code == vqr_code::txt) return SampleFault::noStoredForm;
+  if (!vqr_code::stored(code)) return SampleFault::noCode;
+  const std::string& path = channel.File();
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return unopenedFault(path, errno);
+  struct stat st;
+  const bool known = ::fstat(fd, &st) == 0;
+  ::close(fd);
+  if (!known) return SampleFault::unopenable;
+  if (!S_ISREG(st.st_mode)) return SampleFault::notRegular;
+  const std::int64_t needed = static_cast<std::int64_t>(channel.Samples()) * chan::lSize[code];
+  return static_cast<std::int64_t>(st.st_size) < needed ? SampleFault::tooShort : SampleFault::none;
+}
+
+std::string faultReason(SampleFault fault, const chan& channel) {
+  const std::string file = "its sample file " + channel.File();
+  switch (fault) {
+    case SampleFault::none:
+      break;
+    case SampleFault::noStoredForm:
+      return "its code txt has no stored form";
+    case SampleFault::noCode:
+      return "it has no sample code";
+    case SampleFault::missing:
+      return file + " is missing";
+    case SampleFault::unopenable:
+      return file + " cannot be opened";
+    case SampleFault::notRegular:
+      return file + " is not a regular file";
+    case SampleFault::tooShort:
+      return file + " is shorter than its header says";
+  }
+  return "";
+}
+
+int faultStatus(SampleFault fault) {
+  switch (fault) {
+    case SampleFault::none:
+      break;
+    case SampleFault::noStoredForm:
+    case SampleFault::noCode:
+      return vqr_status::noStoredForm;
+    case SampleFault::missing:
+    case SampleFault::unopenable:
+    case SampleFault::notRegular:
+      return vqr_status::sampleFileUnopened;
+    case SampleFault::tooShort:
+      return vqr_status::readFailed;
+  }
+  return vqr_status::ok;
+}
+
+std::string sampleProblem(const chan& channel) {
+  return faultReason(checkSamples(channel), channel);
+}
+
+}  // namespace vqr_check
