@@ -9,34 +9,78 @@
 #define VQR_DATAFILE_CODES_H
 
 // Status of a chan, ivqr or vqr: above 0 an error that sticks until the object starts
-// over, 0 success, below 0 a warning or an intermediate state that blocks nothing.
+// over, 0 success, below 0 a warning or an intermediate state that blocks nothing. Each
+// status stands beside its reason in reasons below.
 namespace vqr_status {
-inline constexpr int ok = 0;                   // open, and the last operation succeeded
-inline constexpr int closed = 1;               // no data file, no channels
-inline constexpr int noChannel = 2;            // no channel with the requested number
-inline constexpr int headerUnreadable = 3;     // the header file cannot be opened
-inline constexpr int headerShort = 4;          // the header is shorter than its 8-byte magic
-inline constexpr int compressedHeader = 5;     // "#vqrBZ20": never read, never written
-inline constexpr int unknownHeader = 6;        // neither magic, or an unknown type to write
-inline constexpr int compressedUpdate = 7;     // a compressed header opened for update
-inline constexpr int notOpened = -8;           // described, sample file not opened yet
-inline constexpr int sampleFileUnopened = 9;   // the sample file cannot be opened
-inline constexpr int openedTwice = 10;         // chan::open while the status is not notOpened
-inline constexpr int noStoredForm = 11;        // the code has no stored form ("txt", unset)
-inline constexpr int readFailed = 12;          // the sample file cannot be read
-inline constexpr int valuesDropped = -13;      // a rewrite dropped values before the offset
-inline constexpr int writeFailed = 14;         // the sample file cannot be written
-inline constexpr int reset = 15;               // description reset, nothing read yet
-inline constexpr int badSource = 16;           // create from a closed or failed source
-inline constexpr int headerWriteFailed = 17;   // the header file cannot be written
-inline constexpr int headerInvalid = 18;       // syntax, key, value or section fault
-inline constexpr int fileNameMismatch = 19;    // [info] "file" is not the header's name
-inline constexpr int zeroSampling = 20;        // the sampling interval is zero
-inline constexpr int badChannelKey = 21;       // a [channel] key cannot be read
-inline constexpr int badCode = 22;             // the "code" value is not a sample code
-inline constexpr int duplicateChannel = -23;   // add: the number is taken, nothing added
-inline constexpr int noChannelToRemove = -24;  // remove: no such number, nothing removed
-inline constexpr int readOnly = 25;            // chan::errase on a channel opened for reading
+inline constexpr int ok = 0;
+inline constexpr int closed = 1;
+inline constexpr int noChannel = 2;
+inline constexpr int headerUnreadable = 3;
+inline constexpr int headerShort = 4;
+inline constexpr int compressedHeader = 5;
+inline constexpr int unknownHeader = 6;
+inline constexpr int compressedUpdate = 7;
+inline constexpr int notOpened = -8;
+inline constexpr int sampleFileUnopened = 9;
+inline constexpr int openedTwice = 10;
+inline constexpr int noStoredForm = 11;
+inline constexpr int readFailed = 12;
+inline constexpr int valuesDropped = -13;
+inline constexpr int writeFailed = 14;
+inline constexpr int reset = 15;
+inline constexpr int badSource = 16;
+inline constexpr int headerWriteFailed = 17;
+inline constexpr int headerInvalid = 18;
+inline constexpr int fileNameMismatch = 19;
+inline constexpr int zeroSampling = 20;
+inline constexpr int badChannelKey = 21;
+inline constexpr int badCode = 22;
+inline constexpr int duplicateChannel = -23;
+inline constexpr int noChannelToRemove = -24;
+inline constexpr int readOnly = 25;
+
+// What each status means, in the words a message gives after the name of the data file
+// (or of the channel) concerned: lower case, no full stop, one line per status.
+struct Reason {
+  int status;
+  const char* text;
+};
+inline constexpr Reason reasons[] = {
+    {ok, "no error: the last operation succeeded"},
+    {closed, "the data file is closed"},
+    {noChannel, "no channel has that number"},
+    {headerUnreadable,
+     "its header file cannot be opened (missing, unreadable or not a regular file)"},
+    {headerShort, "its header file is shorter than the 8-byte magic"},
+    {compressedHeader, "its header is compressed (#vqrBZ20), which cannot be read"},
+    {unknownHeader, "its header is of no known type (no VQR magic)"},
+    {compressedUpdate, "its header is compressed (#vqrBZ20), which cannot be updated"},
+    {notOpened, "the channel is described, its sample file not opened yet"},
+    {sampleFileUnopened, "the sample file cannot be opened"},
+    {openedTwice, "the sample file was to be opened a second time"},
+    {noStoredForm, "the channel's code has no stored form (txt, or no code)"},
+    {readFailed, "the sample file cannot be read (shorter than its header says, or a read error)"},
+    {valuesDropped, "values before the channel's first stored sample were dropped"},
+    {writeFailed, "the sample file cannot be written"},
+    {reset, "the description was reset, nothing is read yet"},
+    {badSource, "the data file to copy from is closed or failed"},
+    {headerWriteFailed, "its header file cannot be written"},
+    {headerInvalid, "its header text is invalid (syntax, a key, a value or a section)"},
+    {fileNameMismatch, "its [info] file key names another data file"},
+    {zeroSampling, "its sampling interval is zero"},
+    {badChannelKey, "a [channel] key cannot be read"},
+    {badCode, "a [channel] code is not a sample code"},
+    {duplicateChannel, "a channel with that number exists already, nothing was added"},
+    {noChannelToRemove, "no channel has that number, nothing was removed"},
+    {readOnly, "the channel is open for reading only"},
+};
+
+// The reason of status, or "an unknown status" for a number that is none.
+constexpr const char* reason(int status) {
+  for (const Reason& r : reasons)
+    if (r.status == status) return r.text;
+  return "an unknown status";
+}
 }  // namespace vqr_status
 
 // Results of ivqr::rdkey and of the [channel] section reader.

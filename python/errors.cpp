@@ -26,47 +26,10 @@ constexpr const char* errorDoc =
 FileError::FileError(int status, std::string path, const std::string& what)
     : std::runtime_error(what), code(status), file(std::move(path)) {}
 
-std::string statusText(int status) {
-  switch (status) {
-    case vqr_status::closed:
-      return "the file is closed";
-    case vqr_status::noChannel:
-      return "no channel with that number";
-    case vqr_status::headerUnreadable:
-      return "the header file cannot be opened";
-    case vqr_status::headerShort:
-      return "the header file is shorter than its magic";
-    case vqr_status::compressedHeader:
-      return "the header is compressed, which cannot be read";
-    case vqr_status::unknownHeader:
-      return "not a VQR header (unknown magic)";
-    case vqr_status::compressedUpdate:
-      return "a compressed header cannot be opened for update";
-    case vqr_status::sampleFileUnopened:
-      return "the sample file cannot be opened";
-    case vqr_status::noStoredForm:
-      return "the channel's code has no stored samples";
-    case vqr_status::readFailed:
-      return "the sample file cannot be read (shorter than its header says, or a read error)";
-    case vqr_status::writeFailed:
-      return "the sample file cannot be written";
-    case vqr_status::headerWriteFailed:
-      return "the header file cannot be written";
-    case vqr_status::headerInvalid:
-      return "the header text is invalid";
-    case vqr_status::fileNameMismatch:
-      return "the header's file key does not match the header's name";
-    case vqr_status::zeroSampling:
-      return "the sampling interval is zero";
-    default:
-      return "the library reports a failure";
-  }
-}
-
 void failed(const std::string& doing, const std::string& path, int status) {
-  throw FileError(
-      status, path,
-      doing + " " + path + ": " + statusText(status) + " (status " + std::to_string(status) + ")");
+  throw FileError(status, path,
+                  doing + " " + path + ": " + vqr_status::reason(status) + " (status " +
+                      std::to_string(status) + ")");
 }
 
 void registerErrors(py::module_& module) {

@@ -22,10 +22,8 @@ class FileError : public std::runtime_error {
   std::string file;
 };
 
-// The library's words for a status of a data file or of a channel.
-std::string statusText(int status);
-
-// Throws a FileError for status about path: "doing path: what the status means (status N)".
+// Throws a FileError for status about path: "doing path: REASON (status N)", the reason
+// in the library's words (vqr_status::reason).
 [[noreturn]] void failed(const std::string& doing, const std::string& path, int status);
 
 // Adds vqr.Error to the module and translates FileError into it.

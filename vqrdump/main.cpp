@@ -31,6 +31,15 @@ int fail(const std::string& line) {
   return 1;
 }
 
+// Why the header cannot be read: the library's reason, with the way out for a recording
+// copied or renamed by hand.
+std::string headerReason(int status) {
+  std::string reason = vqr_status::reason(status);
+  if (status == vqr_status::fileNameMismatch)
+    reason += " (copied or renamed by hand: vqredit --fix-name repairs it)";
+  return reason;
+}
+
 // The description is printed even when sample files are at fault; the faults decide the
 // exit status, so that "vqrdump rec" checks a recording in a script.
 int describeFile(const ivqr& file, const Options& options, const std::vector<int>& chosen) {
@@ -96,7 +105,8 @@ int run(int argc, char** argv) {
   }
 
   ivqr file(options.file);
-  if (file.Status() != vqr_status::ok) return fail("Can't read file : " + file.File());
+  if (file.Status() != vqr_status::ok)
+    return fail("vqrdump: " + file.File() + ": " + headerReason(file.Status()));
   std::vector<int> chosen;
   if (!cli::chooseChannels(file, options.channels, chosen, problem))
     return fail("vqrdump: " + problem);

@@ -1,6 +1,7 @@
 // vqrdump's command line: help, version, usage faults and the files it cannot read.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <set>
 #include <string>
@@ -197,6 +198,7 @@ struct UnreadableCase {
   const char* name;
   std::string header;  // "" writes no header file
   const char* shown;   // the name as the message shows it
+  const char* reason;
 };
 
 void PrintTo(const UnreadableCase& c, std::ostream* os) {
@@ -205,8 +207,9 @@ void PrintTo(const UnreadableCase& c, std::ostream* os) {
 
 class Unreadable : public ::testing::TestWithParam<UnreadableCase> {};
 
-// One line on standard error, exit 1, in every mode; the message shows the name without ".vqr".
-TEST_P(Unreadable, OneLineAndExitOne) {
+// One line on standard error, "vqrdump: NAME: REASON" with the library's reason, exit 1,
+// in every mode; the message shows the name without ".vqr".
+TEST_P(Unreadable, OneLineWithTheReasonAndExitOne) {
   TempDir dir;
   if (!GetParam().header.empty()) writeFile(dir / "bad.vqr", GetParam().header);
   for (const std::vector<std::string>& mode : std::vector<std::vector<std::string>>{
@@ -214,18 +217,46 @@ TEST_P(Unreadable, OneLineAndExitOne) {
     auto result = vqrdump(dir, dump_test::joined({GetParam().name}, mode));
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "Can't read file : " + std::string(GetParam().shown) + "\n");
+    EXPECT_EQ(result.err,
+              "vqrdump: " + std::string(GetParam().shown) + ": " + GetParam().reason + "\n");
   }
   EXPECT_FALSE(testing_support::fileExists(dir / "p.svg"));
 }
 
+const char* const cannotOpen =
+    "its header file cannot be opened (missing, unreadable or not a regular file)";
+
 INSTANTIATE_TEST_SUITE_P(
     Files, Unreadable,
-    ::testing::Values(UnreadableCase{"missing.vqr", "", "missing"},
-                      UnreadableCase{"sub/missing", "", "sub/missing"},
-                      UnreadableCase{"bad", "#vqrBZ20[]\n", "bad"},
-                      UnreadableCase{"bad.vqr", "#other00\n[]\n", "bad"},
-                      UnreadableCase{"bad", "#vqrTXT0\n[info]\n file{other}\n[]\n", "bad"}));
+    ::testing::Values(
+        UnreadableCase{"missing.vqr", "", "missing", cannotOpen},
+        UnreadableCase{"sub/missing", "", "sub/missing", cannotOpen},
+        UnreadableCase{"bad", "#vqrBZ20[]\n", "bad",
+                       "its header is compressed (#vqrBZ20), which cannot be read"},
+        UnreadableCase{"bad", "#vqr", "bad", "its header file is shorter than the 8-byte magic"},
+        UnreadableCase{"bad.vqr", "#other00\n[]\n", "bad",
+                       "its header is of no known type (no VQR magic)"},
+        UnreadableCase{"bad", "#vqrTXT0\n[info]\n fil{bad}\n[]\n", "bad",
+                       "its header text is invalid (syntax, a key, a value or a section)"},
+        UnreadableCase{"bad", "#vqrTXT0\n[info]\n file{bad}\n sampling{0s}\n[]\n", "bad",
+                       "its sampling interval is zero"},
+        UnreadableCase{"bad", "#vqrTXT0\n[info]\n file{other}\n[]\n", "bad",
+                       "its [info] file key names another data file (copied or renamed by hand: "
+                       "vqredit --fix-name repairs it)"}));
+
+// A recording copied under a new name keeps the old name in its file key: vqrdump says
+// so, and points to the repair, instead of only refusing it.
+TEST(Unreadable, RenamedCopySaysWhy) {
+  TempDir dir;
+  dump_test::writeRecording(dir, "rec");
+  std::filesystem::copy_file(dir / "rec.vqr", dir / "copy.vqr");
+  auto result = vqrdump(dir, {"copy"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "vqrdump: copy: its [info] file key names another data file (copied or renamed by "
+            "hand: vqredit --fix-name repairs it)\n");
+}
 
 // "--" ends the options, so a file whose name begins with "-" can be dumped.
 TEST(Options, DoubleDashEndsTheOptions) {
