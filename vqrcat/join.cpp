@@ -62,11 +62,12 @@ int joinRecordings(const Options& options, std::ostream& err) {
   std::string problem;
   if (!planJoin(inputs, options.rules, plan, problem)) return fail(problem);
 
-  // Every piece's sample file is checked before anything is made.
+  // Every input channel joined is checked before anything is made, also where no piece
+  // of it is copied: a file that the other readers refuse is refused here too.
   for (const ChannelJoin& channel : plan.channels) {
-    for (const Piece& piece : channel.pieces) {
-      const ivqr& input = *inputs[static_cast<std::size_t>(piece.input)];
-      const chan& source = *input.Chan(channel.sources[static_cast<std::size_t>(piece.input)]);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      const ivqr& input = *inputs[i];
+      const chan& source = *input.Chan(channel.sources[i]);
       if (!copying::holdsStoredSamples(source, problem))
         return fail(input.File() + ": channel " + std::to_string(source.Channel()) + ": " +
                     problem);

@@ -92,10 +92,11 @@ int copyRecording(const Options& options, std::ostream& err) {
   const bool renumber = !options.channels.empty() || sharedNumbers(input);
   const CopyPlan plan = planCopy(input, chosen, renumber, rows);
 
-  // Every input channel is checked before anything is made.
+  // Every chosen input channel is checked before anything is made, whatever the window
+  // takes of it: a file that the other readers refuse is refused here too.
   for (const ChannelCopy& copy : plan.channels) {
     const chan& source = *input.Chan(copy.source);
-    if (copy.count > 0 && !copying::holdsStoredSamples(source, problem))
+    if (!copying::holdsStoredSamples(source, problem))
       return fail(input.File() + ": channel " + std::to_string(source.Channel()) + ": " + problem);
   }
 

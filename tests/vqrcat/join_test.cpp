@@ -253,6 +253,16 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {"a", "b", "out"},
                     "b: channel 1: its sample file b.1 is missing"},
+        // Refused as vqr2sec and vqrdump refuse it, although its stretch lies wholly
+        // before its grid and nothing of it is joined.
+        RefusalCase{"a short sample file before the grid",
+                    [](const TempDir& dir, Recording& b) {
+                      b.channels[0].offset = -2;
+                      ASSERT_TRUE(recordings::write(dir / "b", b));
+                      testing_support::writeFile(dir / "b.1", "1234");
+                    },
+                    {"a", "b", "out"},
+                    "b: channel 1: its sample file b.1 is shorter than its header says"},
         RefusalCase{"the output over an input",
                     [](const TempDir&, Recording&) {},
                     {"a", "b", "b"},

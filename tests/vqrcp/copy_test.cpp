@@ -206,6 +206,11 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const TempDir& dir) { writeFile(dir / "rec.4", "12345678"); },
                     {"rec", "out", "--from", "1"},
                     "rec: channel 4: its sample file rec.4 is shorter than its header says"},
+        // Refused as vqr2sec and vqrdump refuse it, although the window holds none of it.
+        RefusalCase{"a sample file too short outside the window",
+                    [](const TempDir& dir) { writeFile(dir / "rec.4", "12345678"); },
+                    {"rec", "out", "--from", "5"},
+                    "rec: channel 4: its sample file rec.4 is shorter than its header says"},
         RefusalCase{"a FIFO for a sample file",
                     [](const TempDir& dir) {
                       ::unlink((dir / "rec.1").c_str());
