@@ -1,29 +1,9 @@
 #include "copying/file_messages.h"
 
-#include "datafile/codes.h"
 #include "datafile/ivqr.h"
 #include "datafile/staged_output.h"
 
 namespace copying {
-
-std::string headerReason(int status) {
-  switch (status) {
-    case vqr_status::headerUnreadable:
-      return "cannot be opened";
-    case vqr_status::headerShort:
-    case vqr_status::unknownHeader:
-      return "is not a VQR header";
-    case vqr_status::compressedHeader:
-      return "is a compressed header, which cannot be read";
-    case vqr_status::fileNameMismatch:
-      return "its [info] file key names another data file (copied or renamed by hand: "
-             "vqredit --fix-name repairs it)";
-    case vqr_status::zeroSampling:
-      return "its sampling interval is zero";
-    default:
-      return "is not a valid VQR header";
-  }
-}
 
 std::string refusalMessage(const StagedOutput& staged, const std::string& base) {
   const std::string header = base + ivqr::ext;

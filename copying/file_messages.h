@@ -1,4 +1,4 @@
-// The reasons that the messages of vqrcp and vqrcat give for a file they cannot use.
+// The messages of vqrcp and vqrcat about an output they cannot write.
 #ifndef VQR_COPYING_FILE_MESSAGES_H
 #define VQR_COPYING_FILE_MESSAGES_H
 
@@ -7,10 +7,6 @@
 class StagedOutput;
 
 namespace copying {
-
-// Why a header cannot be read, for the status that opening it gave: "cannot be opened",
-// "its [info] file key names another data file (...)", ...
-std::string headerReason(int status);
 
 // The message for an output under base that StagedOutput::prepare refused.
 std::string refusalMessage(const StagedOutput& staged, const std::string& base);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/header_reason.h"
 #include "copying/file_messages.h"
 #include "copying/sample_check.h"
 #include "copying/stored_copy.h"
@@ -55,7 +56,7 @@ int joinRecordings(const Options& options, std::ostream& err) {
     files.push_back(std::make_unique<ivqr>(name));
     const ivqr& input = *files.back();
     if (input.Status() != vqr_status::ok)
-      return fail(input.File() + ivqr::ext + ": " + copying::headerReason(input.Status()));
+      return fail(input.File() + ivqr::ext + ": " + cli::headerReason(input.Status()));
     inputs.push_back(&input);
   }
   JoinPlan plan;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/header_reason.h"
 #include "cli/selection.h"
 #include "copying/file_messages.h"
 #include "copying/sample_check.h"
@@ -81,7 +82,7 @@ int copyRecording(const Options& options, std::ostream& err) {
   ivqr input(options.input);
   const std::string inputHeader = input.File() + ivqr::ext;
   if (input.Status() != vqr_status::ok)
-    return fail(inputHeader + ": " + copying::headerReason(input.Status()));
+    return fail(inputHeader + ": " + cli::headerReason(input.Status()));
 
   std::string problem;
   std::vector<int> chosen;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/header_reason.h"
 #include "cli/selection.h"
 #include "cli/standard_streams.h"
 #include "datafile/staged_output.h"
@@ -29,15 +30,6 @@ using namespace vqrdump;
 int fail(const std::string& line) {
   std::cerr << line << '\n';
   return 1;
-}
-
-// Why the header cannot be read: the library's reason, with the way out for a recording
-// copied or renamed by hand.
-std::string headerReason(int status) {
-  std::string reason = vqr_status::reason(status);
-  if (status == vqr_status::fileNameMismatch)
-    reason += " (copied or renamed by hand: vqredit --fix-name repairs it)";
-  return reason;
 }
 
 // The description is printed even when sample files are at fault; the faults decide the
@@ -106,7 +98,7 @@ int run(int argc, char** argv) {
 
   ivqr file(options.file);
   if (file.Status() != vqr_status::ok)
-    return fail("vqrdump: " + file.File() + ": " + headerReason(file.Status()));
+    return fail("vqrdump: " + file.File() + ": " + cli::headerReason(file.Status()));
   std::vector<int> chosen;
   if (!cli::chooseChannels(file, options.channels, chosen, problem))
     return fail("vqrdump: " + problem);

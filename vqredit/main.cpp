@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/command_line.h"
+#include "cli/header_reason.h"
 #include "cli/standard_streams.h"
 #include "vqredit/edited_header.h"
 #include "vqredit/edits.h"
@@ -26,26 +27,6 @@ int fail(const std::string& line) {
   return 1;
 }
 
-// Why a header cannot be edited, for the statuses that opening it for update gives.
-std::string reason(int status) {
-  switch (status) {
-    case vqr_status::headerUnreadable:
-      return "cannot be opened";
-    case vqr_status::headerShort:
-    case vqr_status::unknownHeader:
-      return "is not a VQR header";
-    case vqr_status::compressedUpdate:
-      return "is a compressed header, which cannot be updated";
-    case vqr_status::fileNameMismatch:
-      return "its [info] file key names another data file (copied or renamed by hand: "
-             "--fix-name repairs it)";
-    case vqr_status::zeroSampling:
-      return "its sampling interval is zero";
-    default:
-      return "is not a valid VQR header";
-  }
-}
-
 std::string joined(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
@@ -58,7 +39,8 @@ int edit(const Options& options) {
   const std::string headerFile = header.File() + ivqr::ext;
   // A FIFO would block the read, and a symlink would be replaced by a file.
   struct stat st;
-  if (::lstat(headerFile.c_str(), &st) != 0) return fail(headerFile + ": cannot be opened");
+  if (::lstat(headerFile.c_str(), &st) != 0)
+    return fail(headerFile + ": " + cli::headerReason(vqr_status::headerUnreadable));
   if (!S_ISREG(st.st_mode)) return fail(headerFile + ": is not a regular file");
 
   // Taken before the header is read, so that no writer changes it until it is replaced.
@@ -74,7 +56,7 @@ int edit(const Options& options) {
 
   bool renamed = false;
   if (!header.openForEdit(options.recording, options.fixName, renamed))
-    return fail(headerFile + ": " + reason(header.Status()));
+    return fail(headerFile + ": " + cli::headerReason(header.Status()));
   SampleFileRepair repair;
   if (options.fixName) {
     repair = repairSampleFiles(header);

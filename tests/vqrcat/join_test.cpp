@@ -203,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"missing",
                     [](const TempDir&, Recording&) {},
                     {"a", "gone", "out"},
-                    "gone.vqr: cannot be opened"},
+                    "gone.vqr: its header file cannot be opened (missing, unreadable or not a "
+                    "regular file)"},
         RefusalCase{"another sampling",
                     [](const TempDir&, Recording& b) { b.samplingUs = 2000000; },
                     {"a", "b", "out"},

@@ -185,7 +185,11 @@ void nothing(const TempDir&) {}
 INSTANTIATE_TEST_SUITE_P(
     Inputs, Refusals,
     ::testing::Values(
-        RefusalCase{"missing", nothing, {"gone", "out"}, "gone.vqr: cannot be opened"},
+        RefusalCase{"missing",
+                    nothing,
+                    {"gone", "out"},
+                    "gone.vqr: its header file cannot be opened (missing, unreadable or not a "
+                    "regular file)"},
         RefusalCase{
             "copied by hand",
             [](const TempDir& dir) { writeFile(dir / "copy.vqr", readFile(dir / "rec.vqr")); },

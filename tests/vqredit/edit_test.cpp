@@ -200,17 +200,21 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Headers, Refusals,
     ::testing::Values(
-        RefusalCase{"missing", nothing, {"gone", "--site", "x"}, "gone.vqr: cannot be opened"},
+        RefusalCase{"missing",
+                    nothing,
+                    {"gone", "--site", "x"},
+                    "gone.vqr: its header file cannot be opened (missing, unreadable or not a "
+                    "regular file)"},
         RefusalCase{
             "copied by hand",
             [](const TempDir& dir) { writeFile(dir / "new.vqr", readFile(dir / "rec.vqr")); },
             {"new", "--site", "x"},
             "new.vqr: its [info] file key names another data file (copied or renamed "
-            "by hand: --fix-name repairs it)"},
+            "by hand: vqredit --fix-name repairs it)"},
         RefusalCase{"compressed",
                     [](const TempDir& dir) { writeFile(dir / "rec.vqr", "#vqrBZ20rest"); },
                     {"rec", "--site", "x"},
-                    "rec.vqr: is a compressed header, which cannot be updated"},
+                    "rec.vqr: its header is compressed (#vqrBZ20), which cannot be updated"},
         RefusalCase{"a FIFO",
                     [](const TempDir& dir) { ::mkfifo((dir / "fifo.vqr").c_str(), 0600); },
                     {"fifo", "--site", "x"},
