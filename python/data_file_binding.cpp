@@ -48,7 +48,9 @@ constexpr const char* openDoc =
     "open(name) -> DataFile\n\n"
     "Opens the data file NAME (its header NAME.vqr; the name may carry the \".vqr\" or not)\n"
     "for reading. Raises vqr.Error when the header cannot be opened or is invalid; the\n"
-    "sample files are opened at their first read.";
+    "sample files are checked at once, as the programs check them (what the check finds\n"
+    "is listed in DataFile.problems, and does not stop the open), and opened at their\n"
+    "first read.";
 
 constexpr const char* readDoc =
     "read(channel, start=0, count=None, undefined=\"nan\", out=None)\n"

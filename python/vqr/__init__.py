@@ -17,7 +17,9 @@ the engine "vqr" (vqr.xarray_engine), lazily.
 
 Failures the library reports about a file raise vqr.Error (an OSError with status and
 path); unknown channel names KeyError; positions and windows outside a file
-IndexError; wrong types TypeError; bad values ValueError.
+IndexError; wrong types TypeError; bad values ValueError. vqr.open checks the sample
+files as vqr2sec and vqrdump do and opens the file all the same: f.problems lists what
+the check found, and a read of such a channel raises vqr.Error.
 
 The public functions are plain Python functions, so that they pickle by name: Dask and
 multiprocessing can send them to worker processes.
