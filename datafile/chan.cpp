@@ -33,15 +33,9 @@ chan::chan(const std::string& path, int number, int code, int offset, int mode) 
 
 chan::chan(const std::string& path, const chan& source, int mode, int number) : mode(mode) {
   init();
-  code = source.code;
-  scale = source.scale;
-  sensitivity = source.sensitivity;
-  base = source.base;
-  delay = source.delay;
-  rotation = source.rotation;
-  name = source.name;
-  unit = source.unit;
-  comment = source.comment;
+  description() = source.Description();
+  offset = 0;  // no samples yet
+  length = 0;
   channel = number >= 0 ? number : source.channel;
   file = path + "." + std::to_string(channel);
   dirSize = file.size();
@@ -52,20 +46,9 @@ chan::chan(const std::string& path, const chan& source, int mode, int number) : 
 chan::~chan() = default;
 
 void chan::init() {
+  description() = channel_description{};
   file.clear();
   dirSize = 0;
-  code = -1;  // unset: no sample code
-  offset = 0;
-  length = 0;
-  scale = 1.0;
-  sensitivity = 1.0;
-  base = 0.0;
-  delay = DT::time(0);
-  channel = -1;
-  name.clear();
-  unit.clear();
-  rotation = 0.0;
-  comment.clear();
   status = vqr_status::reset;
   rpos = 0;
   wpos = 0;

@@ -17,6 +17,24 @@
 #include "datafile/internal/sample_file.h"
 #include "datetime/datetime.h"
 
+// What a channel's [channel] section says of it, but the name of its sample file: one
+// value, reset, copied and compared whole. Its members' header keys are listed in
+// datafile/internal/header_key_table.h.
+struct channel_description {
+  int code = -1;                 // sample code, index into chan::cod; -1: none set
+  int offset = 0;                // grid index of the first stored sample
+  int length = 0;                // samples in the sample file
+  double scale = 1.0;            // calibration factor; the gain is scale x sensitivity
+  double sensitivity = 1.0;      // calibration factor
+  double base = 0.0;             // calibration offset in engineering units
+  DT::time delay = DT::time(0);  // stored, copied and written, never applied
+  int channel = -1;              // channel number
+  std::string name;
+  std::string unit;
+  double rotation = 0.0;  // stored, copied and written, never applied
+  std::string comment;
+};
+
 // A sample file is a headerless run of little-endian samples standing for the grid
 // positions offset .. offset + length - 1; every other position reads as undefined.
 // Failures are kept in status: above 0 is a sticky error, 0 or below lets work go on.
@@ -25,7 +43,18 @@
 // run on different threads at once, also when they belong to one data file, as long as
 // nothing uses that data file object (ivqr, vqr) meanwhile. One chan is used by one
 // thread at a time.
-class chan {
+//
+// The description is a private base, so that the channel's code names its members as it
+// names its own. Which file holds which member:
+//   header_reader.cpp, header_writer.cpp  the description, through the key table
+//   chan.cpp                              the grid (offset, length, rpos, wpos), status,
+//                                         mode, file and dirSize, the file's state
+//                                         (closed, stagedFd) and copies of descriptions
+//   sample_codes.cpp                      the conversions (code, scale, sensitivity, base)
+//                                         and the blocks they move through sample from
+//                                         the byte position at, which chan.cpp sets
+//   sample_file.cpp                       the sample file itself (vqr_io::SampleFile)
+class chan : private channel_description {
  public:
   // Sample codes; code is an index into cod (vqr_code). "txt" has no stored form.
   static constexpr int codes = 5;
@@ -97,6 +126,9 @@ class chan {
   // directory) when it lies below it, so that subdirectories survive a rewrite.
   void wrs(std::ostream& out, const std::string& headerDir) const;
 
+  // The whole description, as the header's [channel] section holds it.
+  const channel_description& Description() const { return *this; }
+
   // Per-code constants: S is unsigned int for codes u2 to u4, float for code f4.
   template <class S>
   S undef() const;
@@ -143,6 +175,11 @@ class chan {
   // clang-format on
 
  private:
+  // The [channel] keys of a description (datafile/internal/header_key_table.h).
+  template <class Desc, class Text, class Visit>
+  static void channelKeys(Desc& d, Text& codeText, Text& fileName, Visit&& visit);
+  channel_description& description() { return *this; }
+
   // n stored samples at rpos into buffer, or n values at wpos; positions are not moved.
   template <class T>
   int rea(int n, T* buffer);
@@ -163,19 +200,7 @@ class chan {
   // Opens file (or takes the staged descriptor) for access; false when it cannot.
   bool openFile(vqr_io::SampleFile::Access access);
 
-  std::string file;
-  int code;
-  int offset;
-  int length;
-  double scale;
-  double sensitivity;
-  double base;
-  DT::time delay;
-  int channel;
-  std::string name;
-  std::string unit;
-  double rotation;
-  std::string comment;
+  std::string file;  // the sample file's path: the header's directory and its "file" key
   vqr_io::SampleFile sample;
   std::int64_t at = 0;  // byte position of the next block that Rea, Wri or wri moves
   int status;

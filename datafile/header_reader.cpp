@@ -9,9 +9,11 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "datafile/chan.h"
 #include "datafile/header_keys.h"
+#include "datafile/internal/header_key_table.h"
 #include "datafile/internal/header_text.h"
 #include "datafile/ivqr.h"
 #include "datafile/paths.h"
@@ -38,6 +40,25 @@ int skipSpaceFrom(std::istream& in, int c) {
   while (c != eof && header_text::isspace(c)) c = in.get();
   return c;
 }
+
+// The key objects of one section, made from the key table: each binds a key's name to the
+// variable its value feeds.
+class SectionKeys {
+ public:
+  template <class T>
+  void operator()(const char* key, T& target) {
+    owned.push_back(std::make_unique<val<T>>(target, key, -1));
+    keys.push_back(owned.back().get());
+  }
+  // The section's key lines, as ivqr::rdkey reads them.
+  int read(std::istream& header) {
+    return ivqr::rdkey(static_cast<int>(keys.size()), keys.data(), header);
+  }
+
+ private:
+  std::vector<std::unique_ptr<basic_val>> owned;
+  std::vector<basic_val*> keys;
+};
 
 }  // namespace
 
@@ -97,27 +118,15 @@ void ivqr::init(std::istream& header) {
   init();
   int channels = 0;   // syntax-checked only: the channels are the sections read
   std::string named;  // the header's own file name, checked against file
-  val<int> kLength(length, "length", -1);
-  val<int> kChannels(channels, "channels", -1);
-  val<int> kVersion(version, "version", -1);
-  val<std::string> kFile(named, "file", -1);
-  val<DT::date> kDate(date, "date", -1);
-  val<std::string> kComment(comment, "comment*", -1);
-  val<DT::time> kSampling(sampling, "sampling", -1);
-  val<std::string> kLatitude(latitude, "latitude", -1);
-  val<std::string> kLongitude(longitude, "longitude", -1);
-  val<std::string> kHeight(height, "height", -1);
-  val<std::string> kSite(site, "site", -1);
-  basic_val* keys[] = {&kLength,   &kChannels, &kVersion,   &kFile,   &kDate, &kComment,
-                       &kSampling, &kLatitude, &kLongitude, &kHeight, &kSite};
-  constexpr int nKeys = sizeof keys / sizeof keys[0];
+  SectionKeys keys;
+  infoKeys(description(), channels, named, keys);
 
   // Sample file names are relative to the header's directory.
   const std::string dir = common_errors::strpath(file);
   for (;;) {
     const char section = rds(header);
     if (section == 'i') {
-      if (rdkey(nKeys, keys, header) < 0) break;
+      if (keys.read(header) < 0) break;
     } else if (section == 'c') {
       auto channel = std::make_unique<chan>(header, dir, mode);
       if (channel->Status() > 0) break;
@@ -146,24 +155,10 @@ int chan::init(std::istream& header, const std::string& dir) {
   init();
   std::string named;  // the sample file's name below dir
   std::string codeText;
-  val<int> kOffset(offset, "offset", -1);
-  val<int> kLength(length, "length", -1);
-  val<int> kChannel(channel, "channel", -1);
-  val<std::string> kFile(named, "file", -1);
-  val<std::string> kName(name, "name", -1);
-  val<std::string> kUnit(unit, "unit", -1);
-  val<std::string> kComment(comment, "comment*", -1);
-  val<std::string> kCode(codeText, "code", -1);
-  val<double> kScale(scale, "scale", -1);
-  val<double> kSensitivity(sensitivity, "sensitivity", -1);
-  val<double> kBase(base, "base", -1);
-  val<double> kRotation(rotation, "rotation", -1);
-  val<DT::time> kDelay(delay, "delay", -1);
-  basic_val* keys[] = {&kOffset, &kLength, &kChannel,     &kFile, &kName,     &kUnit, &kComment,
-                       &kCode,   &kScale,  &kSensitivity, &kBase, &kRotation, &kDelay};
-  constexpr int nKeys = sizeof keys / sizeof keys[0];
+  SectionKeys keys;
+  channelKeys(description(), codeText, named, keys);
 
-  const int r = ivqr::rdkey(nKeys, keys, header);
+  const int r = keys.read(header);
   status = vqr_status::badChannelKey;
   if (r != vqr_key::atMarker) return r;
   // The stored stretch must lie on the 32-bit grid: a negative length or an end past
@@ -184,18 +179,6 @@ int chan::init(std::istream& header, const std::string& dir) {
   return vqr_key::atMarker;
 }
 
-chan::chan(std::istream& header, const std::string& dir, int mode)
-    : code(-1),
-      offset(0),
-      length(0),
-      scale(1.0),
-      sensitivity(1.0),
-      base(0.0),
-      channel(-1),
-      rotation(0.0),
-      status(vqr_status::reset),
-      mode(mode),
-      rpos(0),
-      wpos(0) {
+chan::chan(std::istream& header, const std::string& dir, int mode) : mode(mode) {
   init(header, dir);
 }

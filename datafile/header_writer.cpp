@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "datafile/internal/header_key_table.h"
 #include "datafile/vqr.h"
 
 namespace {
@@ -38,11 +39,22 @@ class PlainNumbers {
   std::streamsize width;
 };
 
-// One key line: a blank, the key, the value in braces, a newline.
-template <class T>
-void keyLine(std::ostream& out, const char* key, const T& value) {
-  out << ' ' << key << '{' << value << "}\n";
-}
+// Writes each key of the table as one key line: a blank, the key, the value in braces, a
+// newline. Strings go through wrstr, the other values through their stream operators.
+class KeyLines {
+ public:
+  explicit KeyLines(std::ostream& out) : out(out) {}
+  template <class T>
+  void operator()(const char* key, const T& value) const {
+    out << ' ' << key << '{' << value << "}\n";
+  }
+  void operator()(const char* key, const std::string& value) const {
+    out << ' ' << key << '{' << wrstr(value) << "}\n";
+  }
+
+ private:
+  std::ostream& out;
+};
 
 bool startsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
@@ -53,18 +65,9 @@ bool startsWith(const std::string& text, const std::string& prefix) {
 void vqr::wrs(std::ostream& out, int type) const {
   PlainNumbers plain(out);
   out << vqr_type_id[type] << "\n[info]\n";
-  keyLine(out, "version", version);
-  keyLine(out, "date", date.getstr(6));
-  keyLine(out, "sampling", sampling.get());
-  keyLine(out, "length", length);
-  keyLine(out, "channels", Channels());
-  keyLine(out, "site", wrstr(site));
-  keyLine(out, "latitude", wrstr(latitude));
-  keyLine(out, "longitude", wrstr(longitude));
-  keyLine(out, "height", wrstr(height));
-  keyLine(out, "comment*", wrstr(comment));
+  const int channels = Channels();
   const std::string name = common_errors::strfile(file);
-  keyLine(out, "file", wrstr(name));
+  infoKeys(description(), channels, name, KeyLines(out));
   const std::string headerDir = common_errors::strpath(file);
   for (const chan* channel : chans) channel->wrs(out, headerDir);
   out << "[]\n";
@@ -75,23 +78,12 @@ void chan::wrs(std::ostream& out) const { wrs(out, common_errors::strpath(file))
 void chan::wrs(std::ostream& out, const std::string& headerDir) const {
   PlainNumbers plain(out);
   out << "[channel]\n";
-  keyLine(out, "offset", offset);
-  keyLine(out, "length", length);
-  keyLine(out, "channel", channel);
-  keyLine(out, "name", wrstr(name));
-  keyLine(out, "unit", wrstr(unit));
-  keyLine(out, "sensitivity", sensitivity);
-  keyLine(out, "scale", scale);
-  keyLine(out, "base", base);
-  keyLine(out, "rotation", rotation);
-  keyLine(out, "delay", delay.get());
   // An unset code is written as a placeholder that no reader accepts.
-  keyLine(out, "code", code >= vqr_code::u2 && code < codes ? cod[code] : "***");
-  keyLine(out, "comment*", wrstr(comment));
+  const std::string codeText = code >= vqr_code::u2 && code < codes ? cod[code] : "***";
   // The reader puts the header's directory before the "file" value, so writing the
   // rest of the path keeps a sample file in a subdirectory (such as "sub/rec.1")
   // where it is; for the files the library names itself this is the name part.
   const std::string shown =
       startsWith(file, headerDir) ? file.substr(headerDir.size()) : common_errors::strfile(file);
-  keyLine(out, "file", wrstr(shown));
+  channelKeys(Description(), codeText, shown, KeyLines(out));
 }

@@ -9,6 +9,7 @@
 #include "datafile/grid.h"
 #include "datafile/header_keys.h"
 #include "datafile/internal/header_file.h"
+#include "datafile/internal/header_magic.h"
 #include "datafile/internal/header_text.h"
 
 const char* const ivqr::ext = ".vqr";
@@ -26,7 +27,17 @@ constexpr std::size_t magicSize = 8;
 
 }  // namespace
 
-ivqr::ivqr() : status(vqr_status::closed), mode(vqr_mode::read), length(0), version(100) {}
+int readMagic(std::istream& header) {
+  char magic[magicSize];
+  header.read(magic, magicSize);
+  if (static_cast<std::size_t>(header.gcount()) < magicSize) return vqr_status::headerShort;
+  const std::string type(magic, magicSize);
+  if (type == ivqr::vqr_type_id[vqr_header::compressed]) return vqr_status::compressedHeader;
+  if (type != ivqr::vqr_type_id[vqr_header::text]) return vqr_status::unknownHeader;
+  return vqr_status::ok;
+}
+
+ivqr::ivqr() : status(vqr_status::closed), mode(vqr_mode::read) {}
 
 ivqr::ivqr(const std::string& name) : ivqr() { open(name); }
 
@@ -34,27 +45,22 @@ ivqr::~ivqr() { close(); }
 
 bool ivqr::open(const std::string& name) {
   if (status != vqr_status::closed) close();
+  return openHeader(name, vqr_mode::read, vqr_status::compressedHeader);
+}
+
+bool ivqr::openHeader(const std::string& name, int openMode, int compressed) {
   vqrfile(name);
-  mode = vqr_mode::read;
+  mode = openMode;
   HeaderFile header(file + ext);
   if (!header.opened()) {
     status = vqr_status::headerUnreadable;
     return false;
   }
-  std::istream& in = header.text();
-  char magic[magicSize];
-  in.read(magic, magicSize);
-  if (static_cast<std::size_t>(in.gcount()) < magicSize) {
-    status = vqr_status::headerShort;
-  } else {
-    const std::string type(magic, magicSize);
-    if (type == vqr_type_id[vqr_header::compressed])
-      status = vqr_status::compressedHeader;  // recognised, not read
-    else if (type != vqr_type_id[vqr_header::text])
-      status = vqr_status::unknownHeader;
-    else
-      init(in);
-  }
+  status = readMagic(header.text());
+  if (status == vqr_status::compressedHeader)
+    status = compressed;  // recognised, never read
+  else if (status == vqr_status::ok)
+    init(header.text());
   return status == vqr_status::ok;
 }
 
@@ -85,27 +91,13 @@ void ivqr::indexChans() {
 
 void ivqr::init() {
   status = vqr_status::reset;
-  length = 0;
-  version = 100;
-  comment.clear();
+  description() = recording_description{};
   date = defaultDate();
   sampling = DT::time(DT::usPerSecond);
-  site.clear();
-  latitude.clear();
-  longitude.clear();
-  height.clear();
 }
 
 void ivqr::init(const std::string& name, const ivqr& source, bool withChannels) {
-  length = source.length;
-  version = source.version;
-  comment = source.comment;
-  date = source.date;
-  sampling = source.sampling;
-  site = source.site;
-  latitude = source.latitude;
-  longitude = source.longitude;
-  height = source.height;
+  description() = source.description();
   file = name;
   if (withChannels) {
     // Descriptions only: the copies hold no samples until they are written.

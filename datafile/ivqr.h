@@ -17,6 +17,21 @@
 #include "datafile/header_keys.h"
 #include "datetime/datetime.h"
 
+// What a header's [info] section says of a recording, but its own name and its number of
+// channels: one value, reset and copied whole. Its members' header keys are listed in
+// datafile/internal/header_key_table.h.
+struct recording_description {
+  int length = 0;       // samples on the time grid
+  int version = 100;    // format version
+  std::string comment;  // free comment, any number of lines
+  DT::date date;        // instant of grid index 0; undefined until set
+  DT::time sampling;    // interval between grid indices; 0 until set
+  std::string site;
+  std::string latitude;  // latitude, longitude and height as text
+  std::string longitude;
+  std::string height;
+};
+
 // The header file is NAME.vqr; grid index k lies at date + k * sampling.
 // Status (vqr_status): closed, ok (open and well), above 0 a sticky error, below 0 a
 // warning passed on from a channel.
@@ -25,7 +40,11 @@
 // different objects may be used on different threads at once. While no thread uses the
 // object itself, the chan objects that Chan hands out may be used each by its own
 // thread (see chan).
-class ivqr {
+//
+// The description is a protected base, so that the file objects' code names its members
+// as it names their own. The header reader (header_reader.cpp) and writer
+// (header_writer.cpp) handle it through the key table; ivqr.cpp resets and copies it.
+class ivqr : protected recording_description {
  public:
   static const char* const ext;             // ".vqr"
   static const std::string vqr_type_id[2];  // indexed by vqr_header
@@ -79,23 +98,23 @@ class ivqr {
   static int rdkey(int n, basic_val** keys, std::istream& header);
 
  protected:
+  // The [info] keys of a description (datafile/internal/header_key_table.h).
+  template <class Desc, class Count, class Text, class Visit>
+  static void infoKeys(Desc& d, Count& channels, Text& fileName, Visit&& visit);
+  recording_description& description() { return *this; }
+  const recording_description& description() const { return *this; }
+  // Opens NAME.vqr in the open mode openMode (vqr_mode): its magic, then its text;
+  // compressed is the status that a compressed header gives. True when the status is ok.
+  bool openHeader(const std::string& name, int openMode, int compressed);
+
   int status;
   int mode;
   std::string file;
-  int length;
-  int version;
-  std::string comment;
   std::vector<chan*> chans;
   // Appends channel to chans (which owns it from now on) and to the index of numbers.
   chan* addChan(std::unique_ptr<chan> channel);
   // Rebuilds the index after chans lost an entry.
   void indexChans();
-  DT::date date;
-  DT::time sampling;
-  std::string site;
-  std::string latitude;
-  std::string longitude;
-  std::string height;
 
  private:
   // Channel number -> index in chans of the last channel with that number, beside the

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <sstream>
 
+#include "datafile/internal/header_magic.h"
 #include "datafile/internal/output_name.h"
 #include "datafile/internal/staged_names.h"
 #include "datafile/internal/temporary_file.h"
@@ -294,9 +295,8 @@ bool StagedOutput::finish(chan& target) {
 }
 
 bool StagedOutput::headerAccepted(const std::string& text) const {
-  const std::string& magic = ivqr::vqr_type_id[vqr_header::text];
-  if (text.compare(0, magic.size(), magic) != 0) return false;
-  std::istringstream in(text.substr(magic.size()));
+  std::istringstream in(text);
+  if (readMagic(in) != vqr_status::ok) return false;
   ivqr check;
   check.vqrfile(base + ivqr::ext);  // as a reader opening the header names it
   check.init(in);

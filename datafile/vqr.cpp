@@ -1,11 +1,9 @@
 // A data file opened for writing: creating, updating, channels, samples and closing.
 #include "datafile/vqr.h"
 
-#include <istream>
 #include <memory>
 #include <sstream>
 
-#include "datafile/internal/header_file.h"
 #include "datafile/whole_file.h"
 
 vqr::vqr() = default;
@@ -51,26 +49,7 @@ bool vqr::create(const std::string& base, const std::string& sourceName, bool wi
 
 bool vqr::open(const std::string& name) {
   closeCurrent();
-  vqrfile(name);
-  mode = vqr_mode::update;
-  HeaderFile opened(file + ext);
-  if (!opened.opened()) {
-    status = vqr_status::headerUnreadable;
-    return false;
-  }
-  std::istream& header = opened.text();
-  std::string magic(8, '\0');
-  if (!header.read(&magic[0], 8)) {
-    status = vqr_status::headerShort;
-    return false;
-  }
-  if (magic == vqr_type_id[vqr_header::compressed])
-    status = vqr_status::compressedUpdate;
-  else if (magic != vqr_type_id[vqr_header::text])
-    status = vqr_status::unknownHeader;
-  else
-    init(header);
-  return status == vqr_status::ok;
+  return openHeader(name, vqr_mode::update, vqr_status::compressedUpdate);
 }
 
 bool vqr::close(int type) {

@@ -119,6 +119,13 @@ TEST_P(OpenFailure, GivesItsStatusAndNoChannels) {
   EXPECT_FALSE(f.Date().good());
   EXPECT_EQ(static_cast<long long>(f.Sampling()), 0LL);
   EXPECT_FALSE(f.open(dir / "rec"));
+  // Opening for update checks the magic alike; only a compressed header has a status of
+  // its own there.
+  vqr up;
+  EXPECT_FALSE(up.open(dir / "rec"));
+  EXPECT_EQ(up.Status(),
+            c.status == vqr_status::compressedHeader ? vqr_status::compressedUpdate : c.status);
+  EXPECT_EQ(up.File(), dir / "rec");
 }
 
 INSTANTIATE_TEST_SUITE_P(

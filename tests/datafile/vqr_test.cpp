@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,54 @@ TEST(Vqr, AddCopiesADescriptionWithoutSamples) {
   EXPECT_EQ(copy->Rotation(), 5);
   EXPECT_EQ(static_cast<long long>(copy->Delay()), 6);
   EXPECT_EQ(copy->Comment(), "c");
+}
+
+// The [channel] section without the keys that a copy sets itself: its stretch, its
+// number and its file.
+std::string describedKeys(const chan& c) {
+  std::ostringstream section;
+  c.wrs(section, "");
+  std::istringstream lines(section.str());
+  std::string kept;
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(" offset{", 0) != 0 && line.rfind(" length{", 0) != 0 &&
+        line.rfind(" channel{", 0) != 0 && line.rfind(" file{", 0) != 0)
+      kept += line + "\n";
+  return kept;
+}
+
+// A description is copied whole, by the copy of a channel and by a file created from
+// another: every other key of the copy's section is its source's, and a channel read
+// from a section that names nothing but its code has the defaults of a new channel.
+TEST(Vqr, DescriptionIsCopiedWhole) {
+  TempDir dir;
+  vqr out;
+  out.create(dir / "rec");
+  chan* source = out.add(1, vqr_code::u3, 7);
+  source->Name("Z").Unit("nT").Scale(2).Sensitivity(3).Base(4).Rotation(5);
+  source->Delay(DT::time(6)).Comment("c");
+  ASSERT_EQ(out.write(1, 10, ten.data()), vqr_status::ok);
+  const chan* copy = out.add(source, 5);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(describedKeys(*copy), describedKeys(*source));
+  EXPECT_EQ(copy->Description().offset, 0);
+  EXPECT_EQ(copy->Description().length, 0);
+  ASSERT_TRUE(out.close(vqr_header::text));
+
+  ivqr in(dir / "rec");
+  ASSERT_EQ(in.Status(), vqr_status::ok);
+  vqr again;
+  ASSERT_TRUE(again.create(dir / "again", in, true));
+  ASSERT_EQ(again.Channels(), 2);
+  EXPECT_EQ(describedKeys(*again.Chan(0)), describedKeys(*in.Chan(0)));
+  EXPECT_EQ(again.Chan(0)->Channel(), 1);
+
+  std::istringstream section(" code{u3}\n[]");
+  const chan fromHeader(section, "", vqr_mode::read);
+  ASSERT_EQ(fromHeader.Status(), vqr_status::notOpened);
+  const chan made("x", 1, vqr_code::u3, 0, vqr_mode::read);
+  EXPECT_EQ(describedKeys(fromHeader), describedKeys(made));
+  again.clear_chans();
 }
 
 TEST(Vqr, RemoveDropsTheChannelButNotItsSampleFile) {
