@@ -454,9 +454,8 @@ StagedOutput::InputFiles filesOf(const ivqr& file) {
     // Every name the path goes through to its file: its own, and those of the symlinks
     // that it leads through (as many as the kernel follows).
     for (int link = 0; link <= 40; ++link) {
-      const std::size_t slash = path.rfind('/');
-      const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-      const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+      const std::string dir = fs_path::directory(path);
+      const std::string name = fs_path::name(path);
       struct stat dirStatus;
       if (name.empty() || ::stat(dir.c_str(), &dirStatus) != 0) return;
       found.names.insert({idOf(dirStatus), name});
@@ -467,7 +466,7 @@ StagedOutput::InputFiles filesOf(const ivqr& file) {
       const ssize_t size = ::readlink(path.c_str(), &target[0], target.size());
       if (size <= 0 || static_cast<std::size_t>(size) >= target.size()) return;
       target.resize(static_cast<std::size_t>(size));
-      path = target[0] == '/' || slash == std::string::npos ? target : dir + target;
+      path = target[0] == '/' ? target : dir + "/" + target;  // relative to the link's directory
     }
   };
   add(file.File() + ivqr::ext);

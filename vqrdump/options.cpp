@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "datafile/paths.h"
+
 namespace vqrdump {
 
 namespace {
@@ -99,8 +101,7 @@ namespace {
 
 // A file name ending in ".svg", in any letter case, after a name of its own.
 bool svgName(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string name = fs_path::name(path);
   if (name.size() <= 4) return false;
   std::string ending = name.substr(name.size() - 4);
   for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
