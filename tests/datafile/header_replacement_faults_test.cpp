@@ -76,7 +76,7 @@ TEST_P(HeaderReplacementFaults, EveryCallFailedInTurnLeavesOneWholeHeader) {
     }
     // A temporary file whose identity is unknown cannot be told from one put in its
     // place, so it stays for a later clean-up; every other one is removed.
-    const auto left = vqr_files::leftovers(dir.path());
+    const auto left = testing_support::temporariesIn(dir.path());
     EXPECT_EQ(left.size(), failing_calls::failedIs("fileStatus") ? 1u : 0u);
     out.clear_chans();
   }

@@ -36,6 +36,7 @@ namespace {
 using testing_support::fileExists;
 using testing_support::readFile;
 using testing_support::TempDir;
+using testing_support::temporariesIn;
 
 const std::vector<double> newSamples = {7, 8, 9, 10};
 
@@ -105,16 +106,6 @@ void expectNewOutput(const TempDir& dir, const Shape& shape, const std::string& 
   }
 }
 
-std::vector<std::string> stagedFiles(const std::string& dir) {
-  std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find(".tmp") != std::string::npos || name.find(".lock") != std::string::npos)
-      found.push_back(name);
-  }
-  return found;
-}
-
 // One staged write of the new output over base; true when the commit succeeded.
 bool writeNew(const std::string& base, const std::vector<int>& numbers, std::string& newHeader) {
   StagedOutput staged(base);
@@ -175,7 +166,7 @@ TEST_P(StagedWriteFaults, EveryCallFailedInTurnLeavesTheOldOutputOrTheNewOneWhol
     if (failed.empty()) {  // k is past the last call: the write as it runs
       EXPECT_TRUE(committed);
       expectNewOutput(dir, shape, newHeader);
-      EXPECT_TRUE(stagedFiles(dir.path()).empty());
+      EXPECT_EQ(temporariesIn(dir.path()), std::vector<std::string>{});
       const bool madeUnnamed =
           std::find(calls.begin(), calls.end(), "createUnnamed") != calls.end();
       EXPECT_EQ(madeUnnamed, !named);
@@ -211,7 +202,7 @@ TEST_P(StagedWriteFaults, EveryCallFailedInTurnLeavesTheOldOutputOrTheNewOneWhol
     // What a failure may leave: the killed run's leftover and lock where the clean-up did
     // not come so far, the file whose check or removal failed, or a named file whose
     // identity could not be had (a temporary, or the lock it made).
-    std::vector<std::string> left = stagedFiles(dir.path());
+    std::vector<std::string> left = temporariesIn(dir.path());
     for (const std::string& kept : {std::string("out.2.tmpAbCd12"), nameIn(failed),
                                     std::string(shape.staleLock ? "out.vqr.lock" : "")})
       left.erase(std::remove(left.begin(), left.end(), kept), left.end());
@@ -220,7 +211,7 @@ TEST_P(StagedWriteFaults, EveryCallFailedInTurnLeavesTheOldOutputOrTheNewOneWhol
     // The next run cleans up and commits.
     std::string again;
     EXPECT_TRUE(writeNew(base, shape.newChannels, again));
-    EXPECT_TRUE(stagedFiles(dir.path()).empty());
+    EXPECT_EQ(temporariesIn(dir.path()), std::vector<std::string>{});
   }
   EXPECT_GT(failures, 30);
 }
@@ -251,7 +242,7 @@ void expectOneOfTheEnds(const TempDir& dir, const Shape& shape, const OldOutput&
   }
   std::string again;
   ASSERT_TRUE(writeNew(base, shape.newChannels, again));
-  EXPECT_TRUE(stagedFiles(dir.path()).empty()) << testing::PrintToString(stagedFiles(dir.path()));
+  EXPECT_EQ(temporariesIn(dir.path()), std::vector<std::string>{});
 }
 
 TEST_P(StagedWriteFaults, AKillBeforeEveryCallLeavesTheOldOutputTheNewOneOrNoHeader) {

@@ -2,7 +2,6 @@
 #ifndef VQR_TESTS_DATAFILE_VQR_FILES_H
 #define VQR_TESTS_DATAFILE_VQR_FILES_H
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,16 +31,6 @@ inline std::vector<int> numbers(const ivqr& file) {
   std::vector<int> list;
   for (int i = 0; i < file.Channels(); ++i) list.push_back(file.Chan(i)->Channel());
   return list;
-}
-
-// Names in dir that a header replacement left behind ("NAME.vqr.tmp...").
-inline std::vector<std::string> leftovers(const std::string& dir) {
-  std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find(".tmp") != std::string::npos) found.push_back(name);
-  }
-  return found;
 }
 
 inline const double undef = UNDEF::Undef;

@@ -17,8 +17,8 @@
 using testing_support::fileExists;
 using testing_support::readFile;
 using testing_support::TempDir;
+using testing_support::temporariesIn;
 using testing_support::writeFile;
-using vqr_files::leftovers;
 using vqr_files::makeFile;
 using vqr_files::samples;
 using vqr_files::undef;
@@ -255,7 +255,7 @@ TEST_P(SizeLimitedClose, KeepsThePreviousHeader) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(fileExists(base + ".vqr"), update);
   EXPECT_EQ(readFile(base + ".vqr"), before);
-  EXPECT_TRUE(leftovers(dir.path()).empty());
+  EXPECT_EQ(temporariesIn(dir.path()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Vqr, SizeLimitedClose, testing::Bool());
@@ -274,7 +274,7 @@ TEST(VqrClose, DirectoryWhereTheHeaderMustGoGives17) {
   struct stat st;
   ASSERT_EQ(::stat((dir / "rec.vqr").c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
-  EXPECT_TRUE(leftovers(dir.path()).empty());
+  EXPECT_EQ(temporariesIn(dir.path()), std::vector<std::string>{});
   // The next file starts without the failed file's channel.
   EXPECT_TRUE(out.create(dir / "next"));
   EXPECT_EQ(out.Channels(), 0);
@@ -311,7 +311,7 @@ TEST_P(LongHeaderName, IsWrittenAndReplaced) {
   std::vector<double> expected = ten;
   expected.push_back(11);
   EXPECT_EQ(samples(in, 1, 11), expected);
-  EXPECT_TRUE(leftovers(dir.path()).empty());
+  EXPECT_EQ(temporariesIn(dir.path()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(VqrClose, LongHeaderName, testing::Values(0, 1, 9, 10, 50));

@@ -161,7 +161,7 @@ TEST_P(BlockedStop, EndsAndLeavesNothing) {
   else
     EXPECT_EQ(status, 128 + c.signal) << err;
   // A FIFO planted as the lock is not the run's own: it stays. Nothing else is left.
-  std::vector<std::string> left = faults::leftovers(dir.path());
+  std::vector<std::string> left = testing_support::temporariesIn(dir.path());
   if (c.blocker == Blocker::lockFifo) {
     EXPECT_EQ(left, std::vector<std::string>{"out.vqr.lock"});
     struct stat st;

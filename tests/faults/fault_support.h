@@ -3,7 +3,6 @@
 #ifndef VQR_TESTS_FAULTS_FAULT_SUPPORT_H
 #define VQR_TESTS_FAULTS_FAULT_SUPPORT_H
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -160,22 +159,6 @@ inline bool awaitText(int fd, const std::string& text, int timeoutSeconds, std::
     seen.append(block, static_cast<std::size_t>(got));
   }
   return true;
-}
-
-// The names in dir that only a running or killed conversion leaves: staged temporaries
-// and lock files.
-inline std::vector<std::string> leftovers(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* entries = ::opendir(dir.c_str())) {
-    while (const dirent* entry = ::readdir(entries)) {
-      const std::string name = entry->d_name;
-      if (name.find(".tmp") != std::string::npos ||
-          (name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0))
-        names.push_back(name);
-    }
-    ::closedir(entries);
-  }
-  return names;
 }
 
 }  // namespace faults

@@ -110,7 +110,7 @@ TEST_F(KillConversion, NewOutputOrOldOutputOrNoHeader) {
   ASSERT_EQ(faults::waitFor(faults::startTool({in, wholeDir + "/out"})), 0);
   const auto runTime = Clock::now() - started;
   ASSERT_EQ(checkNewOutput(wholeDir + "/out"), "");
-  ASSERT_TRUE(faults::leftovers(wholeDir).empty());
+  ASSERT_EQ(testing_support::temporariesIn(wholeDir), std::vector<std::string>{});
 
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
@@ -154,7 +154,7 @@ TEST_F(KillConversion, NewOutputOrOldOutputOrNoHeader) {
 
     // The next run on the output removes the killed run's temporaries and lock file.
     ASSERT_EQ(faults::waitFor(faults::startTool({next, out})), 0);
-    EXPECT_TRUE(faults::leftovers(trialDir).empty());
+    EXPECT_EQ(testing_support::temporariesIn(trialDir), std::vector<std::string>{});
     std::filesystem::remove_all(trialDir);
     ++trials;
   }

@@ -118,11 +118,7 @@ TEST(SharedDirectory, LongNamesDifferingPastTheCutRunAtOnce) {
       EXPECT_EQ(values[20], 3);
       EXPECT_FALSE(testing_support::fileExists(out + ".2"));
     }
-    for (const auto& entry : fs::directory_iterator(dir.path())) {
-      const std::string name = entry.path().filename().string();
-      EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
-      EXPECT_EQ(name.find(".lock"), std::string::npos) << name;
-    }
+    EXPECT_EQ(testing_support::temporariesIn(dir.path()), std::vector<std::string>{});
   }
 }
 

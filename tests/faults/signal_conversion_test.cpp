@@ -100,7 +100,7 @@ TEST_P(StopSignal, OldOutputKeptNothingLeftAndTheSignalsStatus) {
   ::kill(pid, SIGCONT);
   EXPECT_EQ(faults::waitWithin(pid, timeout), 128 + c.signal);
   EXPECT_EQ(faults::checksum(oldFiles), oldChecksum);
-  EXPECT_TRUE(faults::leftovers(dir.path()).empty());
+  EXPECT_EQ(testing_support::temporariesIn(dir.path()), std::vector<std::string>{});
   // What the run printed before the stop reaches its standard output, whole lines: once
   // the writing has begun, every line of the summary.
   const std::string text = printed();
@@ -146,7 +146,7 @@ TEST_F(StoppedConversion, SecondRunOnTheSameOutputRefused) {
   std::vector<double> last(2);
   EXPECT_EQ(result.read<double>(2, 1, last.data(), outputLength - 1), 0);
   EXPECT_EQ(last[0], (inputLength - 1 + 1) % 1000);
-  EXPECT_TRUE(faults::leftovers(dir.path()).empty());
+  EXPECT_EQ(testing_support::temporariesIn(dir.path()), std::vector<std::string>{});
 }
 
 }  // namespace

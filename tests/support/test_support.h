@@ -26,6 +26,9 @@ void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);  // "" when missing
 bool fileExists(const std::string& path);
 std::vector<unsigned char> bytesOf(const std::string& text);
+// The names in dir, sorted, that only a running or stopped write leaves: staged
+// temporaries (".tmp" and six letters after the final name) and lock files (".lock").
+std::vector<std::string> temporariesIn(const std::string& dir);
 
 // While it lives, the calling thread (and what it starts) may run only on the first CPU
 // of its affinity mask; the mask is restored at the end.
