@@ -112,6 +112,7 @@ TEST(DateSelfTest, OutputIgnoresLocale) {
   EXPECT_EQ(out, "-ta\n-ta\n-tc\n-tc\n8 8\n");
 }
 
-TEST(DateValue, IsEightBytes) { EXPECT_EQ(sizeof(DT::date), 8u); }
+// A date is one 64-bit count of microseconds, copied and passed as cheaply as one.
+static_assert(sizeof(DT::date) == 8);
 
 }  // namespace

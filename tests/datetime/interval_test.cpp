@@ -229,6 +229,7 @@ TEST(IntervalLocale, TextsIgnoreGlobalLocale) {
   EXPECT_EQ(static_cast<long long>(t), 1000LL * 86400 * kSecond);
 }
 
-TEST(IntervalValue, IsEightBytes) { EXPECT_EQ(sizeof(DT::time), 8u); }
+// An interval is one 64-bit count of microseconds, copied and passed as cheaply as one.
+static_assert(sizeof(DT::time) == 8);
 
 }  // namespace
