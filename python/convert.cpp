@@ -25,24 +25,28 @@ namespace vqrpy {
 namespace {
 
 constexpr const char* toOneSecondDoc =
-    "to_one_second(input, output, threads=None) -> int\n\n"
-    "Converts the data file INPUT (with or without \".vqr\") into a new data file OUTPUT\n"
-    "sampled at exactly one second, with the same code as the vqr2sec program: every input\n"
-    "sample goes to the whole second at or before its instant (the later one wins within a\n"
-    "second), every other second is undefined, every channel is stored as \"f4\". The\n"
-    "output is staged and put in place whole at the end. Returns the output's length in\n"
-    "samples.\n\n"
-    "threads: how many channels are converted at once (None: as many as the CPUs the\n"
-    "process may use, as the program does); a Dask worker running several conversions\n"
-    "gives each its share. The output is the same whatever the number.\n\n"
-    "Ctrl-C (or any signal whose Python handler raises) stops the conversion at its next\n"
-    "step and raises what the handler raised, with nothing of the output left and an\n"
-    "existing file of that name as it was; only a signal that comes once the output is\n"
-    "being put in place is raised after it.\n\n"
-    "Nothing is printed and no process state is touched (no signal handlers). A failure\n"
-    "the program would report raises vqr.Error with the program's message: status is the\n"
-    "library's status of an input it refuses, else 1 (the program's exit status), and path\n"
-    "the input's header or the output concerned. Running out of memory raises MemoryError.";
+    R"(to_one_second(input, output, threads=None) -> int
+
+Converts the data file INPUT (with or without ".vqr") into a new data file OUTPUT
+sampled at exactly one second, with the same code as the vqr2sec program: every input
+sample goes to the whole second at or before its instant (the later one wins within a
+second), every other second is undefined, every channel is stored as "f4". The
+output is staged and put in place whole at the end. Returns the output's length in
+samples.
+
+threads: how many channels are converted at once (None: as many as the CPUs the
+process may use, as the program does); a Dask worker running several conversions
+gives each its share. The output is the same whatever the number.
+
+Ctrl-C (or any signal whose Python handler raises) stops the conversion at its next
+step and raises what the handler raised, with nothing of the output left and an
+existing file of that name as it was; only a signal that comes once the output is
+being put in place is raised after it.
+
+Nothing is printed and no process state is touched (no signal handlers). A failure
+the program would report raises vqr.Error with the program's message: status is the
+library's status of an input it refuses, else 1 (the program's exit status), and path
+the input's header or the output concerned. Running out of memory raises MemoryError.)";
 
 // Takes the summary and progress lines that the conversion writes, and keeps none.
 class Discard : public std::streambuf {

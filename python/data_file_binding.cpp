@@ -22,73 +22,81 @@ namespace vqrpy {
 namespace {
 
 constexpr const char* channelDoc =
-    "One channel of a data file: a plain copy of its description, taken when the file was\n"
-    "opened (it stays valid after the file is closed).\n\n"
-    "index: position in the file, from 0 (what DataFile.read takes); number: the channel\n"
-    "number of the header; name, unit, comment: str; code: the stored form, \"u2\", \"u3\",\n"
-    "\"u4\" (unsigned integers of 2, 3, 4 bytes), \"f4\" (4-byte floats) or \"txt\" (no\n"
-    "stored numbers); scale, sensitivity, base: the calibration, value = (stored - zero) *\n"
-    "scale * sensitivity + base; rotation: float; delay: numpy.timedelta64[us]; offset: the\n"
-    "first grid index the sample file stores; length: the samples it stores; file: the\n"
-    "sample file's path; problem: why the sample file cannot give the samples it stores,\n"
-    "or None.";
+    R"(One channel of a data file: a plain copy of its description, taken when the file was
+opened (it stays valid after the file is closed).
+
+index: position in the file, from 0 (what DataFile.read takes); number: the channel
+number of the header; name, unit, comment: str; code: the stored form, "u2", "u3",
+"u4" (unsigned integers of 2, 3, 4 bytes), "f4" (4-byte floats) or "txt" (no
+stored numbers); scale, sensitivity, base: the calibration, value = (stored - zero) *
+scale * sensitivity + base; rotation: float; delay: numpy.timedelta64[us]; offset: the
+first grid index the sample file stores; length: the samples it stores; file: the
+sample file's path; problem: why the sample file cannot give the samples it stores,
+or None.)";
 
 constexpr const char* dataFileDoc =
-    "A data file opened for reading by vqr.open: its header's description and its channels.\n\n"
-    "The sample files are checked as the programs check them before they read: a channel\n"
-    "that stores samples needs a code with a stored form and a regular sample file at\n"
-    "least as long as its header says. What the check finds is listed in problems (the\n"
-    "file still opens, so that its header can be looked at), and a read of such a channel\n"
-    "raises vqr.Error, whatever its window.\n\n"
-    "Use it in a with block, or call close(): afterwards every use raises vqr.Error. One\n"
-    "object may be shared by several threads; its calls take turns, and reads release the\n"
-    "GIL while they work.";
+    R"(A data file opened for reading by vqr.open: its header's description and its channels.
+
+The sample files are checked as the programs check them before they read: a channel
+that stores samples needs a code with a stored form and a regular sample file at
+least as long as its header says. What the check finds is listed in problems (the
+file still opens, so that its header can be looked at), and a read of such a channel
+raises vqr.Error, whatever its window.
+
+Use it in a with block, or call close(): afterwards every use raises vqr.Error. One
+object may be shared by several threads; its calls take turns, and reads release the
+GIL while they work.)";
 
 constexpr const char* openDoc =
-    "open(name) -> DataFile\n\n"
-    "Opens the data file NAME (its header NAME.vqr; the name may carry the \".vqr\" or not)\n"
-    "for reading. Raises vqr.Error when the header cannot be opened or is invalid; the\n"
-    "sample files are checked at once, as the programs check them (what the check finds\n"
-    "is listed in DataFile.problems, and does not stop the open), and opened at their\n"
-    "first read.";
+    R"(open(name) -> DataFile
+
+Opens the data file NAME (its header NAME.vqr; the name may carry the ".vqr" or not)
+for reading. Raises vqr.Error when the header cannot be opened or is invalid; the
+sample files are checked at once, as the programs check them (what the check finds
+is listed in DataFile.problems, and does not stop the open), and opened at their
+first read.)";
 
 constexpr const char* readDoc =
-    "read(channel, start=0, count=None, undefined=\"nan\", out=None)\n"
-    "    -> numpy.ndarray of float64\n\n"
-    "The calibrated values of one channel for grid indices start .. start + count - 1\n"
-    "(count None: up to the end). channel is a position (int, from 0) or a name (str).\n"
-    "Grid positions that the sample file does not store, and stored undefined samples,\n"
-    "read as NaN, or with undefined=\"keep\" as the library's undefined value (2e38 as a\n"
-    "float). Raises IndexError for a channel position or window outside the file, KeyError\n"
-    "for an unknown or ambiguous name, vqr.Error for a channel the check refuses (a\n"
-    "\"txt\" channel that stores samples, a sample file missing, short or not a regular\n"
-    "file; see problems) and for a sample file that cannot be read. out: a\n"
-    "writable, contiguous float64 array of count values to read into (and return), in\n"
-    "place of a new one.";
+    R"(read(channel, start=0, count=None, undefined="nan", out=None)
+    -> numpy.ndarray of float64
+
+The calibrated values of one channel for grid indices start .. start + count - 1
+(count None: up to the end). channel is a position (int, from 0) or a name (str).
+Grid positions that the sample file does not store, and stored undefined samples,
+read as NaN, or with undefined="keep" as the library's undefined value (2e38 as a
+float). Raises IndexError for a channel position or window outside the file, KeyError
+for an unknown or ambiguous name, vqr.Error for a channel the check refuses (a
+"txt" channel that stores samples, a sample file missing, short or not a regular
+file; see problems) and for a sample file that cannot be read. out: a
+writable, contiguous float64 array of count values to read into (and return), in
+place of a new one.)";
 
 constexpr const char* timesDoc =
-    "times(start=0, count=None) -> numpy.ndarray of datetime64[us]\n\n"
-    "The instants of grid indices start .. start + count - 1 (count None: up to the end):\n"
-    "start + index * sampling. An instant past the 64-bit microsecond count is NaT.";
+    R"(times(start=0, count=None) -> numpy.ndarray of datetime64[us]
+
+The instants of grid indices start .. start + count - 1 (count None: up to the end):
+start + index * sampling. An instant past the 64-bit microsecond count is NaT.)";
 
 constexpr const char* toPandasDoc =
-    "to_pandas(channels=None, start=0, count=None) -> pandas.DataFrame\n\n"
-    "The channels asked for (None: every one; else a list of positions or names, as read\n"
-    "takes them) over grid indices start .. start + count - 1 (count None: up to the end),\n"
-    "read and nothing else: a float64 column per channel (undefined: NaN) named after the\n"
-    "channel (its number when it has no name), indexed by a DatetimeIndex named \"time\",\n"
-    "with each column's unit in df.attrs[\"units\"] (a dict by column). Needs pandas.\n"
-    "A DatetimeIndex counts nanoseconds, from 1677-09-21 to 2262-04-11: a window whose\n"
-    "instants lie outside raises ValueError (read() and times() take every instant).";
+    R"(to_pandas(channels=None, start=0, count=None) -> pandas.DataFrame
+
+The channels asked for (None: every one; else a list of positions or names, as read
+takes them) over grid indices start .. start + count - 1 (count None: up to the end),
+read and nothing else: a float64 column per channel (undefined: NaN) named after the
+channel (its number when it has no name), indexed by a DatetimeIndex named "time",
+with each column's unit in df.attrs["units"] (a dict by column). Needs pandas.
+A DatetimeIndex counts nanoseconds, from 1677-09-21 to 2262-04-11: a window whose
+instants lie outside raises ValueError (read() and times() take every instant).)";
 
 constexpr const char* channelByNumberDoc =
-    "channel(channel) -> Channel\n"
-    "channel(number=number) -> Channel\n\n"
-    "One channel's description: by position (int, from 0) or name (str), as read takes\n"
-    "them (IndexError for a position outside the file, KeyError for an unknown or\n"
-    "ambiguous name), or by its channel number (the last one, when the header repeats a\n"
-    "number, as the library reads it; KeyError when there is none). TypeError unless\n"
-    "exactly one of the two is given.";
+    R"(channel(channel) -> Channel
+channel(number=number) -> Channel
+
+One channel's description: by position (int, from 0) or name (str), as read takes
+them (IndexError for a position outside the file, KeyError for an unknown or
+ambiguous name), or by its channel number (the last one, when the header repeats a
+number, as the library reads it; KeyError when there is none). TypeError unless
+exactly one of the two is given.)";
 
 py::object channelObject(const ChannelInfo& c) { return py::cast(c); }
 
@@ -181,8 +189,8 @@ void bindChannel(py::module_& module) {
             if (c.problem.empty()) return py::none();
             return text(c.problem);
           },
-          "Why the sample file cannot give the samples it stores (str), as found when the\n"
-          "file was opened; None when it can.")
+          R"(Why the sample file cannot give the samples it stores (str), as found when the
+file was opened; None when it can.)")
       .def("__repr__", &channelRepr);
 }
 
@@ -210,8 +218,8 @@ void bindDataFile(py::module_& module) {
       [](const Description& d) {
         return datetime64(gridInstant(d.start, d.sampling, d.length - 1));
       },
-      "numpy.datetime64[us]: the instant of the last grid index, start + (length - 1) *\n"
-      "sampling (NaT past the 64-bit microsecond count).");
+      R"(numpy.datetime64[us]: the instant of the last grid index, start + (length - 1) *
+sampling (NaT past the 64-bit microsecond count).)");
   describe(
       type, "sampling",
       [](const Description& d) { return timedelta64(static_cast<long long>(d.sampling)); },
@@ -249,9 +257,9 @@ void bindDataFile(py::module_& module) {
             problems.append(text("channel " + std::to_string(c.number) + ": " + c.problem));
         return problems;
       },
-      "list of str: what the check of the sample files found when the file was opened, one\n"
-      "\"channel N: REASON\" per channel that cannot give its samples, in the header's\n"
-      "order (the reasons vqrdump gives); empty when every channel can.");
+      R"(list of str: what the check of the sample files found when the file was opened, one
+"channel N: REASON" per channel that cannot give its samples, in the header's
+order (the reasons vqrdump gives); empty when every channel can.)");
   type.def_property_readonly(
       "closed", [](const DataFile& file) { return !file.isOpen(); }, "Whether close() was called.");
   type.def(

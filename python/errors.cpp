@@ -15,11 +15,12 @@ namespace {
 PyObject* errorType = nullptr;
 
 constexpr const char* errorDoc =
-    "A failure the library reported about a data file: it cannot be opened, its header is\n"
-    "invalid, a sample file is missing, short or unreadable, a write or the header fails,\n"
-    "or the file was used after close().\n\n"
-    "A subclass of OSError. Attributes: status (int, the library's status code), path\n"
-    "(str, the file concerned) and the message naming the file.";
+    R"(A failure the library reported about a data file: it cannot be opened, its header is
+invalid, a sample file is missing, short or unreadable, a write or the header fails,
+or the file was used after close().
+
+A subclass of OSError. Attributes: status (int, the library's status code), path
+(str, the file concerned) and the message naming the file.)";
 
 }  // namespace
 

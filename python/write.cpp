@@ -23,38 +23,42 @@ namespace vqrpy {
 namespace {
 
 constexpr const char* writeDoc =
-    "write(name, start, sampling, arrays, names=None, units=None, code=\"f4\", scale=1.0,\n"
-    "      sensitivity=1.0, base=0.0, *, numbers=None, comments=None, rotation=0.0,\n"
-    "      delay=0, site=\"\", latitude=\"\", longitude=\"\", height=\"\", comment=\"\")\n\n"
-    "The compiled writer behind vqr.write, which also takes frames and datasets and makes\n"
-    "these arguments of them.\n\n"
-    "Writes a new data file NAME (header NAME.vqr, sample files NAME.1, NAME.2, ...), one\n"
-    "channel per array, all on one grid: start (numpy.datetime64 or\n"
-    "datetime.datetime; an aware one is taken in UTC) and sampling (numpy.timedelta64,\n"
-    "datetime.timedelta or seconds, rounded to the microsecond). The arrays must be\n"
-    "one-dimensional, of one length, and convertible to float64; numeric arrays are\n"
-    "converted block by block as they are written, never copied whole (MemoryError when\n"
-    "memory runs out). Existing files of that name are replaced as a whole: the new files\n"
-    "are written under temporary names and put in place only once the new header is whole\n"
-    "on the disk, so a failure (vqr.Error) leaves the old file exactly as it was (or none)\n"
-    "and no temporary file, and a second write to the same name while one runs is refused\n"
-    "(vqr.Error).\n\n"
-    "names, units, comments: lists of str, one per array (None: empty); a NUL character in\n"
-    "them, in the recording's texts or in NAME is ValueError. numbers: the channel numbers,\n"
-    "distinct, not negative (None: 1, 2, ...). code (\"u2\", \"u3\", \"u4\", \"f4\"), scale,\n"
-    "sensitivity, base, rotation (a number) and delay (an interval, not negative, as\n"
-    "sampling): one for all channels, or a list of one per channel; a calibration that is\n"
-    "not finite is ValueError, raised before anything is written. site, latitude,\n"
-    "longitude, height, comment: str, the header's texts about the recording as a whole.\n"
-    "A value x is stored as (x - base) / (scale * sensitivity), plus the code's\n"
-    "zero for the integer codes (32767, 8388607, 2147483647) and rounded half up.\n\n"
-    "Values a code cannot hold are stored as undefined and read back as NaN: NaN, +inf and\n"
-    "every value from 1.5e38 up in every code; for the integer codes every value whose\n"
-    "stored integer would lie below 0 or at or above the code's marker (65535, 16777215,\n"
-    "4294967295), -inf included; for \"f4\" every stored value above the 4-byte float\n"
-    "nearest 1e38 (9.9999997e37). \"f4\" keeps -inf and rounds the rest to the nearest\n"
-    "4-byte float. Reading gives back the stored values calibrated, and NaN where a\n"
-    "calibrated value would pass 9.9999997e37.";
+    R"(write(name, start, sampling, arrays, names=None, units=None, code="f4", scale=1.0,
+      sensitivity=1.0, base=0.0, *, numbers=None, comments=None, rotation=0.0,
+      delay=0, site="", latitude="", longitude="", height="", comment="")
+
+The compiled writer behind vqr.write, which also takes frames and datasets and makes
+these arguments of them.
+
+Writes a new data file NAME (header NAME.vqr, sample files NAME.1, NAME.2, ...), one
+channel per array, all on one grid: start (numpy.datetime64 or
+datetime.datetime; an aware one is taken in UTC) and sampling (numpy.timedelta64,
+datetime.timedelta or seconds, rounded to the microsecond). The arrays must be
+one-dimensional, of one length, and convertible to float64; numeric arrays are
+converted block by block as they are written, never copied whole (MemoryError when
+memory runs out). Existing files of that name are replaced as a whole: the new files
+are written under temporary names and put in place only once the new header is whole
+on the disk, so a failure (vqr.Error) leaves the old file exactly as it was (or none)
+and no temporary file, and a second write to the same name while one runs is refused
+(vqr.Error).
+
+names, units, comments: lists of str, one per array (None: empty); a NUL character in
+them, in the recording's texts or in NAME is ValueError. numbers: the channel numbers,
+distinct, not negative (None: 1, 2, ...). code ("u2", "u3", "u4", "f4"), scale,
+sensitivity, base, rotation (a number) and delay (an interval, not negative, as
+sampling): one for all channels, or a list of one per channel; a calibration that is
+not finite is ValueError, raised before anything is written. site, latitude,
+longitude, height, comment: str, the header's texts about the recording as a whole.
+A value x is stored as (x - base) / (scale * sensitivity), plus the code's
+zero for the integer codes (32767, 8388607, 2147483647) and rounded half up.
+
+Values a code cannot hold are stored as undefined and read back as NaN: NaN, +inf and
+every value from 1.5e38 up in every code; for the integer codes every value whose
+stored integer would lie below 0 or at or above the code's marker (65535, 16777215,
+4294967295), -inf included; for "f4" every stored value above the 4-byte float
+nearest 1e38 (9.9999997e37). "f4" keeps -inf and rounds the rest to the nearest
+4-byte float. Reading gives back the stored values calibrated, and NaN where a
+calibrated value would pass 9.9999997e37.)";
 
 // The code's index in the library's table; ValueError for one without stored numbers.
 int codeIndex(py::handle value) {

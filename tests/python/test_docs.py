@@ -1,6 +1,9 @@
 """help(vqr) reads well: the module, its classes and every function carry a docstring."""
+import importlib.metadata
 import inspect
+import os
 import pydoc
+import re
 
 import vqr
 
@@ -31,3 +34,14 @@ def test_help_names_every_function_and_its_arguments():
                    "to_one_second(input, output, threads=None)",
                    "class Channel", "class DataFile", "class Error"):
         assert needle in text, needle
+
+
+def test_version_is_the_builds():
+    # The CMake project's version, which the build gives the compiled module and the
+    # distribution's metadata alike.
+    source = os.path.join(os.environ["VQR_SOURCE_DIR"], "CMakeLists.txt")
+    with open(source, encoding="utf-8") as cmake:
+        project = re.search(r"project\(vqr2sec VERSION (\S+)", cmake.read()).group(1)
+    assert vqr.__version__ == project
+    assert vqr._vqr.__version__ == project
+    assert importlib.metadata.version("vqr") == project
