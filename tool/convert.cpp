@@ -23,13 +23,13 @@
 
 namespace {
 
-// A failure writes one line to the error stream, after what the run printed so far, and
+// A failure of the run writes one line to the error stream, after what the run printed so far, and
 // ends the run with exit status 1. Once a stop has been asked for, the run ends stopped
 // instead: the failure may be the stop's own doing (a wait that the signal cut short),
 // and whoever asked for the stop wants the run ended, not a report.
-class Failure {
+class RunFailure {
  public:
-  Failure(std::ostream& out, std::ostream& err, const std::atomic<int>& stop)
+  RunFailure(std::ostream& out, std::ostream& err, const std::atomic<int>& stop)
       : out(out), err(err), stop(stop) {}
   ExitStatus operator()(const std::string& message) const {
     return stop.load() != 0 ? exitStopped : report(message);
@@ -74,44 +74,39 @@ struct CloseWhenDone {
   }
 };
 
-}  // namespace
-
-ExitStatus convert(const std::string& inputArg, const std::string& outputName, std::ostream& out,
-                   std::ostream& err, const std::atomic<int>& stop, ProgressReport* progress,
-                   int threadLimit) {
-  const Failure fail(out, err, stop);
-  ivqr input(inputArg);
-  out << "Input VQR file -> " << inputArg << std::endl;
-  if (input.Status() != vqr_status::ok) return fail("Can't read file : " + input.File());
-
-  const int channels = input.Channels();
-  const int length = input.Length();
+// The summary of the input that every run prints first.
+void printInputSummary(const ivqr& input, std::ostream& out) {
   const DT::date start = input.Date();
-  const DT::date end = input.EDate();
   const DT::time sampling = input.Sampling();
   const long long step = sampling;
   // Every grid sample is copied: (end - start) / step + 1 wherever the grid holds its
   // last instant. An input whose last instant is past the 64-bit range (the undefined
-  // date) is refused below with the output's length.
-  const int n = length;
+  // date) is refused later with the output's length.
+  const int n = input.Length();
   const int first = static_cast<int>(static_cast<long long>(start - start) / step);
-
   out << "Sampling : " << sampling.get() << "\n"
-      << "Length of file : " << length << "\n"
-      << "Number of channels : " << channels << "\n"
-      << "Time of registration : " << start.getstr(3) << " --- " << end.getstr(3) << "\n"
+      << "Length of file : " << input.Length() << "\n"
+      << "Number of channels : " << input.Channels() << "\n"
+      << "Time of registration : " << start.getstr(3) << " --- " << input.EDate().getstr(3) << "\n"
       << "Number of samples to copy : " << n << "\n"
       << "Number of first sample to copy : " << first << "\n";
+}
 
-  int outLength = 0;
-  if (!vqr_grid::oneSecondLength(length, sampling, outLength) || (length > 0 && !end.good())) {
-    return fail("Output length out of range (at most 2147483647 samples) : " + outputName);
-  }
+// The output's length in one-second samples; false when it is out of range.
+bool outputLengthOf(const ivqr& input, int& outLength) {
+  return vqr_grid::oneSecondLength(input.Length(), input.Sampling(), outLength) &&
+         (input.Length() <= 0 || input.EDate().good());
+}
+
+// The checks before anything is read or written: the output may replace what it names,
+// and every channel's samples can be read. Returns exitDone to go on.
+ExitStatus checkOutputAndChannels(const ivqr& input, StagedOutput& staged,
+                                  const std::string& outputName, std::ostream& out,
+                                  const RunFailure& fail, const std::atomic<int>& stop) {
   // Every check of the output comes before the input is read, so that a refused output
   // costs nothing and standard output holds only the summary.
-  StagedOutput staged(outputName);
   // Nothing the output replaces or removes may be a file of the input.
-  if (!staged.prepare(channels, filesOf(input))) {
+  if (!staged.prepare(input.Channels(), filesOf(input))) {
     return fail("Error creating output vqr : " + outputName);
   }
 
@@ -121,8 +116,8 @@ ExitStatus convert(const std::string& inputArg, const std::string& outputName, s
   // or not a regular file) fails here, where a run reading the channels in order would
   // fail. A channel is addressed by its position, so any channel numbering reads the
   // right samples.
-  for (int i = 0; i < channels; ++i) {
-    chan* source = input.Chan(i);
+  for (int i = 0; i < input.Channels(); ++i) {
+    const chan* source = input.Chan(i);
     if (source == nullptr) return fail("Error choosing channel from vqr : " + input.File());
     if (vqr_check::checkSamples(*source) != vqr_check::SampleFault::none)
       return fail("Data reading error");
@@ -130,41 +125,53 @@ ExitStatus convert(const std::string& inputArg, const std::string& outputName, s
     out << "Reading channel -> " << source->Channel() << std::endl;
   }
   out << "50% ..........\nDone reading input vqr!\n";
+  return exitDone;
+}
 
+// Each input channel and the output channel it becomes, by position.
+struct ChannelPairs {
+  std::vector<chan*> sources;
+  std::vector<chan*> targets;
+};
+
+// The output's header and one "f4" channel per input channel, from grid index 0, with
+// the input channel's name and unit; its lines printed. Returns exitDone to go on.
+ExitStatus prepareOutput(ivqr& input, vqr& output, int outLength, const std::string& outputName,
+                         ChannelPairs& pairs, std::ostream& out, const RunFailure& fail) {
   const DT::time second(DT::usPerSecond);
-  out << "---------------------------------" << std::endl;
-
-  vqr output;
-  output.create(outputName);
-  // Only the commit at the end puts the output in place. On any other way out (a failure,
-  // a stop, or an exception such as running out of memory) the channels still open are
-  // dropped here, so that the destructor finds nothing to write, and the staged files go.
-  const struct DropChannels {
-    vqr& file;
-    ~DropChannels() { file.clear_chans(); }
-  } dropChannels{output};
+  const DT::date start = input.Date();
   out << "Output VQR file -> " << outputName << std::endl;
   out << "Sampling: " << second.get() << std::endl;
-  out << "--- Start time : " << start.getstr(3) << "\n--- End time: " << end.getstr(3) << "\n";
+  out << "--- Start time : " << start.getstr(3) << "\n--- End time: " << input.EDate().getstr(3)
+      << "\n";
 
   output.Date(start).Sampling(second).Length(outLength);
   output.Site("").Latitude("").Longitude("").Height("").Comment("");
   // The channels in pairs, taken out of the file objects here, on this thread.
-  std::vector<chan*> sources(static_cast<std::size_t>(channels));
-  std::vector<chan*> targets(static_cast<std::size_t>(channels));
+  const int channels = input.Channels();
+  pairs.sources.assign(static_cast<std::size_t>(channels), nullptr);
+  pairs.targets.assign(static_cast<std::size_t>(channels), nullptr);
   for (int i = 0; i < channels; ++i) {
     chan* source = input.Chan(i);
     chan* target = output.add(i + 1, vqr_code::f4, 0);  // from grid index 0
     if (target == nullptr) return fail("Data writing error");
     target->Name(source->Name()).Unit(source->Unit());
-    sources[static_cast<std::size_t>(i)] = source;
-    targets[static_cast<std::size_t>(i)] = target;
+    pairs.sources[static_cast<std::size_t>(i)] = source;
+    pairs.targets[static_cast<std::size_t>(i)] = target;
   }
+  return exitDone;
+}
 
+// The channels' jobs: each channel re-gridded into its staged sample file. Returns the
+// first failure in channel order (its result a ChannelEnd), as one thread converting the
+// channels in order would meet it.
+JobFailure convertChannels(const ChannelPairs& pairs, StagedOutput& staged, int length,
+                           DT::time sampling, int outLength, const std::atomic<int>& stop,
+                           ProgressReport* progress, int threadLimit) {
+  const int channels = static_cast<int>(pairs.sources.size());
   // The channels are converted on as many threads as the process may run on, each
   // thread using only the channels it converts (the file objects rest meanwhile, so no
   // thread calls them), and the run ends as one thread converting them in order would
-  // end it.
   // end it. Where the process's limits cannot give every thread its files and memory
   // at once, fewer threads convert the channels, down to this one alone: a thread that
   // came short would fail its channel where one thread would not.
@@ -192,12 +199,12 @@ ExitStatus convert(const std::string& inputArg, const std::string& outputName, s
       return false;
     }
   };
-  const JobFailure failure = runInOrder(
+  const JobFailure first = runInOrder(
       channels, threads, channelOutOfMemory,
       [&](int i, int worker) -> int {
         if (stopRequested(stop)) return channelStopped;
-        chan& source = *sources[static_cast<std::size_t>(i)];
-        chan& target = *targets[static_cast<std::size_t>(i)];
+        chan& source = *pairs.sources[static_cast<std::size_t>(i)];
+        chan& target = *pairs.targets[static_cast<std::size_t>(i)];
         const CloseWhenDone close{source, target};
         // An empty output has no sample files: its channels store nothing.
         const StagedOutput::Staging room =
@@ -219,10 +226,17 @@ ExitStatus convert(const std::string& inputArg, const std::string& outputName, s
       },
       reserveBuffers);
   if (progress != nullptr) progress->done();
+  return first;
+}
+
+// The end of the run: the channels' first failure reported, or the output put in place.
+ExitStatus commitOutput(const JobFailure& first, StagedOutput& staged, vqr& output,
+                        const std::string& outputName, const RunFailure& fail,
+                        const std::atomic<int>& stop) {
   // A stop asked for until here ends the run, also over a failure; once begun, the
   // commit runs to its end: stopping inside it would leave no header.
   if (stopRequested(stop)) return exitStopped;
-  switch (failure.result) {
+  switch (first.result) {
     case channelDone:
       break;
     case channelNoRoom:
@@ -242,6 +256,49 @@ ExitStatus convert(const std::string& inputArg, const std::string& outputName, s
   if (!staged.commit(output))
     return fail.report("Error writing output vqr header : " + outputName + ".vqr");
   return exitDone;
+}
+
+}  // namespace
+
+// The run in its phases: the summary; the checks and the preparation of the output; the
+// channels' jobs; the commit.
+ExitStatus convert(const std::string& inputArg, const std::string& outputName, std::ostream& out,
+                   std::ostream& err, const std::atomic<int>& stop, ProgressReport* progress,
+                   int threadLimit) {
+  const RunFailure fail(out, err, stop);
+  ivqr input(inputArg);
+  out << "Input VQR file -> " << inputArg << std::endl;
+  if (input.Status() != vqr_status::ok) return fail("Can't read file : " + input.File());
+  printInputSummary(input, out);
+
+  int outLength = 0;
+  if (!outputLengthOf(input, outLength)) {
+    return fail("Output length out of range (at most 2147483647 samples) : " + outputName);
+  }
+  StagedOutput staged(outputName);
+  if (const ExitStatus checked = checkOutputAndChannels(input, staged, outputName, out, fail, stop);
+      checked != exitDone)
+    return checked;
+  out << "---------------------------------" << std::endl;
+
+  vqr output;
+  output.create(outputName);
+  // Only the commit at the end puts the output in place. On any other way out (a failure,
+  // a stop, or an exception such as running out of memory) the channels still open are
+  // dropped here, so that the destructor finds nothing to write, and the staged files go.
+  const struct DropChannels {
+    vqr& file;
+    ~DropChannels() { file.clear_chans(); }
+  } dropChannels{output};
+  ChannelPairs pairs;
+  if (const ExitStatus prepared =
+          prepareOutput(input, output, outLength, outputName, pairs, out, fail);
+      prepared != exitDone)
+    return prepared;
+
+  const JobFailure first = convertChannels(pairs, staged, input.Length(), input.Sampling(),
+                                           outLength, stop, progress, threadLimit);
+  return commitOutput(first, staged, output, outputName, fail, stop);
 }
 
 ExitStatus runVqr2sec(int argc, char** argv, const std::atomic<int>& stop) {
