@@ -9,6 +9,7 @@
 
 #include "chan_fixture.h"
 #include "datafile/chan.h"
+#include "support/case_names.h"
 #include "support/test_support.h"
 
 namespace {
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"below", "sub/rec.1", "data/sub/rec.1", false},
         PathCase{"dots_in_a_name", "..rec..1", "data/..rec..1", false},
         PathCase{"dot_segment", "./sub/rec.1", "data/sub/rec.1", false}),
-    [](const ::testing::TestParamInfo<PathCase>& info) { return info.param.label; });
+    testing_support::namedBy(&PathCase::label));
 
 // The header's own directory may be reached through "..": only the header's file value
 // is held to its directory.

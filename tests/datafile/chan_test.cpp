@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "chan_fixture.h"
+#include "support/case_names.h"
 #include "support/test_support.h"
 
 namespace {
@@ -342,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(
                     u2File({1, 2, 8, 9}),
                     14},
         RewriteCase{"at_offset", 10, {}, {4, 5}, 10, vqr_status::ok, true, u2File({4, 5}), 12}),
-    [](const ::testing::TestParamInfo<RewriteCase>& info) { return info.param.label; });
+    testing_support::namedBy(&RewriteCase::label));
 
 TEST_F(Chan, RewriteAfterAWarningClearsIt) {
   chan c(base, 1, vqr_code::u2, 10, vqr_mode::create);

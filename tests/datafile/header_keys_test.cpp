@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/case_names.h"
+
 namespace {
 
 // A locale whose numbers use a decimal comma and '.' for thousands, so that a stream
@@ -206,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StringCase{"EndOfData", "abc", false, false, "", ""},
                       StringCase{"EndAfterDoubledBrace", "abc}}", false, false, "", ""},
                       StringCase{"AsteriskEndOfData", "abc\n", true, false, "", ""}),
-    [](const ::testing::TestParamInfo<StringCase>& info) { return info.param.name; });
+    testing_support::namedBy(&StringCase::name));
 
 TEST(StringValue, BraceAsLastByteIsStillRead) {
   std::istringstream in("abc}");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "datafile/vqr.h"
+#include "support/case_names.h"
 #include "support/failing_calls.h"
 #include "support/test_support.h"
 #include "vqr_files.h"
@@ -92,8 +93,6 @@ TEST_P(HeaderReplacementFaults, EveryCallFailedInTurnLeavesOneWholeHeader) {
 INSTANTIATE_TEST_SUITE_P(Headers, HeaderReplacementFaults,
                          ::testing::Values(ReplacementCase{"rewrite", true},
                                            ReplacementCase{"first_header", false}),
-                         [](const ::testing::TestParamInfo<ReplacementCase>& info) {
-                           return std::string(info.param.label);
-                         });
+                         testing_support::namedBy(&ReplacementCase::label));
 
 }  // namespace

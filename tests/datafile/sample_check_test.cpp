@@ -11,6 +11,7 @@
 
 #include "datafile/staged_output.h"
 #include "datafile/vqr.h"
+#include "support/case_names.h"
 #include "support/data_files.h"
 #include "support/test_support.h"
 
@@ -114,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ASSERT_EQ(::symlink("/dev/zero", (dir / "rec.1").c_str()), 0);
                   },
                   SampleFault::notRegular, "is not a regular file"}),
-    [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+    testing_support::namedBy(&CheckCase::name));
 
 // A file the process may not read exists, but cannot be opened (not as root, who may).
 TEST(SampleCheckFaults, UnreadableFileCannotBeOpened) {

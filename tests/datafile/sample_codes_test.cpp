@@ -16,6 +16,7 @@
 #include "chan_fixture.h"
 #include "datafile/chan.h"
 #include "datafile/undef.h"
+#include "support/case_names.h"
 #include "support/test_support.h"
 
 namespace {
@@ -157,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"f4_zero_gain_plus", vqr_code::f4, 0, 1, 0, 1.0, undefBytes, undefined},
         StoredCase{"f4_zero_gain_minus", vqr_code::f4, 0, 1, 0, -1.0, floatBytes(-INFINITY),
                    undefined}),
-    [](const ::testing::TestParamInfo<StoredCase>& info) { return info.param.label; });
+    testing_support::namedBy(&StoredCase::label));
 
 // Stored samples that no write produces, and the values they read as.
 struct ReadCase {
@@ -199,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"u2_scaled_above_max", "u2", 1e35, std::string("\xFE\xFF"), undefined},
         ReadCase{"u3_marker", "u3", 1, std::string("\xFF\xFF\xFF"), undefined},
         ReadCase{"u4_one_below_marker", "u4", 1, std::string("\xFE\xFF\xFF\xFF"), 2147483647.0}),
-    [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.label; });
+    testing_support::namedBy(&ReadCase::label));
 
 TEST(CodeTables, HoldTheFormatsValues) {
   const char* const texts[] = {"u2", "u3", "u4", "f4", "txt"};
@@ -310,6 +311,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Calibration{"zero_gain", 0, 1, 0}, Calibration{"minus_zero_gain", -0.0, 1, 5},
                       Calibration{"infinite_gain", INFINITY, 1, 0},
                       Calibration{"nan_gain", NAN, 1, 0}, Calibration{"nan_base", 1, 1, NAN}),
-    [](const ::testing::TestParamInfo<Calibration>& info) { return info.param.label; });
+    testing_support::namedBy(&Calibration::label));
 
 }  // namespace

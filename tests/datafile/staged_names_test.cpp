@@ -10,6 +10,8 @@
 #include <ostream>
 #include <string>
 
+#include "support/case_names.h"
+
 namespace {
 
 using staged_names::isStagedTemporary;
@@ -47,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Names, StagedTemporary,
                                            NameCase{"OtherSuffix", "rec.1.tmpAb3dE9.bak", false},
                                            NameCase{"FinalName", "rec.1", false},
                                            NameCase{"LockFile", "rec.vqr.lock", false}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         testing_support::namedBy(&NameCase::label));
 
 // Names that earlier versions cut: a base name of 20 characters: "bbbbbbbbbbbbbbbbbbbb.1"
 // and ".vqr" plus the suffix pass the limit of 24, so they were cut to 14 characters
@@ -64,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"CutShorterThanTheLimit", std::string(13, 'b') + ".tmpAb3dE9",
                                false},
                       NameCase{"OtherBaseCut", std::string(13, 'b') + "c.tmpAb3dE9", false}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testing_support::namedBy(&NameCase::label));
 
 TEST(CutTemporary, CutAfterTheBase) {
   // Base of 12: "bbbbbbbbbbbb.vqr" + 10 = 26 > 24, cut to 14 = base + ".v".

@@ -17,6 +17,7 @@
 
 #include "datafile/staged_output.h"
 #include "datafile/vqr.h"
+#include "support/case_names.h"
 #include "support/failing_calls.h"
 #include "support/test_support.h"
 
@@ -136,9 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Files, Untouchable,
                                          ProtectedCase{"SampleFileTheOldHeaderNames", "out.2"},
                                          ProtectedCase{"LockName", "out.vqr.lock"},
                                          ProtectedCase{"LeftoverName", "out.1.tmpAB12CD"}),
-                         [](const testing::TestParamInfo<ProtectedCase>& info) {
-                           return std::string(info.param.label);
-                         });
+                         testing_support::namedBy(&ProtectedCase::label));
 
 // The input's files as filesOf finds them: a name that the input reads through (its
 // sample file's own, or one its symlink leads to) is refused even where the file has
@@ -195,9 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, InputNames,
                                                        "out.1.tmpAB12CD", "in.1", "", true},
                                          InputNameCase{"WhereTheSampleFileLinkLeads", "in.1", "",
                                                        "out.1.tmpAB12CD", true}),
-                         [](const testing::TestParamInfo<InputNameCase>& info) {
-                           return std::string(info.param.label);
-                         });
+                         testing_support::namedBy(&InputNameCase::label));
 
 // Calibrations that the header writer writes but its reader refuses: the old output
 // stays as it was.

@@ -23,6 +23,7 @@
 
 #include "datafile/staged_output.h"
 #include "datafile/vqr.h"
+#include "support/case_names.h"
 #include "support/failing_calls.h"
 #include "support/test_support.h"
 
@@ -135,10 +136,11 @@ TEST_P(SwappedTemporaries, NeverWriteThroughTheLink) {
   RecordProperty("committed", committed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rounds, SwappedTemporaries,
-    testing::Values(Swapper{"Unnamed", false, false}, Swapper{"Named", true, false},
-                    Swapper{"UnnamedAsNobody", false, true}, Swapper{"NamedAsNobody", true, true}),
-    [](const testing::TestParamInfo<Swapper>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Rounds, SwappedTemporaries,
+                         testing::Values(Swapper{"Unnamed", false, false},
+                                         Swapper{"Named", true, false},
+                                         Swapper{"UnnamedAsNobody", false, true},
+                                         Swapper{"NamedAsNobody", true, true}),
+                         testing_support::namedBy(&Swapper::label));
 
 }  // namespace

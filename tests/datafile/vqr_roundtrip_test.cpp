@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datafile/vqr.h"
+#include "support/case_names.h"
 #include "support/test_support.h"
 #include "vqr_files.h"
 
@@ -163,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "text channel",
                               "\n",
                               {}}),
-    [](const testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.label); });
+    testing_support::namedBy(&RoundTrip::label));
 
 // What the writer writes for content that no valid header holds is refused on reading.
 struct Refused {
@@ -198,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"NegativeDelay", vqr_status::headerInvalid,
                 [](vqr& v) { v.Chan(0)->Delay(DT::time(-1000000)); }},
         Refused{"UnsetCode", vqr_status::headerInvalid, [](vqr& v) { v.add(2, -1, 0); }}),
-    [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.label); });
+    testing_support::namedBy(&Refused::label));
 
 TEST(Writer, HeaderMovedToAnotherNameFailsTheFileTest) {
   TempDir dir;

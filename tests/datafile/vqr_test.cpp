@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/test_support.h"
 #include "vqr_files.h"
 
@@ -282,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StickyCase{"RewriteUnknown", vqr_code::f4, 9, true, vqr_status::noChannel},
                     StickyCase{"WriteTxt", vqr_code::txt, 1, false, vqr_status::noStoredForm},
                     StickyCase{"RewriteUnsetCode", -1, 1, true, vqr_status::noStoredForm}),
-    [](const testing::TestParamInfo<StickyCase>& info) { return std::string(info.param.label); });
+    testing_support::namedBy(&StickyCase::label));
 
 class CloseType : public testing::TestWithParam<std::pair<int, int>> {};
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "datafile/vqr.h"
+#include "support/case_names.h"
 #include "support/test_support.h"
 #include "vqr_files.h"
 
@@ -77,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"OtherName", "#vqrTXT0\n[info]\n file{other}\n[]\n", vqr_status::fileNameMismatch},
         OpenCase{"ZeroSampling", "#vqrTXT0\n[info]\n sampling{0s}\n file{rec}\n[]\n",
                  vqr_status::zeroSampling}),
-    [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.label); });
+    testing_support::namedBy(&OpenCase::label));
 
 TEST(VqrUpdate, AppendsAndRewritesAfterTheStoredSamples) {
   TempDir dir;
@@ -211,9 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Vqr, UpdateOutsideTheDirectory,
                          testing::Values(Escape{"Parent", "../up.1", true},
                                          Escape{"Through", "x/../../up.1", true},
                                          Escape{"Missing", "../up.1", false}),
-                         [](const testing::TestParamInfo<Escape>& info) {
-                           return std::string(info.param.label);
-                         });
+                         testing_support::namedBy(&Escape::label));
 
 // Header replacement under a file-size limit too small for the header, in a child
 // process: the close must fail with 17 and leave what was there.

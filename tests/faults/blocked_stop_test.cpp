@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fault_support.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -196,6 +197,6 @@ std::vector<BlockedCase> allCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Situations, BlockedStop, ::testing::ValuesIn(allCases()),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         testing_support::namedBy(&BlockedCase::label));
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fault_support.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                      std::filesystem::remove(p);
                      std::filesystem::create_symlink("/dev/null", p);
                    }}),
-    [](const ::testing::TestParamInfo<InputFault>& info) { return info.param.name; });
+    testing_support::namedBy(&InputFault::name));
 
 // Sample files whose reading would wait for ever (a FIFO without a writer, a socket, a
 // terminal) or never end (a device such as /dev/zero): refused as soon as their channel
@@ -125,8 +126,6 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BlockingInput,
                                                         std::filesystem::create_symlink("/dev/zero",
                                                                                         p);
                                                       }}),
-                         [](const ::testing::TestParamInfo<InputFault>& info) {
-                           return info.param.name;
-                         });
+                         testing_support::namedBy(&InputFault::name));
 
 }  // namespace

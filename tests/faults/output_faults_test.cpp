@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fault_support.h"
+#include "support/case_names.h"
 #include "tool/vqr2sec_fixture.h"
 
 namespace {
@@ -223,9 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, OutputFaults,
                              OutputFault{"HeaderBeyondFileSizeLimit", small, 1,
                                          [](const std::string& d) { return d + "/out"; }, 200,
                                          header, false, Printed::everything}),
-                         [](const ::testing::TestParamInfo<OutputFault>& info) {
-                           return info.param.name;
-                         });
+                         testing_support::namedBy(&OutputFault::name));
 
 // A directory without write permission stops everyone but root, so this case can only be
 // made when the tests do not run as root; the cases above cover root.

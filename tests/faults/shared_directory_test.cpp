@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fault_support.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -77,9 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Names, InputClash,
                                          Clash{"NewSampleFile", "out.1"},
                                          Clash{"Lock", "out.vqr.lock"},
                                          Clash{"Leftover", "out.1.tmpAB12CD"}),
-                         [](const testing::TestParamInfo<Clash>& info) {
-                           return std::string(info.param.label);
-                         });
+                         testing_support::namedBy(&Clash::label));
 
 TEST(SharedDirectory, AFifoAsTheLockIsRefusedAtOnce) {
   TempDir dir;

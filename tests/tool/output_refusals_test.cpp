@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "datafile/vqr.h"
+#include "support/case_names.h"
 #include "support/test_support.h"
 #include "vqr2sec_fixture.h"
 
@@ -105,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const TempDir& d) {
                       return d / std::string(static_cast<std::size_t>(nameLimit(d) - 3), 'n');
                     }}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testing_support::namedBy(&RefusedCase::label));
 
 // A directory without write permission stops everyone but root.
 TEST(RefusedOutputWithoutRoot, DirectoryNotWritable) {

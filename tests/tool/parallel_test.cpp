@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "datafile/vqr.h"
+#include "support/case_names.h"
 #include "support/regrid_model.h"
 #include "support/test_support.h"
 #include "vqr2sec_fixture.h"
@@ -161,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Samplings, ManyChannels,
                                            ParallelCase{"HalfSecond", 500000, 400003},
                                            ParallelCase{"Odd", 1234567, 70001},
                                            ParallelCase{"Microseconds", 333, 300001}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         testing_support::namedBy(&ParallelCase::label));
 
 // Runs the tool through the shell with an open-file limit.
 RunResult runWithFileLimit(int files, const std::vector<std::string>& args) {
@@ -255,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         [](const std::string& base) {
                                           std::filesystem::resize_file(base + ".2", 15);
                                         }}),
-    [](const ::testing::TestParamInfo<UnreadableChannel>& info) { return info.param.name; });
+    testing_support::namedBy(&UnreadableChannel::name));
 
 // A closed standard output does not end the run: the output is written and committed,
 // and the exit status says so.

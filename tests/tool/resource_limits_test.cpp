@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/data_files.h"
 #include "support/test_support.h"
 
@@ -133,6 +134,6 @@ INSTANTIATE_TEST_SUITE_P(Limits, ResourceLimits,
                                            LimitCase{"Files12", "-n", 12, 100, 2000},
                                            LimitCase{"Files16", "-n", 16, 100, 2000},
                                            LimitCase{"Files24", "-n", 24, 100, 2000}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         testing_support::namedBy(&LimitCase::label));
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/test_support.h"
 #include "vqr2sec_fixture.h"
 
@@ -99,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableCase{"OtherFileKey", "#vqrTXT0\n[info]\n file{y}\n[]\n", "x.vqr", "x"},
         UnreadableCase{"ZeroSampling", "#vqrTXT0\n[info]\n sampling{0s}\n file{x}\n[]\n", "x",
                        "x"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testing_support::namedBy(&UnreadableCase::label));
 
 struct ReadingCase {
   const char* label;
@@ -149,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "\x01\x02\x03\x04",
                     false},
         ReadingCase{"SampleFileIsADirectory", {7, "f4", 0, 2, "in.7", "b", "y"}, nullptr, true}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testing_support::namedBy(&ReadingCase::label));
 
 #ifndef VQR_TEST_SANITIZED
 // Runs the tool through the shell with a limit on its address space (in KiB).
@@ -244,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(Samplings, OutputLengthOutOfRange,
                              RangeCase{"ManyDays", "30000d", 3},
                              // (3 - 1) * sampling does not fit 64 bits of microseconds.
                              RangeCase{"BeyondSixtyFourBits", "100000000d", 3}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         testing_support::namedBy(&RangeCase::label));
 
 // A start near the largest instant: the three samples' seconds fit an int, but the last
 // instant passes the 64-bit microsecond count. It is undefined (an empty text) and the
@@ -324,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OverwriteCase{"OutputSampleFileIsInputSampleFile", "data.1", "data", ""},
                       OverwriteCase{"SampleFileThroughSymlink", "data.1", "alias/data",
                                     "sym:alias"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testing_support::namedBy(&OverwriteCase::label));
 
 TEST(OverwritesInputNot, SimilarNamesAreFine) {
   // in.vqr.vqr and in.vqr.1 are not files of the input in.vqr.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "datafile/vqr.h"
+#include "support/case_names.h"
 #include "support/test_support.h"
 #include "vqr2sec_fixture.h"
 
@@ -93,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "01.01.2000 00:00:20.000",
                  21,
                  {{0, 1}, {20, 3}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testing_support::namedBy(&GridCase::label));
 
 struct NameCase {
   const char* label;
@@ -148,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"Backslash", "in", "a\\b", "b"},
                       NameCase{"DriveAndBackslash", "in", "C:a\\b", "b"},
                       NameCase{"BackslashBelowDirectory", "in", "sub/a\\b", "b", "sub"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testing_support::namedBy(&NameCase::label));
 
 // Every code is read through its calibration and written as a plain float; stretches a
 // channel does not store, stored undefined markers and a channel without samples are
@@ -265,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "31.12.1999 23:59:50.000",
                   {{1, "u2", 0, 0, "in.1", "a", "x"}, {2, "f4", 0, 0, "in.2", "b", "y"}},
                   {{"a", "x"}, {"b", "y"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testing_support::namedBy(&EmptyCase::label));
 
 // An output of several million samples is written in bounded pieces; samples on the
 // borders of those pieces land where they belong.

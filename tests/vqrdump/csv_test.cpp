@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "datafile/vqr.h"
+#include "support/case_names.h"
 #include "support/test_support.h"
 #include "vqrdump/dump_fixture.h"
 
@@ -326,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     std::filesystem::create_symlink("/dev/zero", p);
                                   },
                                   "its sample file rec.2 is not a regular file"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testing_support::namedBy(&DamagedCase::label));
 
 TEST(Csv, FullStandardOutputIsAnError) {
   TempDir dir;

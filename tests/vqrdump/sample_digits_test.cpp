@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "datafile/undef.h"
+#include "support/case_names.h"
 #include "support/data_files.h"
 #include "support/test_support.h"
 #include "vqrdump/dump_fixture.h"
@@ -222,6 +223,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Calibration{"kelvin", 0.01, 1, 273.15}, Calibration{"huge", 1e30, 3, 0},
                       Calibration{"tiny", 1e-30, 1, 0}, Calibration{"coarse", 100, 1, 5},
                       Calibration{"sensitivity", 1, 0.001, -40}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::namedBy(&Calibration::name));
 
 }  // namespace
