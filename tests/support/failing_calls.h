@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,11 @@ inline Log& log() {
 }
 
 // Counts a call; true (errno EIO) when it is the one to fail.
+// A program may make its calls from several threads (a copy's channels): they are
+// counted one at a time.
 inline bool fails(const std::string& call) {
+  static std::mutex counting;
+  const std::lock_guard<std::mutex> hold(counting);
   Log& l = log();
   l.calls.push_back(call);
   const int count = static_cast<int>(l.calls.size());
