@@ -276,7 +276,7 @@ TEST(Stats, ManyChannelsInTheOrderChosen) {
     std::vector<std::uint16_t> raw;
     const unsigned spread = 100u * static_cast<unsigned>(number);
     for (int i = 0; i < length; ++i)
-      raw.push_back(random() % 20 == 0 ? 0xFFFF : static_cast<std::uint16_t>(random() % spread));
+      raw.push_back(static_cast<std::uint16_t>(random() % 20 == 0 ? 0xFFFF : random() % spread));
     writeFile(dir / ("m." + std::to_string(number)), dump_test::u2(raw));
   }
   writeFile(dir / "m.vqr", dump_test::header("m", "01.01.2000 00:00:00", "1s", described));
