@@ -20,6 +20,7 @@
 
 #include "datafile/vqr.h"
 #include "support/data_files.h"
+#include "support/program_runs.h"
 #include "support/test_support.h"
 
 namespace faults {
@@ -117,13 +118,7 @@ inline pid_t startTool(const std::vector<std::string>& args, const std::string& 
 }
 
 // The exit status of a child, or 128 + the signal that ended it.
-inline int waitFor(pid_t pid) {
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return -1;
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
-}
+using program_runs::waitFor;
 
 // Waits up to timeoutSeconds for the child to end and returns what waitFor returns; past
 // that the child is killed and the result is -2. The polling only bounds the wait: the
