@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
+
 namespace {
 
 using cli::Parsed;
@@ -24,7 +26,7 @@ struct ParseCase {
   std::string problem;
 };
 
-void PrintTo(const ParseCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.args); }
+void PrintTo(const ParseCase& c, std::ostream* os) { testing_support::printValues(os, c.args); }
 
 class CommandLine : public ::testing::TestWithParam<ParseCase> {};
 

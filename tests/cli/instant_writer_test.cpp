@@ -8,11 +8,19 @@
 #include <random>
 #include <string>
 
+#include "support/case_names.h"
+
 namespace {
 
 using cli::TimeForm;
+using testing_support::case_printing::operator<<;
 
-class WrittenInstants : public ::testing::TestWithParam<TimeForm> {};
+struct FormCase {
+  const char* label;
+  TimeForm form;
+};
+
+class WrittenInstants : public ::testing::TestWithParam<FormCase> {};
 
 TEST_P(WrittenInstants, AsInstantTextGivesThem) {
   const long long day = DT::usPerDay;
@@ -25,14 +33,14 @@ TEST_P(WrittenInstants, AsInstantTextGivesThem) {
         "01.01.0001 00:00:00", "30.12.9999 00:00:00", "01.03.0000 00:00:00"}) {
     const DT::date start{std::string(startText)};
     ASSERT_TRUE(start.good()) << startText;
-    cli::InstantWriter writer(GetParam());
+    cli::InstantWriter writer(GetParam().form);
     std::string written, expected;
     long long count = start.count();
     for (int i = 0; i < 400; ++i) {
       const DT::date when(count);
       writer.append(written, when);
       written += ',';
-      expected += cli::instantText(when, GetParam()) + ',';
+      expected += cli::instantText(when, GetParam().form) + ',';
       count += steps[random() % (sizeof steps / sizeof steps[0])];
     }
     EXPECT_EQ(written, expected) << startText;
@@ -40,18 +48,16 @@ TEST_P(WrittenInstants, AsInstantTextGivesThem) {
 }
 
 TEST_P(WrittenInstants, NothingForAnUndefinedInstant) {
-  cli::InstantWriter writer(GetParam());
+  cli::InstantWriter writer(GetParam().form);
   std::string text = "x";
   writer.append(text, DT::date());
   EXPECT_EQ(text, "x");
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, WrittenInstants,
-                         ::testing::Values(TimeForm::native, TimeForm::iso, TimeForm::epoch),
-                         [](const ::testing::TestParamInfo<TimeForm>& info) {
-                           return info.param == TimeForm::native ? std::string("native")
-                                  : info.param == TimeForm::iso  ? std::string("iso")
-                                                                 : std::string("epoch");
-                         });
+                         ::testing::Values(FormCase{"native", TimeForm::native},
+                                           FormCase{"iso", TimeForm::iso},
+                                           FormCase{"epoch", TimeForm::epoch}),
+                         testing_support::namedBy(&FormCase::label));
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include "support/case_names.h"
+
 namespace {
 
 using cli::TimeForm;
@@ -17,8 +19,7 @@ struct PrintCase {
 };
 
 void PrintTo(const PrintCase& c, std::ostream* os) {
-  *os << ::testing::PrintToString(c.native) << ", " << ::testing::PrintToString(c.iso) << ", "
-      << ::testing::PrintToString(c.epoch);
+  testing_support::printValues(os, c.native, c.iso, c.epoch);
 }
 
 class PrintedForms : public ::testing::TestWithParam<PrintCase> {};
@@ -61,7 +62,7 @@ struct ReadCase {
 };
 
 void PrintTo(const ReadCase& c, std::ostream* os) {
-  *os << ::testing::PrintToString(c.text) << ", " << ::testing::PrintToString(c.native);
+  testing_support::printValues(os, c.text, c.native);
 }
 
 class AcceptedInstant : public ::testing::TestWithParam<ReadCase> {};

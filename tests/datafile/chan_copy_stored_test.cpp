@@ -8,9 +8,12 @@
 #include "chan_fixture.h"
 #include "datafile/chan.h"
 #include "datafile/codes.h"
+#include "support/case_names.h"
 #include "support/test_support.h"
 
 namespace {
+
+using testing_support::case_printing::operator<<;
 
 using chan_fixture::described;
 using chan_fixture::description;
@@ -33,8 +36,6 @@ struct CopyCase {
   int first, count;      // of the copy
   std::string expected;  // the target's sample file after a copy of that, appended to "AB"
 };
-
-void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.label; }
 
 class CopyStored : public ::testing::TestWithParam<CopyCase> {};
 

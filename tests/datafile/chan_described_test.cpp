@@ -14,6 +14,8 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 using testing_support::fileExists;
 using testing_support::readFile;
 using testing_support::TempDir;
@@ -26,8 +28,6 @@ struct PathCase {
   const char* lands;  // where that is, below DIR
   bool leaves;        // has a ".." segment
 };
-
-void PrintTo(const PathCase& c, std::ostream* os) { *os << c.label; }
 
 class HeaderPath : public ::testing::TestWithParam<PathCase> {
  protected:

@@ -17,6 +17,8 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 using chan_fixture::undefined;
 using testing_support::fileExists;
 using testing_support::readFile;
@@ -251,8 +253,6 @@ struct RewriteCase {
   int end;                          // Length(): offset + length
 };
 
-void PrintTo(const RewriteCase& c, std::ostream* os) { *os << c.label; }
-
 class Rewrite : public ::testing::TestWithParam<RewriteCase> {};
 
 std::vector<std::uint32_t> cat(std::vector<std::uint32_t> a, const std::vector<std::uint32_t>& b) {
@@ -403,8 +403,6 @@ struct WriteFailure {
   int mode;
   int status;  // of write and of rewrite alike
 };
-
-void PrintTo(const WriteFailure& c, std::ostream* os) { *os << c.label; }
 
 class FailingWrite : public ::testing::TestWithParam<std::tuple<WriteFailure, bool>> {};
 

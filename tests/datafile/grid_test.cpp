@@ -7,9 +7,12 @@
 #include <string>
 
 #include "datafile/vqr.h"
+#include "support/case_names.h"
 #include "support/test_support.h"
 
 namespace {
+
+using testing_support::case_printing::operator<<;
 
 using testing_support::TempDir;
 
@@ -24,8 +27,6 @@ struct LengthCase {
   bool fits;
   int result;
 };
-
-void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.label; }
 
 class OneSecondLength : public ::testing::TestWithParam<LengthCase> {};
 
@@ -54,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LengthCase{"span_past_64_bits", 3, most / 2 + 1, false, 0},
                       LengthCase{"one_at_negative_sampling", 1, -second, true, 1},
                       LengthCase{"two_at_negative_sampling", 2, -second, false, 0}),
-    [](const ::testing::TestParamInfo<LengthCase>& i) { return std::string(i.param.label); });
+    testing_support::namedBy(&LengthCase::label));
 
 struct InstantCase {
   const char* label;
@@ -64,8 +65,6 @@ struct InstantCase {
   bool fits;
   long long count;  // of the instant, when it fits
 };
-
-void PrintTo(const InstantCase& c, std::ostream* os) { *os << c.label; }
 
 class GridInstant : public ::testing::TestWithParam<InstantCase> {};
 
@@ -90,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InstantCase{"product_past_64_bits", 0, most / 2 + 1, 2, false, 0},
                       InstantCase{"least_sampling", 100, least, 1, false, 0},
                       InstantCase{"undefined_start", -1, 10, 1, false, 0}),
-    [](const ::testing::TestParamInfo<InstantCase>& i) { return std::string(i.param.label); });
+    testing_support::namedBy(&InstantCase::label));
 
 // The file's forms use its own start and sampling; EDate is the last instant, undefined
 // where the grid refuses it.

@@ -13,6 +13,8 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 // A locale whose numbers use a decimal comma and '.' for thousands, so that a stream
 // reading numbers in it would misread "0.5" and "1.234".
 struct CommaNumbers : std::numpunct<char> {
@@ -53,7 +55,7 @@ struct IntCase {
   int value;
 };
 
-void PrintTo(const IntCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
+void PrintTo(const IntCase& c, std::ostream* os) { testing_support::printValues(os, c.text); }
 
 class IntValue : public ::testing::TestWithParam<IntCase> {};
 
@@ -88,7 +90,7 @@ struct DoubleCase {
   double value;
 };
 
-void PrintTo(const DoubleCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
+void PrintTo(const DoubleCase& c, std::ostream* os) { testing_support::printValues(os, c.text); }
 
 class DoubleValue : public ::testing::TestWithParam<DoubleCase> {};
 
@@ -118,7 +120,7 @@ struct RangeCase {
   double stored;
 };
 
-void PrintTo(const RangeCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
+void PrintTo(const RangeCase& c, std::ostream* os) { testing_support::printValues(os, c.text); }
 
 class NumberRange : public ::testing::TestWithParam<RangeCase> {};
 
@@ -174,8 +176,6 @@ struct StringCase {
   std::string value;
   std::string rest;
 };
-
-void PrintTo(const StringCase& c, std::ostream* os) { *os << c.name; }
 
 class StringValue : public ::testing::TestWithParam<StringCase> {};
 
@@ -259,7 +259,9 @@ struct WrittenString {
   std::string written;
 };
 
-void PrintTo(const WrittenString& c, std::ostream* os) { *os << ::testing::PrintToString(c.value); }
+void PrintTo(const WrittenString& c, std::ostream* os) {
+  testing_support::printValues(os, c.value);
+}
 
 class StringWriter : public ::testing::TestWithParam<WrittenString> {};
 

@@ -6,9 +6,12 @@
 #include <string>
 
 #include "datafile/vqr.h"
+#include "support/case_names.h"
 #include "support/test_support.h"
 
 namespace {
+
+using testing_support::case_printing::operator<<;
 
 using testing_support::TempDir;
 using testing_support::writeFile;
@@ -35,8 +38,6 @@ struct HeaderCase {
   int status;
   int channels;  // channels in the list afterwards
 };
-
-void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
 
 class HeaderText : public ::testing::TestWithParam<HeaderCase> {};
 
@@ -86,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"ChannelWithoutFile", withInfo + u2 + "[]\n", vqr_status::ok, 1},
         HeaderCase{"LargestEnd", withInfo + u2 + " offset{2147483600}\n length{47}\n[]\n",
                    vqr_status::ok, 1}),
-    [](const ::testing::TestParamInfo<HeaderCase>& i) { return i.param.name; });
+    testing_support::namedBy(&HeaderCase::name));
 
 INSTANTIATE_TEST_SUITE_P(
     Refused, HeaderText,
@@ -148,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"KeepsEarlierChannels", withInfo + u2 + u2 + "[channel]\n code{zz}\n[]\n",
                    vqr_status::headerInvalid, 2},
         HeaderCase{"ChannelThenEnd", withInfo + u2 + " name{x}", vqr_status::headerInvalid, 1}),
-    [](const ::testing::TestParamInfo<HeaderCase>& i) { return i.param.name; });
+    testing_support::namedBy(&HeaderCase::name));
 
 INSTANTIATE_TEST_SUITE_P(
     FileAndSampling, HeaderText,
@@ -166,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The file test comes first.
         HeaderCase{"ZeroSamplingOtherFile", magic + "\n[info]\n sampling{0s}\n[]\n",
                    vqr_status::fileNameMismatch, 0}),
-    [](const ::testing::TestParamInfo<HeaderCase>& i) { return i.param.name; });
+    testing_support::namedBy(&HeaderCase::name));
 
 // Parses a header from memory as if it had been opened under the name path.
 struct Parsed {
@@ -323,7 +324,7 @@ struct MarkerCase {
   std::string rest;  // what the marker leaves unread
 };
 
-void PrintTo(const MarkerCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
+void PrintTo(const MarkerCase& c, std::ostream* os) { testing_support::printValues(os, c.text); }
 
 class Marker : public ::testing::TestWithParam<MarkerCase> {};
 
@@ -355,7 +356,7 @@ struct KeyLinesCase {
   int result;
 };
 
-void PrintTo(const KeyLinesCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
+void PrintTo(const KeyLinesCase& c, std::ostream* os) { testing_support::printValues(os, c.text); }
 
 class KeyLines : public ::testing::TestWithParam<KeyLinesCase> {};
 

@@ -17,6 +17,8 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 using testing_support::fileExists;
 using testing_support::readFile;
 using testing_support::TempDir;
@@ -28,8 +30,6 @@ struct ReplacementCase {
   const char* label;
   bool update;  // replaces an existing header; else the first header of a new file
 };
-
-void PrintTo(const ReplacementCase& c, std::ostream* os) { *os << c.label; }
 
 class HeaderReplacementFaults : public ::testing::TestWithParam<ReplacementCase> {};
 

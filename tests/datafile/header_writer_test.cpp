@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datafile/vqr.h"
+#include "support/case_names.h"
 #include "support/test_support.h"
 
 using testing_support::readFile;
@@ -98,7 +99,7 @@ struct DoubleForm {
   const char* text;
 };
 
-void PrintTo(const DoubleForm& c, std::ostream* os) { *os << ::testing::PrintToString(c.value); }
+void PrintTo(const DoubleForm& c, std::ostream* os) { testing_support::printValues(os, c.value); }
 
 class DoubleForms : public testing::TestWithParam<DoubleForm> {};
 
@@ -124,7 +125,7 @@ struct StringForm {
   const char* text;
 };
 
-void PrintTo(const StringForm& c, std::ostream* os) { *os << ::testing::PrintToString(c.value); }
+void PrintTo(const StringForm& c, std::ostream* os) { testing_support::printValues(os, c.value); }
 
 class StringForms : public testing::TestWithParam<StringForm> {};
 
@@ -175,7 +176,7 @@ struct FileForm {
   const char* text;
 };
 
-void PrintTo(const FileForm& c, std::ostream* os) { *os << ::testing::PrintToString(c.path); }
+void PrintTo(const FileForm& c, std::ostream* os) { testing_support::printValues(os, c.path); }
 
 class FileForms : public testing::TestWithParam<FileForm> {};
 

@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "datafile/vqr.h"
+#include "support/case_names.h"
 #include "support/data_files.h"
 #include "support/test_support.h"
 
 namespace {
+
+using testing_support::case_printing::operator<<;
 
 using testing_support::TempDir;
 using testing_support::writeFile;
@@ -52,8 +55,6 @@ struct NameCase {
   std::string name;
   std::string file;
 };
-
-void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 class StripExtension : public ::testing::TestWithParam<NameCase> {};
 
@@ -103,8 +104,6 @@ struct OpenCase {
   int status;
 };
 
-void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
-
 class OpenFailure : public ::testing::TestWithParam<OpenCase> {};
 
 TEST_P(OpenFailure, GivesItsStatusAndNoChannels) {
@@ -143,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                  vqr_status::unknownHeader},
         OpenCase{"BlankBeforeMagic", " #vqrTXT0\n[info]\n file{rec}\n[]\n",
                  vqr_status::unknownHeader}),
-    [](const ::testing::TestParamInfo<OpenCase>& i) { return i.param.name; });
+    testing_support::namedBy(&OpenCase::name));
 
 TEST(Ivqr, OpeningAgainFreesTheChannels) {
   TempDir dir;
@@ -182,8 +181,6 @@ struct EndCase {
   long long fromStart;  // EDate() - Date(), microseconds
 };
 
-void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
-
 class LastInstant : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(LastInstant, IsLengthMinusOneSamplingsAfterTheStart) {
@@ -203,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, LastInstant,
                                            // (length - 1) * sampling does not fit in 32 bits
                                            EndCase{"WholeGrid", channel(1, INT_MAX - 1, 1), "10s",
                                                    (INT_MAX - 1LL) * 10000000LL}),
-                         [](const ::testing::TestParamInfo<EndCase>& i) { return i.param.name; });
+                         testing_support::namedBy(&EndCase::name));
 
 TEST(Ivqr, ChannelsByIndexAndByNumber) {
   TempDir dir;
@@ -334,8 +331,6 @@ struct NotRegular {
   void (*make)(const std::string& path);
 };
 
-void PrintTo(const NotRegular& c, std::ostream* os) { *os << c.name; }
-
 class NotRegularHeader : public ::testing::TestWithParam<NotRegular> {};
 
 TEST_P(NotRegularHeader, UnreadableAtOnce) {
@@ -367,6 +362,6 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const std::string& p) { ASSERT_EQ(::mkdir(p.c_str(), 0700), 0); }},
         NotRegular{"NullDevice",
                    [](const std::string& p) { ASSERT_EQ(::symlink("/dev/null", p.c_str()), 0); }}),
-    [](const ::testing::TestParamInfo<NotRegular>& i) { return i.param.name; });
+    testing_support::namedBy(&NotRegular::name));
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+#include "support/case_names.h"
+
 namespace {
 
 struct PathCase {
@@ -17,7 +19,7 @@ struct PathCase {
   std::string fsDir;   // fs_path::directory
 };
 
-void PrintTo(const PathCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.path); }
+void PrintTo(const PathCase& c, std::ostream* os) { testing_support::printValues(os, c.path); }
 
 class PathSplit : public ::testing::TestWithParam<PathCase> {};
 

@@ -17,6 +17,8 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 using testing_support::TempDir;
 using testing_support::writeFile;
 using vqr_check::SampleFault;
@@ -39,8 +41,6 @@ struct CheckCase {
   SampleFault fault;
   const char* reason;  // after "its sample file DIR/rec.1" where it names the file
 };
-
-void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
 class SampleCheck : public ::testing::TestWithParam<CheckCase> {};
 

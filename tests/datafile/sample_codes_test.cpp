@@ -21,6 +21,8 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 using chan_fixture::undefined;
 using testing_support::readFile;
 using testing_support::TempDir;
@@ -88,8 +90,6 @@ struct StoredCase {
   std::string bytes;
   double readBack;
 };
-
-void PrintTo(const StoredCase& c, std::ostream* os) { *os << c.label; }
 
 class StoredSample : public ::testing::TestWithParam<StoredCase> {};
 
@@ -169,8 +169,6 @@ struct ReadCase {
   double value;
 };
 
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.label; }
-
 class ReadSample : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadSample, ReadsAs) {
@@ -232,8 +230,6 @@ struct Calibration {
   const char* label;
   double scale, sensitivity, base;
 };
-
-void PrintTo(const Calibration& c, std::ostream* os) { *os << c.label; }
 
 // The stored float of one value, step by step: the undefined test on x, the scaled value
 // y = (x - base) / gain + 0, then y rounded to float if it is at most maxValid.

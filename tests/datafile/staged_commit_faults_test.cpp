@@ -28,10 +28,13 @@
 
 #include "datafile/staged_output.h"
 #include "datafile/vqr.h"
+#include "support/case_names.h"
 #include "support/failing_calls.h"
 #include "support/test_support.h"
 
 namespace {
+
+using testing_support::case_printing::operator<<;
 
 using testing_support::fileExists;
 using testing_support::readFile;
@@ -47,8 +50,6 @@ struct Shape {
   bool staleLock;     // a killed run's lock file beside the output, held by nobody
   bool linkedSecond;  // base.2 a symlink to elsewhere.2
 };
-
-void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.name; }
 
 const Shape shapes[] = {{"OneOfTwo", {1, 2}, {1}, true, false},
                         {"TwoOverTheSecond", {2}, {1, 2}, false, true}};

@@ -14,6 +14,8 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 using staged_names::isStagedTemporary;
 
 struct NameCase {
@@ -21,8 +23,6 @@ struct NameCase {
   std::string name;
   bool ours;
 };
-
-void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
 
 constexpr std::size_t limit = 24;  // a small file-name limit, so that names are cut
 

@@ -23,6 +23,8 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 namespace fs = std::filesystem;
 using testing_support::fileExists;
 using testing_support::readFile;
@@ -106,8 +108,6 @@ struct ProtectedCase {
   const char* name;  // the protected file, beside an older output "out" of two channels
 };
 
-void PrintTo(const ProtectedCase& c, std::ostream* os) { *os << c.label; }
-
 class Untouchable : public testing::TestWithParam<ProtectedCase> {};
 
 TEST_P(Untouchable, RefusedWithNothingRemoved) {
@@ -150,8 +150,6 @@ struct InputNameCase {
   const char* linkTarget;  // sampleFile a symlink to this, or "" for a regular file
   bool refused;            // refusing the leftover out.1.tmpAB12CD
 };
-
-void PrintTo(const InputNameCase& c, std::ostream* os) { *os << c.label; }
 
 class InputNames : public testing::TestWithParam<InputNameCase> {};
 

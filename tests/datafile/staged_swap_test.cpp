@@ -29,6 +29,8 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 namespace fs = std::filesystem;
 using testing_support::readFile;
 using testing_support::TempDir;
@@ -98,8 +100,6 @@ struct Swapper {
   bool named;     // named temporaries: no unnamed files on this "file system"
   bool asNobody;  // the swapper as nobody, in a directory of nobody's
 };
-
-void PrintTo(const Swapper& s, std::ostream* os) { *os << s.label; }
 
 class SwappedTemporaries : public testing::TestWithParam<Swapper> {};
 

@@ -20,6 +20,8 @@ using vqr_files::undef;
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 struct RoundTrip {
   const char* label;
   int code;
@@ -33,8 +35,6 @@ struct RoundTrip {
   const char* comment;  // the channel's and, reversed, the file's comment
   std::vector<double> values;
 };
-
-void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.label; }
 
 // What a double reads back as after the writer's 6 significant digits.
 double sixDigits(double value) {
@@ -172,8 +172,6 @@ struct Refused {
   int status;
   void (*spoil)(vqr&);
 };
-
-void PrintTo(const Refused& c, std::ostream* os) { *os << c.label; }
 
 class InvalidContent : public testing::TestWithParam<Refused> {};
 

@@ -21,6 +21,8 @@ using vqr_files::samples;
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 const std::vector<double> ten = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
 TEST(Vqr, DefaultObjectIsClosedAndRefusesWork) {
@@ -251,8 +253,6 @@ struct StickyCase {
   int status;
 };
 
-void PrintTo(const StickyCase& c, std::ostream* os) { *os << c.label; }
-
 class StickyError : public testing::TestWithParam<StickyCase> {};
 
 TEST_P(StickyError, BlocksEverythingAndWritesNoHeader) {
@@ -441,7 +441,9 @@ struct CopyNumber {
   int number;
 };
 
-void PrintTo(const CopyNumber& c, std::ostream* os) { *os << ::testing::PrintToString(c.argument); }
+void PrintTo(const CopyNumber& c, std::ostream* os) {
+  testing_support::printValues(os, c.argument);
+}
 
 class CopiedChannel : public testing::TestWithParam<CopyNumber> {};
 

@@ -26,6 +26,8 @@ using vqr_files::undef;
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 const std::vector<double> ten = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
 // Replaces the first occurrence of from in the file at path; false when it is not there.
@@ -42,8 +44,6 @@ struct OpenCase {
   const char* header;  // null: no header file
   int status;
 };
-
-void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.label; }
 
 class OpenForUpdate : public testing::TestWithParam<OpenCase> {};
 
@@ -175,8 +175,6 @@ struct Escape {
   const char* file;  // the "file" value, from the header's directory dir/sub
   bool exists;       // whether dir/up.1 is there before
 };
-
-void PrintTo(const Escape& c, std::ostream* os) { *os << c.label; }
 
 class UpdateOutsideTheDirectory : public testing::TestWithParam<Escape> {};
 

@@ -23,6 +23,8 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 using testing_support::TempDir;
 
 constexpr int timeout = 20;  // seconds
@@ -37,8 +39,6 @@ struct BlockedCase {
   Blocker blocker;
   int signal;
 };
-
-void PrintTo(const BlockedCase& c, std::ostream* os) { *os << c.label; }
 
 class BlockedStop : public ::testing::TestWithParam<BlockedCase> {
  protected:

@@ -19,6 +19,8 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 using testing_support::TempDir;
 
 struct InputFault {
@@ -26,8 +28,6 @@ struct InputFault {
   // Damages the sample file at path (the second of two channels).
   std::function<void(const std::string& path)> damage;
 };
-
-void PrintTo(const InputFault& c, std::ostream* os) { *os << c.name; }
 
 class InputFaults : public ::testing::TestWithParam<InputFault> {};
 

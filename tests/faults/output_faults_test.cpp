@@ -22,6 +22,8 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 using testing_support::TempDir;
 
 // Inputs: n samples per channel at sampling; the first channel is "f4", the others "u2".
@@ -56,8 +58,6 @@ struct OutputFault {
   Printed printed;                // standard output, exactly
   long long fileSystemBytes = 0;  // >0: the output goes on a tmpfs of this size
 };
-
-void PrintTo(const OutputFault& c, std::ostream* os) { *os << c.name; }
 
 std::vector<faults::InputChannel> inputOf(const Input& input, int channels) {
   std::vector<faults::InputChannel> result;

@@ -20,6 +20,8 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 namespace fs = std::filesystem;
 using testing_support::readFile;
 using testing_support::TempDir;
@@ -47,8 +49,6 @@ struct Clash {
   const char* label;
   const char* sampleFile;  // the input channel's sample file, beside the old output
 };
-
-void PrintTo(const Clash& c, std::ostream* os) { *os << c.label; }
 
 class InputClash : public testing::TestWithParam<Clash> {};
 

@@ -14,8 +14,11 @@
 #include <vector>
 
 #include "fault_support.h"
+#include "support/case_names.h"
 
 namespace {
+
+using testing_support::case_printing::operator<<;
 
 using testing_support::TempDir;
 
@@ -88,8 +91,6 @@ struct StopCase {
   int signal;
   const char* line;  // the progress line after which the signal comes
 };
-
-void PrintTo(const StopCase& c, std::ostream* os) { *os << c.label; }
 
 class StopSignal : public StoppedConversion, public ::testing::WithParamInterface<StopCase> {};
 

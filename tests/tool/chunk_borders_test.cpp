@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/regrid_model.h"
 #include "support/test_support.h"
 #include "tool/regrid.h"
@@ -29,7 +30,9 @@ struct BorderCase {
   int length;          // input samples
 };
 
-void PrintTo(const BorderCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.sampling); }
+void PrintTo(const BorderCase& c, std::ostream* os) {
+  testing_support::printValues(os, c.sampling);
+}
 
 // The output length: one sample per whole second from the first input instant to the last.
 long long plainLength(const BorderCase& c) {

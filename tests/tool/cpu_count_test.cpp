@@ -7,6 +7,7 @@
 
 #include <ostream>
 
+#include "support/case_names.h"
 #include "support/test_support.h"
 
 namespace {
@@ -16,7 +17,7 @@ struct QuotaCase {
   int cpus;
 };
 
-void PrintTo(const QuotaCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
+void PrintTo(const QuotaCase& c, std::ostream* os) { testing_support::printValues(os, c.text); }
 
 class CpuMax : public ::testing::TestWithParam<QuotaCase> {};
 

@@ -18,6 +18,8 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 namespace fs = std::filesystem;
 using testing_support::fileExists;
 using testing_support::TempDir;
@@ -48,8 +50,6 @@ struct RefusedCase {
   // Prepares dir and returns the output argument.
   std::function<std::string(const TempDir& dir)> output;
 };
-
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.label; }
 
 class RefusedOutput : public ::testing::TestWithParam<RefusedCase> {};
 

@@ -25,6 +25,8 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 using testing_support::fileExists;
 using testing_support::readFile;
 using testing_support::RunResult;
@@ -108,8 +110,6 @@ struct ParallelCase {
   long long sampling;
   int length;  // of the input grid
 };
-
-void PrintTo(const ParallelCase& c, std::ostream* os) { *os << c.label; }
 
 class ManyChannels : public ::testing::TestWithParam<ParallelCase> {};
 
@@ -211,8 +211,6 @@ struct UnreadableChannel {
   const char* name;
   std::function<void(const std::string& base)> spoil;  // spoils channel 2 of base
 };
-
-void PrintTo(const UnreadableChannel& c, std::ostream* os) { *os << c.name; }
 
 class ChannelReadFailure : public ::testing::TestWithParam<UnreadableChannel> {};
 

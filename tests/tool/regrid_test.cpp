@@ -13,6 +13,7 @@
 
 #include "datafile/grid.h"
 #include "datafile/vqr.h"
+#include "support/case_names.h"
 #include "support/regrid_model.h"
 #include "support/test_support.h"
 #include "vqr2sec_fixture.h"
@@ -39,8 +40,7 @@ struct ChunkCase {
 };
 
 void PrintTo(const ChunkCase& c, std::ostream* os) {
-  *os << ::testing::PrintToString(c.sampling) << ", " << ::testing::PrintToString(c.input) << ", "
-      << ::testing::PrintToString(c.chunk) << ", " << ::testing::PrintToString(c.readBlock);
+  testing_support::printValues(os, c.sampling, c.input, c.chunk, c.readBlock);
 }
 
 class WriteOneSecond : public ::testing::TestWithParam<ChunkCase> {};
@@ -94,8 +94,7 @@ struct StretchCase {
 };
 
 void PrintTo(const StretchCase& c, std::ostream* os) {
-  *os << ::testing::PrintToString(c.sampling) << ", " << ::testing::PrintToString(c.offset) << ", "
-      << ::testing::PrintToString(c.stored) << ", " << ::testing::PrintToString(c.gridLength);
+  testing_support::printValues(os, c.sampling, c.offset, c.stored, c.gridLength);
 }
 
 class StoredStretch : public ::testing::TestWithParam<StretchCase> {};
@@ -215,7 +214,7 @@ struct AwkwardCase {
 };
 
 void PrintTo(const AwkwardCase& c, std::ostream* os) {
-  *os << ::testing::PrintToString(c.sampling);
+  testing_support::printValues(os, c.sampling);
 }
 
 class AwkwardValues : public ::testing::TestWithParam<AwkwardCase> {};

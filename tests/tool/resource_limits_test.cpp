@@ -28,6 +28,8 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 using testing_support::RunResult;
 using testing_support::TempDir;
 
@@ -40,8 +42,6 @@ struct LimitCase {
   int channels;  // of the input
   int samples;   // per channel, at 2 s
 };
-
-void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.label; }
 
 // The names and bytes of the files in dir, but for the input's.
 std::map<std::string, std::string> outputFiles(const std::string& dir) {

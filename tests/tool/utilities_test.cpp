@@ -9,16 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/test_support.h"
 
 namespace {
+
+using testing_support::case_printing::operator<<;
 
 struct NumberCase {
   const char* text;
   double value;
 };
 
-void PrintTo(const NumberCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
+void PrintTo(const NumberCase& c, std::ostream* os) { testing_support::printValues(os, c.text); }
 
 class LeadingNumber : public ::testing::TestWithParam<NumberCase> {};
 
@@ -63,7 +66,7 @@ struct DateTimeCase {
 };
 
 void PrintTo(const DateTimeCase& c, std::ostream* os) {
-  *os << ::testing::PrintToString(c.date) << ", " << ::testing::PrintToString(c.time);
+  testing_support::printValues(os, c.date, c.time);
 }
 
 class ToDtVqr : public ::testing::TestWithParam<DateTimeCase> {};
@@ -88,7 +91,7 @@ struct ShortCase {
 };
 
 void PrintTo(const ShortCase& c, std::ostream* os) {
-  *os << ::testing::PrintToString(c.date) << ", " << ::testing::PrintToString(c.time);
+  testing_support::printValues(os, c.date, c.time);
 }
 
 class ToDtVqrShort : public ::testing::TestWithParam<ShortCase> {};
@@ -118,7 +121,7 @@ struct FeCase {
   const char* printed;
 };
 
-void PrintTo(const FeCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.exists); }
+void PrintTo(const FeCase& c, std::ostream* os) { testing_support::printValues(os, c.exists); }
 
 class Fe : public ::testing::TestWithParam<FeCase> {};
 
@@ -136,8 +139,6 @@ struct DayCase {
   int year, month, day;
   const char* name;
 };
-
-void PrintTo(const DayCase& c, std::ostream* os) { *os << c.name; }
 
 class Ngsm : public ::testing::TestWithParam<DayCase> {};
 
@@ -170,7 +171,7 @@ struct SplitCase {
   std::vector<std::string> words;
 };
 
-void PrintTo(const SplitCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
+void PrintTo(const SplitCase& c, std::ostream* os) { testing_support::printValues(os, c.text); }
 
 class Spliter : public ::testing::TestWithParam<SplitCase> {};
 
@@ -188,7 +189,7 @@ struct SlashCase {
   const char* result;
 };
 
-void PrintTo(const SlashCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.path); }
+void PrintTo(const SlashCase& c, std::ostream* os) { testing_support::printValues(os, c.path); }
 
 class Slash : public ::testing::TestWithParam<SlashCase> {};
 
@@ -204,7 +205,7 @@ struct NtsCase {
   const char* text;
 };
 
-void PrintTo(const NtsCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.value); }
+void PrintTo(const NtsCase& c, std::ostream* os) { testing_support::printValues(os, c.value); }
 
 class Nts : public ::testing::TestWithParam<NtsCase> {};
 

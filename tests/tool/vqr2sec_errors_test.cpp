@@ -25,6 +25,8 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 namespace fs = std::filesystem;
 using testing_support::fileExists;
 using testing_support::readFile;
@@ -71,8 +73,6 @@ struct UnreadableCase {
   const char* shown;   // the name in the message, relative to the scratch directory
 };
 
-void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.label; }
-
 class UnreadableInput : public ::testing::TestWithParam<UnreadableCase> {};
 
 TEST_P(UnreadableInput, CantReadFile) {
@@ -108,8 +108,6 @@ struct ReadingCase {
   const char* bytes;  // its sample file's content; nullptr: no file
   bool directory;     // its sample file is a directory
 };
-
-void PrintTo(const ReadingCase& c, std::ostream* os) { *os << c.label; }
 
 class ReadingError : public ::testing::TestWithParam<ReadingCase> {};
 
@@ -216,8 +214,6 @@ struct RangeCase {
   int length;
 };
 
-void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.label; }
-
 class OutputLengthOutOfRange : public ::testing::TestWithParam<RangeCase> {};
 
 TEST_P(OutputLengthOutOfRange, RefusedBeforeAnythingIsCreated) {
@@ -288,8 +284,6 @@ struct OverwriteCase {
                             // a symlink to the scratch directory, "hard:NAME" a hard link
                             // to in.vqr
 };
-
-void PrintTo(const OverwriteCase& c, std::ostream* os) { *os << c.label; }
 
 class OverwritesInput : public ::testing::TestWithParam<OverwriteCase> {};
 

@@ -15,6 +15,8 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 using testing_support::fileExists;
 using testing_support::readFile;
 using testing_support::TempDir;
@@ -36,8 +38,6 @@ struct GridCase {
   int outLength;
   std::map<int, float> output;
 };
-
-void PrintTo(const GridCase& c, std::ostream* os) { *os << c.label; }
 
 class WorkedExample : public ::testing::TestWithParam<GridCase> {};
 
@@ -103,8 +103,6 @@ struct NameCase {
   const char* outFile;      // the output header's own "file" value
   const char* subdir = "";  // made first, when not empty
 };
-
-void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
 
 class Names : public ::testing::TestWithParam<NameCase> {};
 
@@ -231,8 +229,6 @@ struct EmptyCase {
   std::vector<InChannel> channels;
   std::vector<OutChannel> outChannels;
 };
-
-void PrintTo(const EmptyCase& c, std::ostream* os) { *os << c.label; }
 
 class EmptyInput : public ::testing::TestWithParam<EmptyCase> {};
 

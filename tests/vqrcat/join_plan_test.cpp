@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/recordings.h"
 #include "support/test_support.h"
 
 namespace {
+
+using testing_support::case_printing::operator<<;
 
 using testing_support::TempDir;
 
@@ -29,8 +32,6 @@ struct PlanCase {
   int length;
   std::vector<vqrcat::Piece> pieces;  // input, at, first, count
 };
-
-void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.label; }
 
 class Plans : public ::testing::TestWithParam<PlanCase> {};
 

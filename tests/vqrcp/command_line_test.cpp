@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/recordings.h"
 #include "support/test_support.h"
 
@@ -41,7 +42,7 @@ struct UsageCase {
   const char* problem;
 };
 
-void PrintTo(const UsageCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.args); }
+void PrintTo(const UsageCase& c, std::ostream* os) { testing_support::printValues(os, c.args); }
 
 class UsageFault : public ::testing::TestWithParam<UsageCase> {};
 

@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/data_files.h"
 #include "support/recordings.h"
 #include "support/test_support.h"
 
 namespace {
+
+using testing_support::case_printing::operator<<;
 
 using testing_support::readFile;
 using testing_support::TempDir;
@@ -57,8 +60,6 @@ struct RoundTrip {
   const char* label;
   std::vector<std::string> options;  // of vqrcp, and of vqrdump --csv --exact on the input
 };
-
-void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.label; }
 
 class RoundTrips : public ::testing::TestWithParam<RoundTrip> {};
 
@@ -162,8 +163,6 @@ struct RefusalCase {
   std::vector<std::string> args;
   std::string message;  // after "vqrcp: "
 };
-
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.label; }
 
 class Refusals : public ::testing::TestWithParam<RefusalCase> {};
 

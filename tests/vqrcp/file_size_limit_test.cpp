@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/program_runs.h"
 #include "support/recordings.h"
 #include "support/test_support.h"
@@ -23,7 +24,7 @@ struct LimitCase {
 };
 
 void PrintTo(const LimitCase& c, std::ostream* os) {
-  *os << c.limit << " bytes " << ::testing::PrintToString(c.options);
+  testing_support::printValues(os, c.limit, c.options);
 }
 
 class FileSizeLimit : public ::testing::TestWithParam<LimitCase> {};

@@ -14,12 +14,15 @@
 #include <vector>
 
 #include "datafile/system_calls.h"
+#include "support/case_names.h"
 #include "support/recordings.h"
 #include "support/test_support.h"
 #include "vqrcp/copy.h"
 #include "vqrcp/options.h"
 
 namespace {
+
+using testing_support::case_printing::operator<<;
 
 using testing_support::readFile;
 using testing_support::TempDir;
@@ -60,8 +63,6 @@ struct MoveCase {
   bool longerFile;    // rec.2 holds bytes past its stored samples
   bool linkedExpect;  // whether the files that hold just their samples are linked
 };
-
-void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.label; }
 
 class Moves : public ::testing::TestWithParam<MoveCase> {};
 

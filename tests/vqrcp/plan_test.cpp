@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/recordings.h"
 #include "support/test_support.h"
 
 namespace {
+
+using testing_support::case_printing::operator<<;
 
 using testing_support::TempDir;
 
@@ -27,8 +30,6 @@ struct PlanCase {
   int first, end;                              // the window
   std::vector<Expected> expected;
 };
-
-void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.label; }
 
 class Plans : public ::testing::TestWithParam<PlanCase> {};
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/test_support.h"
 #include "vqrdump/dump_fixture.h"
 #include "vqrdump/options.h"
@@ -86,7 +87,7 @@ std::string badInstant(const std::string& option, const std::string& value) {
          value;
 }
 
-void PrintTo(const UsageCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.args); }
+void PrintTo(const UsageCase& c, std::ostream* os) { testing_support::printValues(os, c.args); }
 
 class UsageFault : public ::testing::TestWithParam<UsageCase> {};
 

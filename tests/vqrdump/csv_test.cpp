@@ -19,6 +19,8 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 using dump_test::vqrdump;
 using testing_support::TempDir;
 using testing_support::writeFile;
@@ -42,7 +44,7 @@ struct RangeCase {
   int first, last;  // rows of recordingRows expected
 };
 
-void PrintTo(const RangeCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.options); }
+void PrintTo(const RangeCase& c, std::ostream* os) { testing_support::printValues(os, c.options); }
 
 class CsvRange : public ::testing::TestWithParam<RangeCase> {};
 
@@ -221,7 +223,9 @@ struct ColumnsCase {
   std::string expected;
 };
 
-void PrintTo(const ColumnsCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.options); }
+void PrintTo(const ColumnsCase& c, std::ostream* os) {
+  testing_support::printValues(os, c.options);
+}
 
 class CsvColumns : public ::testing::TestWithParam<ColumnsCase> {};
 
@@ -257,7 +261,7 @@ struct UnknownCase {
   std::string shown;
 };
 
-void PrintTo(const UnknownCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.list); }
+void PrintTo(const UnknownCase& c, std::ostream* os) { testing_support::printValues(os, c.list); }
 
 class UnknownChannel : public ::testing::TestWithParam<UnknownCase> {};
 
@@ -288,8 +292,6 @@ struct DamagedCase {
   std::function<void(const std::string& path)> damage;
   const char* problem;
 };
-
-void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.label; }
 
 class DamagedSampleFile : public ::testing::TestWithParam<DamagedCase> {};
 

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "support/case_names.h"
 #include "support/test_support.h"
 #include "vqrdump/dump_fixture.h"
 
@@ -155,8 +156,7 @@ struct TimeCase {
 };
 
 void PrintTo(const TimeCase& c, std::ostream* os) {
-  *os << ::testing::PrintToString(c.form) << ", " << ::testing::PrintToString(c.start) << ", "
-      << ::testing::PrintToString(c.end);
+  testing_support::printValues(os, c.form, c.start, c.end);
 }
 
 class DescribeTime : public ::testing::TestWithParam<TimeCase> {};
@@ -188,7 +188,7 @@ struct FaultCase {
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) {
-  *os << ::testing::PrintToString(c.what) << ", " << ::testing::PrintToString(c.line);
+  testing_support::printValues(os, c.what, c.line);
 }
 
 void removeFile(const TempDir& dir, const char* name) { std::remove((dir / name).c_str()); }

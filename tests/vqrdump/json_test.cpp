@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datafile/vqr.h"
+#include "support/case_names.h"
 #include "support/test_support.h"
 #include "vqrdump/dump_fixture.h"
 #include "vqrdump/json_reader.h"
@@ -119,7 +120,7 @@ struct InstantCase {
 };
 
 void PrintTo(const InstantCase& c, std::ostream* os) {
-  *os << ::testing::PrintToString(c.form) << ", " << ::testing::PrintToString(c.start);
+  testing_support::printValues(os, c.form, c.start);
 }
 
 class JsonInstants : public ::testing::TestWithParam<InstantCase> {};

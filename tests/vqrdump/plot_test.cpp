@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "datafile/undef.h"
+#include "support/case_names.h"
 #include "support/test_support.h"
 #include "vqrdump/dump_fixture.h"
 #include "vqrdump/envelope.h"
@@ -29,8 +30,7 @@ struct EnvelopeCase {
 };
 
 void PrintTo(const EnvelopeCase& c, std::ostream* os) {
-  *os << ::testing::PrintToString(c.columns) << ", " << ::testing::PrintToString(c.rows) << ", "
-      << ::testing::PrintToString(c.block);
+  testing_support::printValues(os, c.columns, c.rows, c.block);
 }
 
 class EnvelopeOf : public ::testing::TestWithParam<EnvelopeCase> {};

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/test_support.h"
 #include "vqrdump/dump_fixture.h"
 
@@ -20,7 +21,7 @@ struct RowsCase {
   int first, end;  // rows of recordingRows expected
 };
 
-void PrintTo(const RowsCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.options); }
+void PrintTo(const RowsCase& c, std::ostream* os) { testing_support::printValues(os, c.options); }
 
 class ChosenRows : public ::testing::TestWithParam<RowsCase> {};
 
@@ -67,7 +68,9 @@ struct OutsideCase {
   std::string shown;
 };
 
-void PrintTo(const OutsideCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.options); }
+void PrintTo(const OutsideCase& c, std::ostream* os) {
+  testing_support::printValues(os, c.options);
+}
 
 class OutsideTheGrid : public ::testing::TestWithParam<OutsideCase> {};
 

@@ -22,6 +22,8 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 using testing_support::TempDir;
 using testing_support::writeFile;
 
@@ -136,8 +138,6 @@ struct Calibration {
   const char* name;
   double scale, sensitivity, base;
 };
-
-void PrintTo(const Calibration& c, std::ostream* os) { *os << c.name; }
 
 const char* const codes[] = {"u2", "u3", "u4", "f4"};
 

@@ -14,11 +14,14 @@
 #include <vector>
 
 #include "datafile/staged_output.h"
+#include "support/case_names.h"
 #include "support/data_files.h"
 #include "support/recordings.h"
 #include "support/test_support.h"
 
 namespace {
+
+using testing_support::case_printing::operator<<;
 
 using testing_support::readFile;
 using testing_support::TempDir;
@@ -46,8 +49,6 @@ struct EditCase {
   std::vector<std::string> args;                             // after the recording
   std::vector<std::pair<std::string, std::string>> changed;  // field line keys, new values
 };
-
-void PrintTo(const EditCase& c, std::ostream* os) { *os << c.label; }
 
 class Edits : public ::testing::TestWithParam<EditCase> {};
 
@@ -133,8 +134,6 @@ struct RefusalCase {
   std::vector<std::string> args;
   std::string message;  // after "vqredit: "
 };
-
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.label; }
 
 class Refusals : public ::testing::TestWithParam<RefusalCase> {};
 
@@ -286,8 +285,6 @@ struct FixCase {
   std::string out;                                         // the keys listed
   std::vector<std::string> files;                          // channel 1, 2, 3 "file" keys
 };
-
-void PrintTo(const FixCase& c, std::ostream* os) { *os << c.label; }
 
 class FixName : public ::testing::TestWithParam<FixCase> {};
 
