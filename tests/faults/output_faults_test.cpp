@@ -6,7 +6,6 @@
 // output header that would pass for a finished conversion nor any staged file. All of
 // them hold for root too.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -18,12 +17,14 @@
 
 #include "fault_support.h"
 #include "support/case_names.h"
+#include "support/small_file_system.h"
 #include "tool/vqr2sec_fixture.h"
 
 namespace {
 
 using testing_support::case_printing::operator<<;
 
+using testing_support::SmallFileSystem;
 using testing_support::TempDir;
 
 // Inputs: n samples per channel at sampling; the first channel is "f4", the others "u2".
@@ -84,27 +85,6 @@ std::string printedBy(const OutputFault& fault, const std::string& in, const std
   return fault.printed == Printed::summary ? vqr2sec_test::summaryLines(summary)
                                            : vqr2sec_test::fullOutput(summary);
 }
-
-// A tmpfs of a given size mounted on a directory while it lives; only where this process
-// may mount one (root, or a user with the right to).
-class SmallFileSystem {
- public:
-  SmallFileSystem(const std::string& path, long long bytes) : path(path) {
-    std::filesystem::create_directory(path);
-    const std::string options = "size=" + std::to_string(bytes);
-    mounted = ::mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) == 0;
-  }
-  ~SmallFileSystem() {
-    if (mounted) ::umount2(path.c_str(), MNT_DETACH);
-  }
-  SmallFileSystem(const SmallFileSystem&) = delete;
-  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-  bool ok() const { return mounted; }
-
- private:
-  std::string path;
-  bool mounted = false;
-};
 
 const char* const writing = "Data writing error";
 const char* const header = "Error writing output vqr header";

@@ -15,16 +15,8 @@
 
 #include "support/case_names.h"
 #include "support/data_files.h"
+#include "support/sanitized.h"
 #include "support/test_support.h"
-
-// The sanitizers reserve far more address space than these limits allow.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VQR_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VQR_TEST_SANITIZED 1
-#endif
-#endif
 
 namespace {
 

@@ -11,17 +11,9 @@
 #include <vector>
 
 #include "support/case_names.h"
+#include "support/sanitized.h"
 #include "support/test_support.h"
 #include "vqr2sec_fixture.h"
-
-// The sanitizers reserve far more address space than the memory limits below allow.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VQR_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VQR_TEST_SANITIZED 1
-#endif
-#endif
 
 namespace {
 

@@ -2,7 +2,6 @@
 // run reports it in one line with exit 1, and a plot that cannot be written whole leaves
 // the old file as it was.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,22 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "support/sanitized.h"
+#include "support/small_file_system.h"
 #include "support/test_support.h"
 #include "vqrdump/dump_fixture.h"
-
-// The sanitizers reserve far more address space than the memory limit below allows.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VQR_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VQR_TEST_SANITIZED 1
-#endif
-#endif
 
 namespace {
 
 using testing_support::readFile;
 using testing_support::RunResult;
+using testing_support::SmallFileSystem;
 using testing_support::TempDir;
 using testing_support::writeFile;
 
@@ -76,27 +69,6 @@ INSTANTIATE_TEST_SUITE_P(Modes, NotEnoughMemory,
                                            std::vector<std::string>{"--csv"},
                                            std::vector<std::string>{"--plot", "p.svg"}));
 #endif
-
-// A tmpfs of a given size mounted on a directory while it lives; only where this process
-// may mount one (root, or a user with the right to).
-class SmallFileSystem {
- public:
-  SmallFileSystem(const std::string& path, long long bytes) : path(path) {
-    std::filesystem::create_directory(path);
-    const std::string options = "size=" + std::to_string(bytes);
-    mounted = ::mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) == 0;
-  }
-  ~SmallFileSystem() {
-    if (mounted) ::umount2(path.c_str(), MNT_DETACH);
-  }
-  SmallFileSystem(const SmallFileSystem&) = delete;
-  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-  bool ok() const { return mounted; }
-
- private:
-  std::string path;
-  bool mounted = false;
-};
 
 // The plot of the recording at --width 10000 is about 20 KiB: past a file-size limit of
 // one block and past a file system of 8 KiB.
