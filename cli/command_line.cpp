@@ -75,6 +75,11 @@ std::string optionHelp(const std::vector<Option>& options, std::size_t column) {
       text += line + '\n';
       line.clear();
     }
+    // An option whose help is that of the one above it stands on its name line alone.
+    if (*option.help == '\0') {
+      if (!line.empty()) text += line + '\n';
+      continue;
+    }
     line.resize(column, ' ');
     for (const char* help = option.help;;) {
       const char* end = help;

@@ -17,8 +17,9 @@ namespace cli {
 enum class Takes { nothing, text, number };
 
 // One option of a program: "--name", or a short "-x", with what --help says of it. A
-// program's table of them is what its parser accepts and what its usage text lists, and
-// the bash completion reads that text: the three never disagree.
+// program declares its options once, in a cli::OptionTable (option_table.h), which is
+// what its parser accepts and what its usage text lists, and the bash completion reads
+// that text: the three never disagree.
 struct Option {
   const char* name;
   Takes takes;
@@ -31,7 +32,8 @@ struct Option {
 
 // The --help lines of options, in the order given: two blanks, the name and its value
 // word, then the help's first line from the column `column` (counted from 0; on a line of
-// its own when the name reaches it), its other lines below it.
+// its own when the name reaches it), its other lines below it. An option without help
+// is its name line alone.
 std::string optionHelp(const std::vector<Option>& options, std::size_t column = 19);
 
 // The --help lines of --help (with -h) and --version.

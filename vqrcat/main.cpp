@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     case cli::Parsed::fault:
       return cli::usageFault("vqrcat", problem, std::cerr);
     case cli::Parsed::help:
-      return cli::printText(std::cout, vqrcat::usage, std::cerr);
+      return cli::printText(std::cout, vqrcat::usage(), std::cerr);
     case cli::Parsed::version:
       return cli::printText(std::cout, cli::versionText("vqrcat"), std::cerr);
     case cli::Parsed::run:

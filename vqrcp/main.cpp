@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     case cli::Parsed::fault:
       return cli::usageFault("vqrcp", problem, std::cerr);
     case cli::Parsed::help:
-      return cli::printText(std::cout, vqrcp::usage, std::cerr);
+      return cli::printText(std::cout, vqrcp::usage(), std::cerr);
     case cli::Parsed::version:
       return cli::printText(std::cout, cli::versionText("vqrcp"), std::cerr);
     case cli::Parsed::run:

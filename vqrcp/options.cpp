@@ -1,41 +1,54 @@
 #include "vqrcp/options.h"
 
-namespace vqrcp {
+#include "cli/option_table.h"
 
-const char* const usage =
-    "Usage: vqrcp [OPTIONS] INPUT OUTPUT\n"
-    "Copies the VQR data file INPUT (INPUT.vqr or INPUT) under the base name OUTPUT\n"
-    "(OUTPUT.vqr, OUTPUT.1, ...): the header is written for the new name, every other\n"
-    "field and every channel's description kept, and the stored samples are copied\n"
-    "byte for byte. The output is written whole under temporary names and put in place\n"
-    "at the end, or not at all; it never replaces or removes a file of the input.\n"
-    "Options:\n"
-    "  --channels LIST  comma-separated channel numbers (digits only) or names: only\n"
-    "                   those channels, numbered 1.. in the order given (default: every\n"
-    "                   channel; channels that share a number are numbered 1.. in order)\n"
-    "  --from WHEN      the output starts at this grid index (digits only) or instant\n"
-    "                   (native or iso form, or @SECONDS since 1970); an instant between\n"
-    "                   grid points starts at the next one\n"
-    "  --to WHEN        the output ends at this grid index or instant, inclusive; an\n"
-    "                   instant between grid points ends at the one before\n"
-    "  --count N        at most N samples long (not with --to)\n"
-    "  --move           rename instead of copy: the sample files are linked under the\n"
-    "                   new names (copied where the system refuses a link) and the new\n"
-    "                   header committed before the old names are removed (not with the\n"
-    "                   options above)\n"
-    "  --help (-h)      print this help and exit\n"
-    "  --version        print the version and exit\n"
-    "A value may also be joined to its option with '=': --from=3 is --from 3.\n"
-    "Exit status: 0 done, 1 an error, 2 wrong usage.\n";
+namespace vqrcp {
 
 namespace {
 
-const std::vector<cli::Option> table = {
-    {"--channels", cli::Takes::text}, {"--from", cli::Takes::text},    {"--to", cli::Takes::text},
-    {"--count", cli::Takes::number},  {"--move", cli::Takes::nothing},
-};
+using cli::Takes;
+
+// What the parser accepts and, in this order, what --help lists (and so what the bash
+// completion offers).
+const cli::OptionTable table = {{
+    {"Options:",
+     {
+         {"--channels", Takes::text, "LIST",
+          "comma-separated channel numbers (digits only) or names: only\n"
+          "those channels, numbered 1.. in the order given (default: every\n"
+          "channel; channels that share a number are numbered 1.. in order)"},
+         {"--from", Takes::text, "WHEN",
+          "the output starts at this grid index (digits only) or instant\n"
+          "(native or iso form, or @SECONDS since 1970); an instant between\n"
+          "grid points starts at the next one"},
+         {"--to", Takes::text, "WHEN",
+          "the output ends at this grid index or instant, inclusive; an\n"
+          "instant between grid points ends at the one before"},
+         {"--count", Takes::number, "N", "at most N samples long (not with --to)"},
+         {"--move", Takes::nothing, nullptr,
+          "rename instead of copy: the sample files are linked under the\n"
+          "new names (copied where the system refuses a link) and the new\n"
+          "header committed before the old names are removed (not with the\n"
+          "options above)"},
+     },
+     true},
+}};
 
 }  // namespace
+
+std::vector<cli::Option> optionTable() { return cli::parserOptions(table); }
+
+std::string usage() {
+  return "Usage: vqrcp [OPTIONS] INPUT OUTPUT\n"
+         "Copies the VQR data file INPUT (INPUT.vqr or INPUT) under the base name OUTPUT\n"
+         "(OUTPUT.vqr, OUTPUT.1, ...): the header is written for the new name, every other\n"
+         "field and every channel's description kept, and the stored samples are copied\n"
+         "byte for byte. The output is written whole under temporary names and put in place\n"
+         "at the end, or not at all; it never replaces or removes a file of the input.\n" +
+         cli::optionsHelp(table) +
+         "A value may also be joined to its option with '=': --from=3 is --from 3.\n"
+         "Exit status: 0 done, 1 an error, 2 wrong usage.\n";
+}
 
 cli::Parsed parse(int argc, const char* const* argv, Options& options, std::string& problem) {
   int operands = 0;
@@ -55,7 +68,7 @@ cli::Parsed parse(int argc, const char* const* argv, Options& options, std::stri
     (operands++ == 0 ? options.input : options.output) = operand;
     return true;
   };
-  const cli::Parsed parsed = cli::parse(argc, argv, table, onOption, onOperand, problem);
+  const cli::Parsed parsed = cli::parse(argc, argv, optionTable(), onOption, onOperand, problem);
   if (parsed != cli::Parsed::run) return parsed;
   if (operands < 2) {
     problem = operands == 0 ? "Missing INPUT and OUTPUT" : "Missing OUTPUT";

@@ -18,7 +18,11 @@ struct Options {
   bool move = false;
 };
 
-extern const char* const usage;
+// The usage text for --help on standard output, its option lines made from the table.
+std::string usage();
+
+// Every option that the parser accepts besides --help, -h and --version.
+std::vector<cli::Option> optionTable();
 
 // Reads argv into options: cli::Parsed::run, help, version, or fault with the message
 // in problem.

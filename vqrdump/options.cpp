@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/option_table.h"
 #include "datafile/paths.h"
 
 namespace vqrdump {
@@ -14,68 +15,68 @@ using cli::Takes;
 
 // The modes, the other options and those that choose the rows: what the parser accepts
 // and, in this order, what --help lists (and so what the bash completion offers).
-const std::vector<cli::Option> modes = {
-    {"--csv", Takes::nothing, nullptr,
-     "the samples as CSV: a header row \"time\" and the channel names,\n"
-     "then one row per grid index; an undefined sample is an empty field"},
-    {"--stats", Takes::nothing, nullptr,
-     "per channel: defined samples, minimum, maximum, mean, sample\n"
-     "standard deviation, and the first and last instants with a\n"
-     "defined sample"},
-    {"--gaps", Takes::nothing, nullptr,
-     "per channel: the stretches without data (not stored, or\n"
-     "undefined samples), each with its first and last instant and its\n"
-     "samples, then their number and their samples in all"},
-    {"--plot", Takes::text, "FILE.svg",
-     "an SVG picture, one panel per channel against time, drawn as the\n"
-     "minimum and maximum of the samples in each pixel column; - for\n"
-     "standard output"},
-};
-
-const std::vector<cli::Option> settings = {
-    {"--json", Takes::nothing, nullptr,
-     "the description, the statistics or the gaps as one JSON object"},
-    {"--channels", Takes::text, "LIST",
-     "comma-separated channel numbers (digits only) or names, in the\n"
-     "order given (default: every channel in header order)"},
-    {"--time", Takes::text, "native|iso|epoch",
-     "instants as the format's own text (21.11.2023 06:00:00.000000,\n"
-     "the default), ISO 8601 (2023-11-21T06:00:00.000000) or seconds\n"
-     "since 1970-01-01 00:00:00 (1700546400.000000), read as UTC"},
-    {"--units", Takes::nothing, nullptr,
-     "CSV column names with the channel's unit: \"name [unit]\""},
-    {"--exact", Takes::nothing, nullptr,
-     "values as the shortest text of the calibrated double (CSV, the\n"
-     "minimum and maximum of --stats); the default is the shortest\n"
-     "text that is stored as the same sample again (7.85, not\n"
-     "7.8500000000000005)"},
-    {"--defined-only", Takes::nothing, nullptr,
-     "CSV rows only where a chosen channel has a defined sample"},
-    {"--min-gap", Takes::number, "N", "--gaps lists only gaps of at least N samples (default 1)"},
-    {"--width", Takes::number, "N", "columns of the plot, 10 to 10000 (default 1000)"},
-};
-
-const std::vector<cli::Option> rowOptions = {
-    {"--from", Takes::text, "WHEN",
-     "first row: a grid index (digits only), an instant in the native\n"
-     "form, in ISO 8601 (2023-11-21T06:00:05, 2023-11-21 06:00, a bare\n"
-     "date for its midnight, Z or +HH:MM/-HH:MM after the time: the\n"
-     "recording's instants are UTC), or @SECONDS since 1970; an instant\n"
-     "between grid points starts at the next one"},
-    {"--to", Takes::text, "WHEN",
-     "last row, inclusive, in the same forms; an instant between grid\n"
-     "points ends at the one before"},
-    {"--count", Takes::number, "N", "at most N rows (not with --to)"},
-};
+const cli::OptionTable table = {{
+    {"Modes:",
+     {
+         {"--csv", Takes::nothing, nullptr,
+          "the samples as CSV: a header row \"time\" and the channel names,\n"
+          "then one row per grid index; an undefined sample is an empty field"},
+         {"--stats", Takes::nothing, nullptr,
+          "per channel: defined samples, minimum, maximum, mean, sample\n"
+          "standard deviation, and the first and last instants with a\n"
+          "defined sample"},
+         {"--gaps", Takes::nothing, nullptr,
+          "per channel: the stretches without data (not stored, or\n"
+          "undefined samples), each with its first and last instant and its\n"
+          "samples, then their number and their samples in all"},
+         {"--plot", Takes::text, "FILE.svg",
+          "an SVG picture, one panel per channel against time, drawn as the\n"
+          "minimum and maximum of the samples in each pixel column; - for\n"
+          "standard output"},
+     }},
+    {"Options:",
+     {
+         {"--json", Takes::nothing, nullptr,
+          "the description, the statistics or the gaps as one JSON object"},
+         {"--channels", Takes::text, "LIST",
+          "comma-separated channel numbers (digits only) or names, in the\n"
+          "order given (default: every channel in header order)"},
+         {"--time", Takes::text, "native|iso|epoch",
+          "instants as the format's own text (21.11.2023 06:00:00.000000,\n"
+          "the default), ISO 8601 (2023-11-21T06:00:00.000000) or seconds\n"
+          "since 1970-01-01 00:00:00 (1700546400.000000), read as UTC"},
+         {"--units", Takes::nothing, nullptr,
+          "CSV column names with the channel's unit: \"name [unit]\""},
+         {"--exact", Takes::nothing, nullptr,
+          "values as the shortest text of the calibrated double (CSV, the\n"
+          "minimum and maximum of --stats); the default is the shortest\n"
+          "text that is stored as the same sample again (7.85, not\n"
+          "7.8500000000000005)"},
+         {"--defined-only", Takes::nothing, nullptr,
+          "CSV rows only where a chosen channel has a defined sample"},
+         {"--min-gap", Takes::number, "N",
+          "--gaps lists only gaps of at least N samples (default 1)"},
+         {"--width", Takes::number, "N", "columns of the plot, 10 to 10000 (default 1000)"},
+     },
+     true},
+    {"ROWS, for --csv, --stats, --plot and --gaps:",
+     {
+         {"--from", Takes::text, "WHEN",
+          "first row: a grid index (digits only), an instant in the native\n"
+          "form, in ISO 8601 (2023-11-21T06:00:05, 2023-11-21 06:00, a bare\n"
+          "date for its midnight, Z or +HH:MM/-HH:MM after the time: the\n"
+          "recording's instants are UTC), or @SECONDS since 1970; an instant\n"
+          "between grid points starts at the next one"},
+         {"--to", Takes::text, "WHEN",
+          "last row, inclusive, in the same forms; an instant between grid\n"
+          "points ends at the one before"},
+         {"--count", Takes::number, "N", "at most N rows (not with --to)"},
+     }},
+}};
 
 }  // namespace
 
-std::vector<cli::Option> optionTable() {
-  std::vector<cli::Option> all = modes;
-  all.insert(all.end(), settings.begin(), settings.end());
-  all.insert(all.end(), rowOptions.begin(), rowOptions.end());
-  return all;
-}
+std::vector<cli::Option> optionTable() { return cli::parserOptions(table); }
 
 std::string usage() {
   return "Usage: vqrdump FILE [--json] [--channels LIST] [--time FORM]\n"
@@ -88,11 +89,8 @@ std::string usage() {
          "       vqrdump FILE --gaps [--json] [--min-gap N] [ROWS] [--channels LIST] [--time "
          "FORM]\n"
          "Prints what the VQR data file FILE (FILE.vqr or FILE) holds. Without a mode: the\n"
-         "header's description and a check of every channel's sample file.\n"
-         "Modes:\n" +
-         cli::optionHelp(modes) + "Options:\n" + cli::optionHelp(settings) +
-         cli::standardOptionHelp() + "ROWS, for --csv, --stats, --plot and --gaps:\n" +
-         cli::optionHelp(rowOptions) +
+         "header's description and a check of every channel's sample file.\n" +
+         cli::optionsHelp(table) +
          "A value may also be joined to its option with '=': --from=3 is --from 3.\n"
          "Exit status: 0 done, 1 an error or a faulty sample file, 2 wrong usage.\n";
 }

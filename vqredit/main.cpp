@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     case cli::Parsed::fault:
       return cli::usageFault(program, problem, std::cerr);
     case cli::Parsed::help:
-      return cli::printText(std::cout, usage, std::cerr);
+      return cli::printText(std::cout, usage(), std::cerr);
     case cli::Parsed::version:
       return cli::printText(std::cout, cli::versionText(program), std::cerr);
     case cli::Parsed::run:

@@ -2,60 +2,76 @@
 
 #include <vector>
 
-namespace vqredit {
+#include "cli/option_table.h"
 
-const char* const usage =
-    "Usage: vqredit [OPTIONS] RECORDING\n"
-    "Changes fields of the header of the VQR data file RECORDING (RECORDING.vqr or\n"
-    "RECORDING) in place; the sample files are not touched. The new header replaces the\n"
-    "old one whole, under the recording's lock, so that no other writer of the recording\n"
-    "runs meanwhile.\n"
-    "The recording:\n"
-    "  --site TEXT         the site's name\n"
-    "  --latitude TEXT     the latitude, kept as text (any text is taken)\n"
-    "  --longitude TEXT    the longitude, kept as text\n"
-    "  --height TEXT       the height, kept as text\n"
-    "  --comment TEXT      before any --channel: the recording's comment, kept exactly\n"
-    "A channel:\n"
-    "  --channel N|NAME    the channel that the options after it change: a channel\n"
-    "                      number (digits only) or a name; may be given again\n"
-    "  --name TEXT         its name\n"
-    "  --unit TEXT         its unit\n"
-    "  --comment TEXT      after --channel: its comment, kept exactly\n"
-    "  --scale NUMBER      its calibration: scale, sensitivity and base\n"
-    "  --sensitivity NUMBER\n"
-    "  --base NUMBER\n"
-    "  --rotation NUMBER   its rotation\n"
-    "  --delay INTERVAL    its delay, as the format writes intervals (1.5s, 1m 30s)\n"
-    "Other options:\n"
-    "  --fix-name          repair a header copied or renamed by hand: accept one whose\n"
-    "                      [info] file key names another data file and write the\n"
-    "                      header's own name there; a channel's missing sample file\n"
-    "                      becomes RECORDING.N (N its number) where that exists, and\n"
-    "                      each key so rewritten is listed on standard output\n"
-    "  --dry-run           print the new header on standard output instead of writing it\n"
-    "  --help (-h)         print this help and exit\n"
-    "  --version           print the version and exit\n"
-    "A value that the header would not read back exactly as given is refused before\n"
-    "anything is written: a number with more than 6 significant digits or not finite,\n"
-    "a text with white space at its ends or two in a row (except in a comment).\n"
-    "A value may also be joined to its option with '=': --site=Mast is --site Mast.\n"
-    "Exit status: 0 done, 1 an error, 2 wrong usage.\n";
+namespace vqredit {
 
 namespace {
 
-const std::vector<cli::Option> table = {
-    {"--site", cli::Takes::text},       {"--latitude", cli::Takes::text},
-    {"--longitude", cli::Takes::text},  {"--height", cli::Takes::text},
-    {"--comment", cli::Takes::text},    {"--channel", cli::Takes::text},
-    {"--name", cli::Takes::text},       {"--unit", cli::Takes::text},
-    {"--scale", cli::Takes::number},    {"--sensitivity", cli::Takes::number},
-    {"--base", cli::Takes::number},     {"--rotation", cli::Takes::number},
-    {"--delay", cli::Takes::text},      {"--fix-name", cli::Takes::nothing},
-    {"--dry-run", cli::Takes::nothing},
-};
+using cli::Takes;
+
+// What the parser accepts and, in this order, what --help lists (and so what the bash
+// completion offers). --comment is listed twice: before any --channel it is the
+// recording's, after one the channel's.
+const cli::OptionTable table = {
+    {
+        {"The recording:",
+         {
+             {"--site", Takes::text, "TEXT", "the site's name"},
+             {"--latitude", Takes::text, "TEXT", "the latitude, kept as text (any text is taken)"},
+             {"--longitude", Takes::text, "TEXT", "the longitude, kept as text"},
+             {"--height", Takes::text, "TEXT", "the height, kept as text"},
+             {"--comment", Takes::text, "TEXT",
+              "before any --channel: the recording's comment, kept exactly"},
+         }},
+        {"A channel:",
+         {
+             {"--channel", Takes::text, "N|NAME",
+              "the channel that the options after it change: a channel\n"
+              "number (digits only) or a name; may be given again"},
+             {"--name", Takes::text, "TEXT", "its name"},
+             {"--unit", Takes::text, "TEXT", "its unit"},
+             {"--comment", Takes::text, "TEXT", "after --channel: its comment, kept exactly"},
+             // The three parts of the calibration share the first one's line of help.
+             {"--scale", Takes::number, "NUMBER", "its calibration: scale, sensitivity and base"},
+             {"--sensitivity", Takes::number, "NUMBER"},
+             {"--base", Takes::number, "NUMBER"},
+             {"--rotation", Takes::number, "NUMBER", "its rotation"},
+             {"--delay", Takes::text, "INTERVAL",
+              "its delay, as the format writes intervals (1.5s, 1m 30s)"},
+         }},
+        {"Other options:",
+         {
+             {"--fix-name", Takes::nothing, nullptr,
+              "repair a header copied or renamed by hand: accept one whose\n"
+              "[info] file key names another data file and write the\n"
+              "header's own name there; a channel's missing sample file\n"
+              "becomes RECORDING.N (N its number) where that exists, and\n"
+              "each key so rewritten is listed on standard output"},
+             {"--dry-run", Takes::nothing, nullptr,
+              "print the new header on standard output instead of writing it"},
+         },
+         true},
+    },
+    22};
 
 }  // namespace
+
+std::vector<cli::Option> optionTable() { return cli::parserOptions(table); }
+
+std::string usage() {
+  return "Usage: vqredit [OPTIONS] RECORDING\n"
+         "Changes fields of the header of the VQR data file RECORDING (RECORDING.vqr or\n"
+         "RECORDING) in place; the sample files are not touched. The new header replaces the\n"
+         "old one whole, under the recording's lock, so that no other writer of the recording\n"
+         "runs meanwhile.\n" +
+         cli::optionsHelp(table) +
+         "A value that the header would not read back exactly as given is refused before\n"
+         "anything is written: a number with more than 6 significant digits or not finite,\n"
+         "a text with white space at its ends or two in a row (except in a comment).\n"
+         "A value may also be joined to its option with '=': --site=Mast is --site Mast.\n"
+         "Exit status: 0 done, 1 an error, 2 wrong usage.\n";
+}
 
 cli::Parsed parse(int argc, const char* const* argv, Options& options, std::string& problem) {
   bool haveRecording = false;
@@ -92,7 +108,7 @@ cli::Parsed parse(int argc, const char* const* argv, Options& options, std::stri
     haveRecording = true;
     return true;
   };
-  const cli::Parsed parsed = cli::parse(argc, argv, table, onOption, onOperand, problem);
+  const cli::Parsed parsed = cli::parse(argc, argv, optionTable(), onOption, onOperand, problem);
   if (parsed != cli::Parsed::run) return parsed;
   if (!haveRecording) {
     problem = "Missing RECORDING";

@@ -3,6 +3,7 @@
 #define VQR_VQREDIT_OPTIONS_H
 
 #include <string>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "vqredit/edits.h"
@@ -16,7 +17,11 @@ struct Options {
   bool dryRun = false;
 };
 
-extern const char* const usage;
+// The usage text for --help on standard output, its option lines made from the table.
+std::string usage();
+
+// Every option that the parser accepts besides --help, -h and --version.
+std::vector<cli::Option> optionTable();
 
 // Reads argv into options: cli::Parsed::run, help, version, or fault with the message
 // in problem.

@@ -131,6 +131,17 @@ TEST(OptionHelp, LinesFromTheTable) {
             "  --version        print the version and exit\n");
 }
 
+// An option without help shares the help of the one above it: its name line stands
+// alone, with no padding after it and no empty help line below it, long or short.
+TEST(OptionHelp, WithoutHelpTheNameLineAlone) {
+  EXPECT_EQ(cli::optionHelp({{"--scale", Takes::number, "N", "scale, sensitivity and base"},
+                             {"--sensitivity", Takes::number, "NUMBER"},
+                             {"--base", Takes::number, "N"}}),
+            "  --scale N        scale, sensitivity and base\n"
+            "  --sensitivity NUMBER\n"
+            "  --base N\n");
+}
+
 TEST(WholeNumber, DigitsUpToIntMaxOnly) {
   int value = -1;
   EXPECT_TRUE(cli::wholeNumber("0", value));
