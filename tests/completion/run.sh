@@ -5,40 +5,16 @@
 # cross build, or "").
 set -euo pipefail
 completions=$1 vqrdump=$2
-read -r -a emulator <<<"${3:-}"
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-# The completion runs `vqrdump --help` through the command's first word, as typed.
-printf '#!/bin/sh\nexec %s "%s" "$@"\n' "${emulator[*]}" "$vqrdump" >"$scratch/vqrdump"
-chmod +x "$scratch/vqrdump"
-mkdir "$scratch/work" "$scratch/work/sub"
-cd "$scratch/work"
-touch rec.vqr rec.1 notes.txt
+# shellcheck source=offers.sh
+source "$(dirname "${BASH_SOURCE[0]}")/offers.sh" "${3:-}"
+wrap_program vqrdump "$vqrdump"
 # shellcheck source=/dev/null
 source "$completions/vqr2sec"
 # shellcheck source=/dev/null
 source "$completions/vqrdump"
-failures=0
-
-# Completes the command line "$2" (the last word may be empty) with function $1.
-offers() {
-  local function=$1 line=$2 expected=$3
-  read -r -a COMP_WORDS <<<"$line"
-  [[ $line == *' ' ]] && COMP_WORDS+=("")
-  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-  COMPREPLY=()
-  "$function" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "" || :
-  local got=
-  ((${#COMPREPLY[@]} == 0)) || got=$(printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ')
-  if [ "$got" != "$expected" ]; then
-    echo "FAIL: [$line] offers [$got], expected [$expected]" >&2
-    failures=$((failures + 1))
-  fi
-}
 
 dump="$scratch/vqrdump"
-options=$("$dump" --help | grep -oE -- '(^|[[:space:][])--?[a-zA-Z][a-zA-Z-]*' |
-  sed 's/^[[:space:][]*//' | sort -u | tr '\n' ' ')
+options=$(options_of "$dump")
 [[ $options == *"--csv "* && $options == *"--help "* ]] || {
   echo "FAIL: --help lists no --csv or --help: [$options]" >&2
   exit 1
@@ -69,5 +45,4 @@ while read -r option extension; do
   offers _vqrdump "$dump rec $option " "old.$extension sub "
 done < <("$dump" --help | sed -nE 's/^[[:space:]]*(-[a-zA-Z], *)?(--[a-z-]+)[ =][A-Z]*FILE[.]([a-z0-9]+).*/\2 \3/p')
 
-[ "$failures" = 0 ] || exit 1
-echo "completion: every case offers what it should"
+finish

@@ -7,41 +7,17 @@
 # program of a cross build, or "").
 set -euo pipefail
 completions=$1
-read -r -a emulator <<<"${2:-}"
+# shellcheck source=offers.sh
+source "$(dirname "${BASH_SOURCE[0]}")/offers.sh" "${2:-}"
 shift 2
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-mkdir "$scratch/work" "$scratch/work/sub"
-cd "$scratch/work"
-touch rec.vqr rec.1 notes.txt
-failures=0
-
-# Completes the command line "$2" (the last word may be empty) with function $1.
-offers() {
-  local function=$1 line=$2 expected=$3
-  read -r -a COMP_WORDS <<<"$line"
-  [[ $line == *' ' ]] && COMP_WORDS+=("")
-  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-  COMPREPLY=()
-  "$function" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "" || :
-  local got=
-  ((${#COMPREPLY[@]} == 0)) || got=$(printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ')
-  if [ "$got" != "$expected" ]; then
-    echo "FAIL: [$line] offers [$got], expected [$expected]" >&2
-    failures=$((failures + 1))
-  fi
-}
 
 for entry in "$@"; do
   name=${entry%%=*} path=${entry#*=}
-  # The completion runs `PROGRAM --help` through the command's first word, as typed.
-  printf '#!/bin/sh\nexec %s "%s" "$@"\n' "${emulator[*]}" "$path" >"$scratch/$name"
-  chmod +x "$scratch/$name"
+  wrap_program "$name" "$path"
   # shellcheck source=/dev/null
   source "$completions/$name"
   program="$scratch/$name"
-  options=$("$program" --help | grep -oE -- '(^|[[:space:][])--?[a-zA-Z][a-zA-Z-]*' |
-    sed 's/^[[:space:][]*//' | sort -u | tr '\n' ' ')
+  options=$(options_of "$program")
   [[ $options == *"--help "* && $options == *"--version "* ]] || {
     echo "FAIL: $name --help lists no --help or --version: [$options]" >&2
     exit 1
@@ -65,5 +41,4 @@ for entry in "$@"; do
   offers "_$name" "$program rec --help " "rec.vqr sub "
 done
 
-[ "$failures" = 0 ] || exit 1
-echo "completion: every case offers what it should"
+finish
