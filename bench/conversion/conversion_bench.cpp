@@ -13,13 +13,10 @@
 // children: wall time from spawn to exit (median of R runs), peak resident memory from
 // wait4 (the largest of the runs). The driver keeps itself small, since a child's peak
 // includes the few pages it shares with its parent before exec.
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +26,8 @@
 #include <vector>
 
 #include "bench/support/child_runs.h"
+#include "bench/support/scratch_space.h"
+#include "bench/support/whole_number.h"
 
 namespace {
 
@@ -45,12 +44,8 @@ using child_runs::Figures;
 using child_runs::Run;
 using child_runs::spawn;
 using child_runs::summarise;
-
-std::uint64_t sizeOf(const std::string& path) {
-  std::error_code ec;
-  const auto size = fs::file_size(path, ec);
-  return ec ? 0 : size;
-}
+using scratch_space::freeBytes;
+using scratch_space::sizeOf;
 
 void removeOutput(const std::string& base, int files) {
   std::error_code ec;
@@ -80,22 +75,15 @@ struct Options {
   std::string parent;
 };
 
-bool parseNumber(const std::string& text, long long& value) {
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return ec == std::errc() && ptr == end;
-}
-
 bool parseOptions(int argc, char** argv, Options& o) {
-  const char* tmp = std::getenv("TMPDIR");
-  o.parent = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  o.parent = scratch_space::defaultParent();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) return false;
     const std::string value = argv[++i];
     if (arg == "--runs") {
       long long r = 0;
-      if (!parseNumber(value, r) || r < 1 || r > 100) return false;
+      if (!whole_number::parse(value, r) || r < 1 || r > 100) return false;
       o.runs = static_cast<int>(r);
     } else if (arg == "--dir") {
       o.parent = value;
@@ -106,7 +94,7 @@ bool parseOptions(int argc, char** argv, Options& o) {
         std::size_t comma = value.find(',', from);
         if (comma == std::string::npos) comma = value.size();
         long long n = 0;
-        if (!parseNumber(value.substr(from, comma - from), n) || n < 20 || n > 200000000)
+        if (!whole_number::parse(value.substr(from, comma - from), n) || n < 20 || n > 200000000)
           return false;
         o.sizes.push_back(n);
         from = comma + 1;
@@ -116,30 +104,6 @@ bool parseOptions(int argc, char** argv, Options& o) {
     }
   }
   return !o.sizes.empty();
-}
-
-// A scratch directory under parent, removed with its contents when done.
-struct Scratch {
-  std::string dir;
-  bool made = false;
-  explicit Scratch(const std::string& parent)
-      : dir((fs::path(parent) / "vqrconv.XXXXXX").string()) {
-    made = mkdtemp(dir.data()) != nullptr;
-    if (!made)
-      std::fprintf(stderr, "conversion_bench: cannot make a scratch directory in %s\n",
-                   parent.c_str());
-  }
-  ~Scratch() {
-    std::error_code ec;
-    if (made) fs::remove_all(dir, ec);
-  }
-};
-
-// The bytes free for an unprivileged writer under dir.
-std::uint64_t freeBytes(const std::string& dir) {
-  struct statvfs st {};
-  if (statvfs(dir.c_str(), &st) != 0) return 0;
-  return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
 }
 
 // What one size needs on disk: the input (at most 4 bytes per sample), one output, and
@@ -152,7 +116,7 @@ std::uint64_t neededBytes(long long n, int files) {
 
 // One size: generate, one unmeasured run of each program, then runs alternating.
 bool measure(const Options& o, long long n, Row& row) {
-  Scratch scratch(o.parent);
+  scratch_space::Scratch scratch("conversion_bench", o.parent, "vqrconv");
   if (!scratch.made) return false;
   const std::string in = scratch.dir + "/in", out = scratch.dir + "/out",
                     err = scratch.dir + "/stderr";
@@ -241,7 +205,7 @@ struct Shape {
 };
 
 bool measureShape(const Options& o, Shape& shape) {
-  Scratch scratch(o.parent);
+  scratch_space::Scratch scratch("conversion_bench", o.parent, "vqrconv");
   if (!scratch.made) return false;
   const std::string in = scratch.dir + "/in", out = scratch.dir + "/out",
                     err = scratch.dir + "/stderr";

@@ -16,12 +16,9 @@
 // every run the scratch file system is synced (sync -f, not measured), so that no run
 // pays for what the one before left dirty, and every output is removed after its run.
 // Times are medians, peak resident memory (wait4) the largest of the runs.
-#include <stdlib.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -30,6 +27,8 @@
 #include <vector>
 
 #include "bench/support/child_runs.h"
+#include "bench/support/scratch_space.h"
+#include "bench/support/whole_number.h"
 
 namespace {
 
@@ -37,6 +36,8 @@ namespace fs = std::filesystem;
 using child_runs::Figures;
 using child_runs::Run;
 using child_runs::spawn;
+using scratch_space::freeBytes;
+using scratch_space::sizeOf;
 
 constexpr double MB = 1e6;
 constexpr double peakBoundMiB = 32.0;
@@ -51,15 +52,8 @@ struct Options {
   std::string parent;
 };
 
-bool parseNumber(const std::string& text, long long& value) {
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return ec == std::errc() && ptr == end;
-}
-
 bool parseOptions(int argc, char** argv, Options& o) {
-  const char* tmp = std::getenv("TMPDIR");
-  o.parent = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  o.parent = scratch_space::defaultParent();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) return false;
@@ -67,7 +61,7 @@ bool parseOptions(int argc, char** argv, Options& o) {
     long long n = 0;
     if (arg == "--dir") {
       o.parent = value;
-    } else if (!parseNumber(value, n)) {
+    } else if (!whole_number::parse(value, n)) {
       return false;
     } else if (arg == "--runs" && n >= 1 && n <= 100) {
       o.runs = static_cast<int>(n);
@@ -82,18 +76,6 @@ bool parseOptions(int argc, char** argv, Options& o) {
   return true;
 }
 
-std::uint64_t sizeOf(const std::string& path) {
-  std::error_code ec;
-  const auto size = fs::file_size(path, ec);
-  return ec ? 0 : size;
-}
-
-std::uint64_t freeBytes(const std::string& dir) {
-  struct statvfs st {};
-  if (statvfs(dir.c_str(), &st) != 0) return 0;
-  return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
-}
-
 // Every file in dir whose name starts with prefix.
 void removeFiles(const std::string& dir, const std::string& prefix) {
   std::error_code ec;
@@ -101,23 +83,6 @@ void removeFiles(const std::string& dir, const std::string& prefix) {
     if (entry.path().filename().string().compare(0, prefix.size(), prefix) == 0)
       fs::remove(entry.path(), ec);
 }
-
-// A scratch directory under parent, removed with its contents when done.
-struct Scratch {
-  std::string dir;
-  bool made = false;
-  explicit Scratch(const std::string& parent) {
-    std::error_code ec;
-    dir = (fs::canonical(parent, ec) / "vqrtools.XXXXXX").string();
-    made = !ec && mkdtemp(dir.data()) != nullptr;
-    if (!made)
-      std::fprintf(stderr, "tools_bench: cannot make a scratch directory in %s\n", parent.c_str());
-  }
-  ~Scratch() {
-    std::error_code ec;
-    if (made) fs::remove_all(dir, ec);
-  }
-};
 
 // One program of ours against the plain way to move the same bytes.
 struct Pair {
@@ -173,7 +138,7 @@ int main(int argc, char** argv) {
                  double(needed) / MB, o.parent.c_str(), double(freeBytes(o.parent)) / MB);
     return 1;
   }
-  Scratch scratch(o.parent);
+  scratch_space::Scratch scratch("tools_bench", o.parent, "vqrtools");
   if (!scratch.made) return 1;
   const std::string dir = scratch.dir, err = dir + "/stderr";
   const std::string days = dir + "/days", cpDir = dir + "/cp", catDir = dir + "/cat";
