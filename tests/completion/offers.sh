@@ -1,10 +1,12 @@
 # Sourced by the completion tests: the scratch directory they complete in (removed at
-# exit), the check of what a completion offers, and the programs' --help as the
-# completions read it. The working directory becomes the scratch's work/, holding a data
-# file, a sample file, another file and a directory.
+# exit), the check of what a completion offers, the programs' --help as the completions
+# read it, and the check that options added to a program's table are offered. The
+# working directory becomes the scratch's work/, holding a data file, a sample file,
+# another file and a directory.
 # Argument: EMULATOR, the words that run a program of a cross build, or "".
 # shellcheck shell=bash
 read -r -a emulator <<<"${1:-}"
+completion_tests=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/work" "$scratch/work/sub"
@@ -36,10 +38,28 @@ wrap_program() {
   chmod +x "$scratch/$1"
 }
 
-# The options that PROGRAM --help shows, sorted, each followed by a space.
+# The options that PROGRAM --help shows, sorted, each followed by a space: the first word
+# of each option line (two blanks, then the option).
 options_of() {
-  "$1" --help | grep -oE -- '(^|[[:space:][])--?[a-zA-Z][a-zA-Z-]*' |
-    sed 's/^[[:space:][]*//' | sort -u | tr '\n' ' '
+  "$1" --help | sed -nE 's/^  (--?[a-zA-Z][a-zA-Z-]*).*/\1/p' | sort -u | tr '\n' ' '
+}
+
+# Two options more in a program's table are two more option lines of its help: the
+# completion function $1 offers them for the wrapped program $2, the one with a value
+# word taking a value, and not an option that only the help's prose names.
+offers_added_options() {
+  local function=$1 added options
+  added="$scratch/added-$(basename "$2")"
+  options=$(options_of "$2")
+  printf '#!/bin/sh\nexec sh "%s" "%s" "$@"\n' "$completion_tests/added_options.sh" "$2" \
+    >"$added"
+  chmod +x "$added"
+  offers "$function" "$added rec --" "$(printf '%s\n' $options --added-flag --added-value |
+    sort | tr '\n' ' ')"
+  offers "$function" "$added rec --added-v" "--added-value "
+  offers "$function" "$added rec --added-value " ""
+  offers "$function" "$added rec --added-flag " "rec.vqr sub "
+  offers "$function" "$added rec --not" ""
 }
 
 # The end of a completion test: exit status 1 after any failed case.

@@ -45,4 +45,6 @@ while read -r option extension; do
   offers _vqrdump "$dump rec $option " "old.$extension sub "
 done < <("$dump" --help | sed -nE 's/^[[:space:]]*(-[a-zA-Z], *)?(--[a-z-]+)[ =][A-Z]*FILE[.]([a-z0-9]+).*/\2 \3/p')
 
+offers_added_options _vqrdump "$dump"
+
 finish

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The bash completions of the programs that copy, join and edit recordings: each offers
-# the options its --help shows, nothing after an option that takes a value, and data
-# files for its operands, in a scratch directory holding a data file, a sample file,
-# another file and a directory.
+# the options of its --help's option lines (an option added to a program's table among
+# them), nothing after an option that takes a value, and data files for its operands, in
+# a scratch directory holding a data file, a sample file, another file and a directory.
 # Arguments: COMPLETIONS_DIR EMULATOR PROGRAM=PATH... (EMULATOR: the words that run a
 # program of a cross build, or "").
 set -euo pipefail
@@ -39,6 +39,7 @@ for entry in "$@"; do
     sed -nE 's/^[[:space:]]*(--[a-z-]+) ([a-z0-9]+([|][a-z0-9]+)*)( .*)?$/\1 \2/p')
   # An option without a value is followed by data files again.
   offers "_$name" "$program rec --help " "rec.vqr sub "
+  offers_added_options "_$name" "$program"
 done
 
 finish
