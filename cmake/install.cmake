@@ -31,6 +31,7 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/datafile/header_keys.h
   ${PROJECT_SOURCE_DIR}/datafile/ivqr.h
   ${PROJECT_SOURCE_DIR}/datafile/paths.h
+  ${PROJECT_SOURCE_DIR}/datafile/recording_lock.h
   ${PROJECT_SOURCE_DIR}/datafile/sample_check.h
   ${PROJECT_SOURCE_DIR}/datafile/staged_output.h
   ${PROJECT_SOURCE_DIR}/datafile/system_calls.h

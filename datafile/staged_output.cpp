@@ -1,6 +1,5 @@
 #include "datafile/staged_output.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <sstream>
 
 #include "datafile/internal/header_magic.h"
+#include "datafile/internal/lock_file.h"
 #include "datafile/internal/output_name.h"
 #include "datafile/internal/staged_names.h"
 #include "datafile/internal/temporary_file.h"
@@ -59,8 +59,11 @@ bool StagedOutput::checkName(int channels) {
   struct stat st;
   if (dirFd < 0 || call().fileStatus(dirFd, &st) != 0) return false;
   dirId = idOf(st);
-  const long nameMax = ::fpathconf(dirFd, _PC_NAME_MAX);
-  limit = nameMax > 0 ? static_cast<std::size_t>(nameMax) : 0;
+  // A limit that cannot be had is not taken for none: a name of exactly the limit would
+  // then be a lock file other than the one that the other writers take.
+  const long nameMax = call().nameLimit(dirFd);
+  if (nameMax < 0) return false;
+  limit = static_cast<std::size_t>(nameMax);
   const std::size_t longestNumber = std::to_string(channels > 0 ? channels : 0).size();
   if (limit > 0 && (baseName.size() + std::string(ivqr::ext).size() > limit ||
                     (channels > 0 && baseName.size() + 1 + longestNumber > limit)))
@@ -122,52 +125,24 @@ bool StagedOutput::prepare(int channels, const InputFiles& inputFiles) {
 }
 
 bool StagedOutput::takeLock() {
-  // A run that ends removes its lock file; one that opened it just before then holds a
-  // file no longer named, and tries the new one.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    // Read-only is enough for flock, and works on a lock file that another user made;
-    // never waiting, so that a FIFO under the name cannot hold the run.
-    bool made = true;
-    int fd = call().openLock(dirFd, lockFile.c_str(), true);
-    if (fd < 0 && errno == EEXIST) {
-      made = false;
-      fd = call().openLock(dirFd, lockFile.c_str(), false);
-      if (fd < 0 && errno == ENOENT) continue;  // gone meanwhile
-    }
-    if (fd < 0) return refuse(Refusal::lockUnmade, lockFile);
-    struct stat held;
-    Refusal why = Refusal::none;
-    if (call().fileStatus(fd, &held) != 0) {
-      call().close(fd);
-      return refuse(Refusal::lockUnmade, lockFile);  // a lock made here stays: whose is it?
-    }
-    if (!S_ISREG(held.st_mode))
-      why = Refusal::lockUnmade;
-    else if (inputUses(lockFile, held, false))
-      why = Refusal::untouchable;
-    else if (call().lock(fd) != 0)
-      why = errno == EWOULDBLOCK ? Refusal::lockHeld : Refusal::lockUnmade;
-    if (why != Refusal::none) {
-      if (made) removeOurs(lockFile, idOf(held));
-      call().close(fd);
-      return refuse(why, lockFile);
-    }
-    if (isOurs(lockFile, idOf(held))) {
-      lockFd = fd;
-      lockId = idOf(held);
+  lock = std::make_unique<LockFile>();
+  const auto usable = [this](const struct stat& st) { return !inputUses(lockFile, st, false); };
+  switch (lock->take(dirFd, lockFile, usable)) {
+    case LockFile::Result::taken:
       return true;
-    }
-    call().close(fd);
+    case LockFile::Result::unmade:
+      return refuse(Refusal::lockUnmade, lockFile);
+    case LockFile::Result::refused:
+      return refuse(Refusal::untouchable, lockFile);
+    case LockFile::Result::held:
+    case LockFile::Result::vanished:  // other runs took and ended it on every try
+      break;
   }
   return refuse(Refusal::lockHeld, lockFile);
 }
 
 void StagedOutput::releaseLock() {
-  if (lockFd < 0) return;
-  // Removed while still held, so that a run that opened it meanwhile finds it gone.
-  removeOurs(lockFile, lockId);
-  call().close(lockFd);
-  lockFd = -1;
+  if (lock) lock->release();
 }
 
 std::vector<std::string> StagedOutput::leftovers() const {
@@ -255,7 +230,7 @@ StagedOutput::Linking StagedOutput::link(chan& target, const chan& source) {
     return Linking::failed;
   // The file that source reads, held open so that the link is made to it and to no
   // file put under its name meanwhile; never waiting on a FIFO.
-  const int fd = ::open(source.File().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = call().openToLink(source.File().c_str());
   if (fd < 0) return Linking::failed;
   struct stat st;
   const std::int64_t bytes = std::int64_t(source.Samples()) * chan::lSize[source.Code()];
@@ -436,14 +411,6 @@ bool StagedOutput::commit(vqr& output) {
   leftBehind.swap(left);
   // In place, but reported when the renames may not survive a crash.
   return call().syncDirectoryAt(dirFd) == 0;
-}
-
-std::string lockFileOf(const std::string& base) {
-  const std::string baseName = fs_path::name(base);
-  const long nameMax = ::pathconf(fs_path::directory(base).c_str(), _PC_NAME_MAX);
-  const std::size_t limit = nameMax > 0 ? static_cast<std::size_t>(nameMax) : 0;
-  const std::string name = staged_names::lockName(baseName, limit);
-  return name.empty() ? name : base.substr(0, base.size() - baseName.size()) + name;
 }
 
 StagedOutput::InputFiles filesOf(const ivqr& file) {

@@ -33,10 +33,11 @@
 // not synced: the output can always be made again from its input, and a sample file that
 // did not reach the disk before a crash comes back short, which every reader reports.
 //
-// One writer at a time: prepare takes the output's lock file (never waiting), which the
-// destructor removes. A staged channel borrows its file's descriptor from the writer: it
-// must be finished, or deleted, before the writer goes. The temporary files' and the lock's names
-// are described in datafile/internal/staged_names.h.
+// One writer at a time: prepare takes the output's lock (datafile/recording_lock.h, never
+// waiting), whose file the destructor removes. A staged channel borrows its file's
+// descriptor from the writer: it must be finished, or deleted, before the writer goes.
+// The temporary files' and the lock's names are described in
+// datafile/internal/staged_names.h.
 #ifndef VQR_DATAFILE_STAGED_OUTPUT_H
 #define VQR_DATAFILE_STAGED_OUTPUT_H
 
@@ -51,8 +52,11 @@
 #include <utility>
 #include <vector>
 
+#include "datafile/recording_lock.h"
+
 class chan;
 class ivqr;
+class LockFile;
 class vqr;
 
 class StagedOutput {
@@ -159,11 +163,10 @@ class StagedOutput {
   std::string dir;       // the directory part of base, as given
   std::string baseName;  // the file-name part of base
   int dirFd = -1;
-  std::size_t limit = 0;  // the directory's file-name limit, 0: none known
+  std::size_t limit = 0;  // the directory's file-name limit, 0: none
   std::string lockFile;
-  int lockFd = -1;
-  FileId lockId{};
-  FileId dirId{};  // the output's directory
+  std::unique_ptr<LockFile> lock;  // taken by prepare
+  FileId dirId{};                  // the output's directory
   InputFiles untouchable;
   std::vector<std::string> oldFiles;  // the replaced header's sample files base.N
   Refusal refused = Refusal::none;
@@ -174,11 +177,6 @@ class StagedOutput {
   std::unique_ptr<Staged> header;
   std::vector<std::pair<std::string, FileId>> leftBehind;  // to remove at the end
 };
-
-// The lock file that every writer of the data file with base name base takes (base.vqr.lock,
-// or a shorter name where that would pass its directory's file-name limit), so that a
-// program that changes a data file in place excludes the staged writers of it too.
-std::string lockFileOf(const std::string& base);
 
 // The files of file (its header and its sample files), as they are now: the files their
 // names lead to, the symlinks on the way, and each of those names (its directory and the

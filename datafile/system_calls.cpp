@@ -47,6 +47,14 @@ int openDirectoryAt(const char* path) {
   return ::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
+long nameLimitOf(int dir) {
+  errno = 0;  // -1 with errno unchanged: no limit
+  const long limit = ::fpathconf(dir, _PC_NAME_MAX);
+  return limit < 0 && errno == 0 ? 0 : limit;
+}
+
+int openFileToLink(const char* path) { return ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
+
 int createFileAt(int dir, const char* name, mode_t mode) {
   return ::openat(dir, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
 }
@@ -134,6 +142,8 @@ const table& systemTable() {
                          unlinkFile,
                          syncDirectoryEntries,
                          openDirectoryAt,
+                         nameLimitOf,
+                         openFileToLink,
                          createFileAt,
                          createUnnamedAt,
                          linkUnnamedAt,

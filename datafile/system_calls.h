@@ -41,6 +41,13 @@ struct table {
   // The directory at path: readable (so that it can be listed and synced) where it may
   // be, else only usable for the calls below.
   int (*openDirectory)(const char* path);
+  // The longest file name that dir takes (its _PC_NAME_MAX), 0 where it sets none; -1 on
+  // a failure.
+  long (*nameLimit)(int dir);
+  // Opens the file at path (symlinks followed) read-only, never waiting (a FIFO): a file
+  // that is to be linked into dir under a new name, held so that no other file put under
+  // its name meanwhile is linked instead.
+  int (*openToLink)(const char* path);
   // A new file name in dir, made by this call alone, open for reading and writing.
   int (*createAt)(int dir, const char* name, mode_t mode);
   // A new file without a name in dir, open for reading and writing (O_TMPFILE); -1 with EOPNOTSUPP

@@ -10,10 +10,10 @@
 #include "cli/command_line.h"
 #include "cli/header_reason.h"
 #include "cli/standard_streams.h"
+#include "datafile/recording_lock.h"
 #include "vqredit/edited_header.h"
 #include "vqredit/edits.h"
 #include "vqredit/options.h"
-#include "vqredit/recording_lock.h"
 
 namespace {
 

@@ -3,8 +3,10 @@
 // leftover of a killed run beside it: channels 1 and 2 replaced by channel 1 (an old
 // sample file to remove; the killed run's lock left too), and channel 2 replaced by
 // channels 1 and 2 (a new sample file with nothing to park, then one with an old file to
-// park, which is a symlink to a file outside the output); once with unnamed temporary
-// files and once with named ones (a file system without unnamed files). A failure before
+// park, which is a symlink to a file outside the output), and channels 1 and 2 replaced
+// by channel 1 linked from another recording beside it (its file given the new name as a
+// second one, never touched itself); once with unnamed temporary files and once with
+// named ones (a file system without unnamed files). A failure before
 // the new header's rename leaves the old output exactly as it was, byte for byte; one
 // after it leaves the new output whole; no temporary file or lock is left, but for the
 // one whose removal or check was the call that failed, and a run after it leaves none.
@@ -49,10 +51,12 @@ struct Shape {
   std::vector<int> newChannels;
   bool staleLock;     // a killed run's lock file beside the output, held by nobody
   bool linkedSecond;  // base.2 a symlink to elsewhere.2
+  bool linkedFirst;   // the new channel 1 the sample file of the recording "src", linked
 };
 
-const Shape shapes[] = {{"OneOfTwo", {1, 2}, {1}, true, false},
-                        {"TwoOverTheSecond", {2}, {1, 2}, false, true}};
+const Shape shapes[] = {{"OneOfTwo", {1, 2}, {1}, true, false, false},
+                        {"TwoOverTheSecond", {2}, {1, 2}, false, true, false},
+                        {"LinkedOneOfTwo", {1, 2}, {1}, false, false, true}};
 
 bool isLink(const std::string& path) {
   struct stat st;
@@ -60,10 +64,19 @@ bool isLink(const std::string& path) {
 }
 
 // The older output in dir as "out", its channels of three samples, with what the shape
-// leaves beside it; what its files hold.
+// leaves beside it; what its files hold, and those of the recording "src".
 struct OldOutput {
-  std::string header, first, second;
+  std::string header, first, second, sourceHeader, sourceFirst;
 };
+
+// The recording "src" in dir whose channel 1 holds the new samples, for linkedFirst.
+void makeSource(const TempDir& dir) {
+  vqr source;
+  source.create(dir / "src");
+  ASSERT_NE(source.add(1, vqr_code::f4, 0), nullptr);
+  ASSERT_EQ(source.write(1, 4, newSamples.data()), vqr_status::ok);
+  ASSERT_TRUE(source.close(vqr_header::text));
+}
 
 void makeOldOutput(const TempDir& dir, const Shape& shape, OldOutput& made) {
   const std::string base = dir / "out";
@@ -81,7 +94,20 @@ void makeOldOutput(const TempDir& dir, const Shape& shape, OldOutput& made) {
     std::filesystem::rename(base + ".2", dir / "elsewhere.2");
     std::filesystem::create_symlink("elsewhere.2", base + ".2");
   }
-  made = {readFile(base + ".vqr"), readFile(base + ".1"), readFile(base + ".2")};
+  if (shape.linkedFirst) makeSource(dir);
+  made = {readFile(base + ".vqr"), readFile(base + ".1"), readFile(base + ".2"),
+          readFile(dir / "src.vqr"), readFile(dir / "src.1")};
+}
+
+// What the write must never touch: the symlink's target, and the recording it links from.
+void expectOthersUntouched(const TempDir& dir, const Shape& shape, const OldOutput& old) {
+  if (shape.linkedSecond) {
+    EXPECT_EQ(readFile(dir / "elsewhere.2"), old.second);
+  }
+  if (shape.linkedFirst) {
+    EXPECT_EQ(readFile(dir / "src.vqr"), old.sourceHeader);
+    EXPECT_EQ(readFile(dir / "src.1"), old.sourceFirst);
+  }
 }
 
 // The old output exactly as it was, its symlink still one.
@@ -107,8 +133,12 @@ void expectNewOutput(const TempDir& dir, const Shape& shape, const std::string& 
   }
 }
 
-// One staged write of the new output over base; true when the commit succeeded.
-bool writeNew(const std::string& base, const std::vector<int>& numbers, std::string& newHeader) {
+// One staged write of the new output over "out" in dir; true when the commit succeeded.
+bool writeNew(const TempDir& dir, const Shape& shape, std::string& newHeader) {
+  const std::string base = dir / "out";
+  const std::vector<int>& numbers = shape.newChannels;
+  ivqr source;
+  if (shape.linkedFirst && !source.open(dir / "src")) return false;
   StagedOutput staged(base);
   if (!staged.prepare(static_cast<int>(numbers.size()))) return false;
   vqr output;
@@ -121,8 +151,12 @@ bool writeNew(const std::string& base, const std::vector<int>& numbers, std::str
   for (int number : numbers) {
     chan* target = output.add(number, vqr_code::f4, 0);
     if (target == nullptr) return false;
-    if (staged.stage(*target, 16) != StagedOutput::Staging::ready) return false;
-    if (target->write(4, newSamples.data()) != vqr_status::ok) return false;
+    if (shape.linkedFirst && number == 1) {
+      if (staged.link(*target, *source.Chan(0)) != StagedOutput::Linking::linked) return false;
+    } else {
+      if (staged.stage(*target, 16) != StagedOutput::Staging::ready) return false;
+      if (target->write(4, newSamples.data()) != vqr_status::ok) return false;
+    }
     if (!staged.finish(*target)) return false;
   }
   std::ostringstream text;
@@ -157,13 +191,11 @@ TEST_P(StagedWriteFaults, EveryCallFailedInTurnLeavesTheOldOutputOrTheNewOneWhol
     std::string failed;
     {
       failing_calls::FailCall fail(k, named);
-      committed = writeNew(base, shape.newChannels, newHeader);
+      committed = writeNew(dir, shape, newHeader);
       calls = failing_calls::log().calls;
       failed = failing_calls::log().failed;
     }
-    if (shape.linkedSecond) {
-      EXPECT_EQ(readFile(dir / "elsewhere.2"), old.second);
-    }
+    expectOthersUntouched(dir, shape, old);
     if (failed.empty()) {  // k is past the last call: the write as it runs
       EXPECT_TRUE(committed);
       expectNewOutput(dir, shape, newHeader);
@@ -171,6 +203,11 @@ TEST_P(StagedWriteFaults, EveryCallFailedInTurnLeavesTheOldOutputOrTheNewOneWhol
       const bool madeUnnamed =
           std::find(calls.begin(), calls.end(), "createUnnamed") != calls.end();
       EXPECT_EQ(madeUnnamed, !named);
+      // The calls that are met only here are among those failed above.
+      EXPECT_NE(std::find(calls.begin(), calls.end(), "nameLimit"), calls.end());
+      const bool opensToLink =
+          std::find(calls.begin(), calls.end(), "openToLink " + dir / "src.1") != calls.end();
+      EXPECT_EQ(opensToLink, shape.linkedFirst);
       break;
     }
     ++failures;
@@ -211,7 +248,7 @@ TEST_P(StagedWriteFaults, EveryCallFailedInTurnLeavesTheOldOutputOrTheNewOneWhol
     EXPECT_TRUE(left.empty()) << left.front() << " of " << calls.size() << " calls";
     // The next run cleans up and commits.
     std::string again;
-    EXPECT_TRUE(writeNew(base, shape.newChannels, again));
+    EXPECT_TRUE(writeNew(dir, shape, again));
     EXPECT_EQ(temporariesIn(dir.path()), std::vector<std::string>{});
   }
   EXPECT_GT(failures, 30);
@@ -220,8 +257,9 @@ TEST_P(StagedWriteFaults, EveryCallFailedInTurnLeavesTheOldOutputOrTheNewOneWhol
 // The new output's header, as a run elsewhere writes it (it names no directory).
 std::string newHeaderOf(const Shape& shape) {
   const TempDir scratch;
+  if (shape.linkedFirst) makeSource(scratch);
   std::string text;
-  EXPECT_TRUE(writeNew(scratch / "out", shape.newChannels, text));
+  EXPECT_TRUE(writeNew(scratch, shape, text));
   return text;
 }
 
@@ -230,9 +268,7 @@ std::string newHeaderOf(const Shape& shape) {
 void expectOneOfTheEnds(const TempDir& dir, const Shape& shape, const OldOutput& old,
                         const std::string& newHeader, int& headerless) {
   const std::string base = dir / "out";
-  if (shape.linkedSecond) {
-    EXPECT_EQ(readFile(dir / "elsewhere.2"), old.second);
-  }
+  expectOthersUntouched(dir, shape, old);
   const std::string header = readFile(base + ".vqr");
   if (!fileExists(base + ".vqr")) {
     ++headerless;
@@ -242,7 +278,7 @@ void expectOneOfTheEnds(const TempDir& dir, const Shape& shape, const OldOutput&
     expectNewOutput(dir, shape, newHeader);
   }
   std::string again;
-  ASSERT_TRUE(writeNew(base, shape.newChannels, again));
+  ASSERT_TRUE(writeNew(dir, shape, again));
   EXPECT_EQ(temporariesIn(dir.path()), std::vector<std::string>{});
 }
 
@@ -262,7 +298,7 @@ TEST_P(StagedWriteFaults, AKillBeforeEveryCallLeavesTheOldOutputTheNewOneOrNoHea
     if (pid == 0) {
       const failing_calls::FailCall kill(k, named, failing_calls::Fault::kills);
       std::string ignored;
-      ::_exit(writeNew(base, shape.newChannels, ignored) ? 0 : 1);
+      ::_exit(writeNew(dir, shape, ignored) ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -293,7 +329,7 @@ TEST_P(StagedWriteFaults, EveryCallFromOneOnFailingLeavesTheOldOutputTheNewOneOr
     {
       const failing_calls::FailCall fail(k, named, failing_calls::Fault::failsFromThen);
       std::string ignored;
-      writeNew(dir / "out", shape.newChannels, ignored);
+      writeNew(dir, shape, ignored);
       failed = !failing_calls::log().failed.empty();
     }
     if (!failed) break;  // k is past the last call

@@ -79,6 +79,10 @@ inline const system_calls::table& failing() {
       [](const char* path) {
         return fails(std::string("openDirectory ") + path) ? -1 : own().openDirectory(path);
       },
+      [](int dir) { return fails("nameLimit") ? -1L : own().nameLimit(dir); },
+      [](const char* path) {
+        return fails(std::string("openToLink ") + path) ? -1 : own().openToLink(path);
+      },
       [](int dir, const char* name, mode_t mode) {
         return fails(std::string("createAt ") + name) ? -1 : own().createAt(dir, name, mode);
       },
