@@ -1,10 +1,8 @@
 #include "vqrcp/copy.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -18,6 +16,7 @@
 #include "datafile/staged_output.h"
 #include "datafile/vqr.h"
 #include "jobs/in_order.h"
+#include "vqrcp/old_names.h"
 #include "vqrcp/plan.h"
 
 namespace vqrcp {
@@ -46,21 +45,6 @@ bool chooseOnce(const ivqr& input, const std::vector<std::string>& entries,
         problem = "Channel chosen twice : " + entries[i];
         return false;
       }
-    }
-  }
-  return true;
-}
-
-// Removes what --move leaves of the old names once the new recording is in place: the
-// header first, so that the old recording is never a header over missing samples.
-bool removeOldNames(const ivqr& input, std::string& failed) {
-  std::vector<std::string> names = {input.File() + ivqr::ext};
-  for (int i = 0; i < input.Channels(); ++i)
-    if (input.Chan(i)->Samples() > 0) names.push_back(input.Chan(i)->File());
-  for (const std::string& name : names) {
-    if (::unlink(name.c_str()) != 0 && errno != ENOENT) {
-      failed = name;
-      return false;
     }
   }
   return true;
@@ -101,6 +85,9 @@ int copyRecording(const Options& options, std::ostream& err) {
       return fail(input.File() + ": channel " + std::to_string(source.Channel()) + ": " + problem);
   }
 
+  // The names a move removes at the end, as they are before anything is copied.
+  std::optional<OldNames> oldNames;
+  if (options.move) oldNames.emplace(input);
   int highest = 0;
   for (const ChannelCopy& copy : plan.channels) highest = std::max(highest, copy.number);
   StagedOutput staged(options.output);
@@ -186,7 +173,7 @@ int copyRecording(const Options& options, std::ostream& err) {
   if (!staged.commit(output)) return fail("Can't write file : " + options.output + ivqr::ext);
 
   std::string left;
-  if (options.move && !removeOldNames(input, left))
+  if (oldNames && !oldNames->remove(left))
     return fail("The copy is in place, but an old name cannot be removed : " + left);
   return 0;
 }

@@ -7,12 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "datafile/paths.h"
 #include "datafile/system_calls.h"
 #include "support/case_names.h"
 #include "support/recordings.h"
@@ -134,6 +137,67 @@ TEST(Move, ThatCannotLinkLeavesTheOldRecording) {
   EXPECT_EQ(err.str(), "vqrcp: Can't write file : " + dir / "new.1" + "\n");
   EXPECT_EQ(recordings::snapshot(dir), before);
 }
+
+// Another process puts another file under an old name (renames it over the name) just
+// as the commit ends, when the directory is synced: the move leaves that file, reports
+// the name, and removes no name after it (the header goes first).
+std::string swappedName;  // the old name to replace, "" once done
+
+int swapAndSync(int dir) {
+  if (!swappedName.empty()) {
+    std::rename(fs_path::directory(swappedName).append("/other").c_str(), swappedName.c_str());
+    swappedName.clear();
+  }
+  return system_calls::systemTable().syncDirectoryAt(dir);
+}
+
+struct SwapCase {
+  const char* label;
+  const char* name;               // the old name swapped
+  std::vector<std::string> left;  // the names left, with new.1, new.2 and new.vqr
+};
+
+class OldNameSwapped : public ::testing::TestWithParam<SwapCase> {};
+
+TEST_P(OldNameSwapped, ForAnotherFileIsLeft) {
+  TempDir dir;
+  recordings::Recording recording;
+  recording.channels = {recordings::channel(1, vqr_code::f4, 0, {1, 2, 3}, "A"),
+                        recordings::channel(2, vqr_code::f4, 0, {4, 5}, "B")};
+  ASSERT_TRUE(recordings::write(dir / "rec", recording));
+  const auto values = recordings::values(dir / "rec");
+  testing_support::writeFile(dir / "other", "someone else's");
+  vqrcp::Options options;
+  options.input = dir / "rec";
+  options.output = dir / "new";
+  options.move = true;
+  std::ostringstream err;
+  {
+    swappedName = dir / GetParam().name;
+    system_calls::table calls = system_calls::systemTable();
+    calls.syncDirectoryAt = swapAndSync;
+    system_calls::calls() = calls;
+    EXPECT_EQ(vqrcp::copyRecording(options, err), 1);
+    system_calls::calls() = system_calls::systemTable();
+  }
+  EXPECT_EQ(swappedName, "");  // the commit's sync came
+  EXPECT_EQ(err.str(), "vqrcp: The copy is in place, but an old name cannot be removed : " +
+                           dir / GetParam().name + "\n");
+  EXPECT_EQ(readFile(dir / GetParam().name), "someone else's");
+  std::vector<std::string> names;
+  for (const auto& file : recordings::snapshot(dir)) names.push_back(file.first);
+  std::vector<std::string> expected = {"new.1", "new.2", "new.vqr"};
+  expected.insert(expected.end(), GetParam().left.begin(), GetParam().left.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+  EXPECT_TRUE(recordings::values(dir / "new") == values);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OldNameSwapped,
+    ::testing::Values(SwapCase{"TheHeader", "rec.vqr", {"rec.1", "rec.2", "rec.vqr"}},
+                      SwapCase{"ASampleFile", "rec.2", {"rec.2"}}),
+    testing_support::namedBy(&SwapCase::label));
 
 // A move killed inside its commit leaves the input's files linked under the new names and
 // as temporaries, with no new header: the next move takes them for what they are, other
