@@ -33,9 +33,10 @@ bool replaceFile(const std::string& path, const std::string& bytes) {
   const Directory dir(fs_path::directory(path));
   if (dir.fd < 0) return false;
   const std::string name = fs_path::name(path);
-  const long nameMax = ::fpathconf(dir.fd, _PC_NAME_MAX);
+  const long nameMax = call.nameLimit(dir.fd);
+  if (nameMax < 0) return false;
   const std::string pattern =
-      staged_names::temporaryPattern(name, "", nameMax > 0 ? static_cast<std::size_t>(nameMax) : 0);
+      staged_names::temporaryPattern(name, "", static_cast<std::size_t>(nameMax));
   struct stat old;
   bool replacing = false;
   if (call.statusAt(dir.fd, name.c_str(), &old) == 0)
@@ -45,7 +46,8 @@ bool replaceFile(const std::string& path, const std::string& bytes) {
   TemporaryFile file(dir.fd, name);
   bool unnamed = false;  // an unnamed file gains nothing when the rename follows at once
   if (!file.make(pattern, replacing ? 0600 : 0666, unnamed)) return false;
-  if (replacing) (void)::fchmod(file.fd(), old.st_mode & 07777);  // a file system without modes
+  // A file system without permissions still takes the file.
+  if (replacing) (void)call.changeMode(file.fd(), old.st_mode & 07777);
   bool done = file.writeSynced(bytes);
   done = file.close(pattern) && done;
   if (!done || !file.place()) return false;

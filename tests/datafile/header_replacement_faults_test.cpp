@@ -3,7 +3,6 @@
 // the new one whole after it, and no temporary file is left.
 #include <gtest/gtest.h>
 
-#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -67,6 +66,14 @@ TEST_P(HeaderReplacementFaults, EveryCallFailedInTurnLeavesOneWholeHeader) {
       break;
     }
     SCOPED_TRACE("failed: " + log.failed);
+    // The permissions of the old header are kept where the file system has them.
+    if (failing_calls::failedIs("changeMode")) {
+      EXPECT_TRUE(closed);
+      EXPECT_EQ(readFile(header), after.str());
+      EXPECT_EQ(testing_support::temporariesIn(dir.path()), std::vector<std::string>{});
+      out.clear_chans();
+      continue;
+    }
     EXPECT_FALSE(closed);
     EXPECT_EQ(out.Status(), vqr_status::headerWriteFailed);
     if (failing_calls::failedIs("syncDirectoryAt")) {
@@ -83,11 +90,13 @@ TEST_P(HeaderReplacementFaults, EveryCallFailedInTurnLeavesOneWholeHeader) {
   }
   // The run goes through the seam's calls, each of them met by a k above: all relative
   // to the directory's descriptor.
-  const char* kinds[] = {"openDirectory", "statusAt", "createAt", "fileStatus",     "write",
-                         "fsync",         "close",    "renameAt", "syncDirectoryAt"};
-  ASSERT_EQ(successful.size(), std::size(kinds));
+  std::vector<std::string> kinds = {"openDirectory", "nameLimit",      "statusAt", "createAt",
+                                    "fileStatus",    "write",          "fsync",    "close",
+                                    "renameAt",      "syncDirectoryAt"};
+  if (GetParam().update) kinds.insert(kinds.begin() + 5, "changeMode");  // the old permissions
+  ASSERT_EQ(successful.size(), kinds.size()) << testing::PrintToString(successful);
   for (std::size_t i = 0; i < successful.size(); ++i)
-    EXPECT_EQ(successful[i].compare(0, std::string(kinds[i]).size(), kinds[i]), 0) << successful[i];
+    EXPECT_EQ(successful[i].compare(0, kinds[i].size(), kinds[i]), 0) << successful[i];
 }
 
 INSTANTIATE_TEST_SUITE_P(Headers, HeaderReplacementFaults,
