@@ -17,8 +17,6 @@
 // with it). A symlink's target is never touched.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -293,18 +291,12 @@ TEST_P(StagedWriteFaults, AKillBeforeEveryCallLeavesTheOldOutputTheNewOneOrNoHea
     const std::string base = dir / "out";
     OldOutput old;
     makeOldOutput(dir, shape, old);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      const failing_calls::FailCall kill(k, named, failing_calls::Fault::kills);
+    const int status = failing_calls::exitOfRunKilledBefore(k, named, [&] {
       std::string ignored;
-      ::_exit(writeNew(dir, shape, ignored) ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 0) break;  // k is past the last call
-    ASSERT_EQ(WEXITSTATUS(status), failing_calls::killedStatus);
+      return writeNew(dir, shape, ignored) ? 0 : 1;
+    });
+    if (status == 0) break;  // k is past the last call
+    ASSERT_EQ(status, failing_calls::killedStatus);
     ++kills;
     expectOneOfTheEnds(dir, shape, old, newHeader, headerless);
   }

@@ -6,6 +6,7 @@
 #ifndef VQR_TESTS_SUPPORT_FAILING_CALLS_H
 #define VQR_TESTS_SUPPORT_FAILING_CALLS_H
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -139,6 +140,23 @@ class FailCall {
   FailCall(const FailCall&) = delete;
   FailCall& operator=(const FailCall&) = delete;
 };
+
+// Runs work, which returns an exit status, in a child process that its k-th call ends as
+// a SIGKILL just before that call would; returns the child's exit status: killedStatus
+// where it got that far, work's own where it made fewer calls (k is past its last), -1
+// where no child could be made or it did not exit.
+template <typename Work>
+int exitOfRunKilledBefore(int k, bool named, const Work& work) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    const FailCall kill(k, named, Fault::kills);
+    ::_exit(work());
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
 
 // Whether the call that failed is of this kind ("create", "rename", ...).
 inline bool failedIs(const std::string& kind) {

@@ -5,8 +5,6 @@
 // names or as temporaries) and completes, leaving only the new names. The random kills
 // of move_kill_test.cpp find such states only now and then; here every one is reached.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -45,18 +43,12 @@ TEST_P(MoveKilledBeforeEachCall, LeavesTheOldRecordingOrTheNewOneAndTheNextMoveC
     options.input = dir / "in";
     options.output = dir / "out";
     options.move = true;
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      const failing_calls::FailCall kill(k, named, failing_calls::Fault::kills);
+    const int status = failing_calls::exitOfRunKilledBefore(k, named, [&] {
       std::ostringstream err;
-      ::_exit(vqrcp::copyRecording(options, err));
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 0) break;  // k is past the last call
-    ASSERT_EQ(WEXITSTATUS(status), failing_calls::killedStatus);
+      return vqrcp::copyRecording(options, err);
+    });
+    if (status == 0) break;  // k is past the last call
+    ASSERT_EQ(status, failing_calls::killedStatus);
     ++kills;
     SCOPED_TRACE("left: " + testing::PrintToString(namesIn(dir)));
     if (testing_support::fileExists(dir / "out.vqr")) {
