@@ -7,7 +7,6 @@
 // kernel's protected_symlinks would hide the fault in a sticky one) and the target a
 // file that only root may read.
 #include <dirent.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -25,6 +24,7 @@
 #include "datafile/vqr.h"
 #include "support/case_names.h"
 #include "support/failing_calls.h"
+#include "support/nobody.h"
 #include "support/test_support.h"
 
 namespace {
@@ -32,10 +32,10 @@ namespace {
 using testing_support::case_printing::operator<<;
 
 namespace fs = std::filesystem;
+using testing_support::nobody;
 using testing_support::readFile;
 using testing_support::TempDir;
 
-constexpr uid_t nobody = 65534;
 constexpr int rounds = 20;
 const std::string secret = "only root may read or write this\n";
 
@@ -58,8 +58,7 @@ void swapOnce(const std::string& dir, const std::string& target) {
 pid_t startSwapper(const std::string& dir, const std::string& target, uid_t user) {
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
-  if (user != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0))
-    ::_exit(2);
+  if (user != 0 && !testing_support::becomeUser(user)) ::_exit(2);
   for (;;) swapOnce(dir, target);
 }
 

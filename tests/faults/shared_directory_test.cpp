@@ -4,7 +4,6 @@
 // whole when they run at once), and, as root, a commit that the kernel refuses half-way
 // (EPERM in a sticky directory) which must leave the old output byte for byte.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,16 +16,16 @@
 
 #include "fault_support.h"
 #include "support/case_names.h"
+#include "support/nobody.h"
 
 namespace {
 
 using testing_support::case_printing::operator<<;
 
 namespace fs = std::filesystem;
+using testing_support::nobody;
 using testing_support::readFile;
 using testing_support::TempDir;
-
-constexpr uid_t nobody = 65534;
 
 // Every file of dir with its bytes.
 std::map<std::string, std::string> snapshot(const std::string& dir) {
@@ -135,8 +134,7 @@ int runAsNobody(const std::vector<std::string>& args, const std::string& errPath
     ::dup2(err, 2);
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, 1);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
-      ::_exit(126);
+    if (!testing_support::becomeUser(nobody)) ::_exit(126);
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
