@@ -3,12 +3,12 @@
 // never disagree.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.h"
 #include "support/case_names.h"
+#include "support/option_table_checks.h"
 #include "vqrcat/options.h"
 #include "vqrcp/options.h"
 #include "vqrdump/options.h"
@@ -41,23 +41,7 @@ class ProgramOptions : public ::testing::TestWithParam<ProgramCase> {};
 // Every option the parser takes starts a line of the help with its value word, and
 // every option the help lists on a line of its own is taken.
 TEST_P(ProgramOptions, HelpListsExactlyTheOptionsTheParserTakes) {
-  const std::string help = GetParam().usage();
-  std::set<std::string> listed;
-  for (std::size_t at = 0; (at = help.find("\n  -", at)) != std::string::npos;) {
-    at += 3;
-    listed.insert(help.substr(at, help.find_first_of(" \n", at) - at));
-  }
-  std::set<std::string> taken{"--help", "--version"};
-  for (const cli::Option& option : GetParam().optionTable()) {
-    EXPECT_TRUE(taken.insert(option.name).second) << option.name << " is in the table twice";
-    const std::string line =
-        std::string("\n  ") + option.name + (option.value ? std::string(" ") + option.value : "");
-    const std::size_t at = help.find(line);
-    ASSERT_NE(at, std::string::npos) << line;
-    EXPECT_TRUE(help[at + line.size()] == ' ' || help[at + line.size()] == '\n') << line;
-    EXPECT_EQ(option.value != nullptr, option.takes != cli::Takes::nothing) << option.name;
-  }
-  EXPECT_EQ(listed, taken);
+  option_table_checks::expectHelpListsExactly(GetParam().usage(), GetParam().optionTable());
 }
 
 // The table is what the parser reads: each of its options is known to it, with or

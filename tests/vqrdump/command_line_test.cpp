@@ -3,11 +3,11 @@
 
 #include <filesystem>
 #include <ostream>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "support/case_names.h"
+#include "support/option_table_checks.h"
 #include "support/test_support.h"
 #include "vqrdump/dump_fixture.h"
 #include "vqrdump/options.h"
@@ -47,23 +47,7 @@ TEST(Help, NamesEveryOptionAndValue) {
 // option the parser takes starts a line of the help with its value word, and every
 // option the help lists is taken.
 TEST(Help, ListsExactlyTheOptionsTheParserTakes) {
-  const std::string help = vqrdump::usage();
-  std::set<std::string> listed;
-  for (std::size_t at = 0; (at = help.find("\n  -", at)) != std::string::npos;) {
-    at += 3;
-    listed.insert(help.substr(at, help.find_first_of(" \n", at) - at));
-  }
-  std::set<std::string> taken{"--help", "--version"};
-  for (const cli::Option& option : vqrdump::optionTable()) {
-    taken.insert(option.name);
-    const std::string line =
-        std::string("\n  ") + option.name + (option.value ? std::string(" ") + option.value : "");
-    const std::size_t at = help.find(line);
-    ASSERT_NE(at, std::string::npos) << line;
-    EXPECT_TRUE(help[at + line.size()] == ' ' || help[at + line.size()] == '\n') << line;
-    EXPECT_EQ(option.value != nullptr, option.takes != cli::Takes::nothing) << option.name;
-  }
-  EXPECT_EQ(listed, taken);
+  option_table_checks::expectHelpListsExactly(vqrdump::usage(), vqrdump::optionTable());
 }
 
 TEST(Version, NamesTheProgramAndItsVersion) {
