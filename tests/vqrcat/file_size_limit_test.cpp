@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "support/case_names.h"
-#include "support/program_runs.h"
+#include "support/file_size_limit_checks.h"
 #include "support/recordings.h"
 #include "support/test_support.h"
 
 namespace {
 
-using testing_support::readFile;
 using testing_support::TempDir;
 
 struct LimitCase {
@@ -39,20 +38,8 @@ TEST_P(FileSizeLimit, LeavesTheOldOutput) {
                       recordings::channel(2, vqr_code::f4, 0, values, "B")};
     ASSERT_TRUE(recordings::write(dir / ("in" + std::to_string(part)), input));
   }
-  recordings::Recording old;
-  old.site = "old";
-  old.channels = {recordings::channel(1, vqr_code::f4, 0, {1, 2, 3}, "old")};
-  ASSERT_TRUE(recordings::write(dir / "out", old));
-  const auto before = recordings::snapshot(dir);
-
-  const pid_t pid = program_runs::start(VQRCAT_PATH, {"in1", "in0", "out"}, dir.path(),
-                                        GetParam().limit, dir / "err.txt");
-  ASSERT_GT(pid, 0);
-  EXPECT_EQ(program_runs::waitFor(pid), 1);
-  EXPECT_EQ(readFile(dir / "err.txt"), std::string("vqrcat: ") + GetParam().message + "\n");
-  auto after = recordings::snapshot(dir);
-  after.erase("err.txt");
-  EXPECT_EQ(after, before);
+  file_size_limit_checks::expectFailureLeavesTheOldOutput(
+      dir, VQRCAT_PATH, "vqrcat", {"in1", "in0", "out"}, GetParam().limit, GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, FileSizeLimit,

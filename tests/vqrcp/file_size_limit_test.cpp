@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "support/case_names.h"
-#include "support/program_runs.h"
+#include "support/file_size_limit_checks.h"
 #include "support/recordings.h"
 #include "support/test_support.h"
 
 namespace {
 
-using testing_support::readFile;
 using testing_support::TempDir;
 
 struct LimitCase {
@@ -36,22 +35,10 @@ TEST_P(FileSizeLimit, LeavesTheOldOutput) {
       recordings::channel(1, vqr_code::f4, 0, std::vector<double>(1000, 2.5), "A"),
       recordings::channel(2, vqr_code::u2, 5, std::vector<double>(100, 7), "B")};
   ASSERT_TRUE(recordings::write(dir / "rec", recording));
-  recordings::Recording old;
-  old.site = "old";
-  old.channels = {recordings::channel(1, vqr_code::f4, 0, {1, 2, 3}, "old")};
-  ASSERT_TRUE(recordings::write(dir / "out", old));
-  const auto before = recordings::snapshot(dir);
-
   std::vector<std::string> args = {"rec", "out"};
   args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
-  const pid_t pid =
-      program_runs::start(VQRCP_PATH, args, dir.path(), GetParam().limit, dir / "err.txt");
-  ASSERT_GT(pid, 0);
-  EXPECT_EQ(program_runs::waitFor(pid), 1);
-  EXPECT_EQ(readFile(dir / "err.txt"), std::string("vqrcp: ") + GetParam().message + "\n");
-  auto after = recordings::snapshot(dir);
-  after.erase("err.txt");
-  EXPECT_EQ(after, before);
+  file_size_limit_checks::expectFailureLeavesTheOldOutput(dir, VQRCP_PATH, "vqrcp", args,
+                                                          GetParam().limit, GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
