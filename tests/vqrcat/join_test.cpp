@@ -15,6 +15,7 @@
 #include "support/case_names.h"
 #include "support/data_files.h"
 #include "support/recordings.h"
+#include "support/refusal_checks.h"
 #include "support/test_support.h"
 
 namespace {
@@ -188,12 +189,7 @@ TEST_P(Refusals, MakeAndChangeNothing) {
   if (!testing_support::fileExists(dir / "b.vqr")) {
     ASSERT_TRUE(recordings::write(dir / "b", b));
   }
-  const auto before = recordings::snapshot(dir);
-  const auto result = vqrcat(dir, GetParam().args);
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "vqrcat: " + GetParam().message + "\n");
-  EXPECT_EQ(recordings::snapshot(dir), before);
+  refusal_checks::expectRefused(dir, VQRCAT_PATH, "vqrcat", GetParam().args, GetParam().message);
 }
 
 using Recording = recordings::Recording;

@@ -17,6 +17,7 @@
 #include "support/case_names.h"
 #include "support/data_files.h"
 #include "support/recordings.h"
+#include "support/refusal_checks.h"
 #include "support/test_support.h"
 
 namespace {
@@ -142,12 +143,7 @@ TEST_P(Refusals, ChangeNothing) {
   TempDir dir;
   writeRecording(dir);
   if (GetParam().prepare) GetParam().prepare(dir);
-  const auto before = recordings::snapshot(dir);
-  const auto result = vqredit(dir, GetParam().args);
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "vqredit: " + GetParam().message + "\n");
-  EXPECT_EQ(recordings::snapshot(dir), before);
+  refusal_checks::expectRefused(dir, VQREDIT_PATH, "vqredit", GetParam().args, GetParam().message);
 }
 
 void nothing(const TempDir&) {}
