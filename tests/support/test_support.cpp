@@ -109,6 +109,14 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
   return runCommand(command, workdir);
 }
 
+RunResult runUnderLimit(const std::string& limit, const std::string& program,
+                        const std::vector<std::string>& args, const std::string& workdir) {
+  std::vector<std::string> command{"/bin/sh", "-c", "ulimit " + limit + " && exec \"$@\"", "sh"};
+  for (const std::string& word : commandFor(program)) command.push_back(word);
+  command.insert(command.end(), args.begin(), args.end());
+  return runCommand(command, workdir);
+}
+
 RunResult runCommand(const std::vector<std::string>& command, const std::string& workdir) {
   // Output goes to temporary files rather than pipes, so a large output cannot block.
   TempDir scratch;

@@ -66,6 +66,11 @@ RunResult runCommand(const std::vector<std::string>& command,
 // Runs program, a program of this build, with args: runCommand(commandFor(program) + args).
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const std::string& workdir = std::string());
+// Runs program with args as run does, through the shell after `ulimit LIMIT` ("-v 102400",
+// "-n 64", "-f 1"), so that the limit holds the program and not the test.
+RunResult runUnderLimit(const std::string& limit, const std::string& program,
+                        const std::vector<std::string>& args,
+                        const std::string& workdir = std::string());
 
 }  // namespace testing_support
 

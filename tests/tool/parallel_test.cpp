@@ -164,15 +164,6 @@ INSTANTIATE_TEST_SUITE_P(Samplings, ManyChannels,
                                            ParallelCase{"Microseconds", 333, 300001}),
                          testing_support::namedBy(&ParallelCase::label));
 
-// Runs the tool through the shell with an open-file limit.
-RunResult runWithFileLimit(int files, const std::vector<std::string>& args) {
-  std::vector<std::string> command{"/bin/sh", "-c",
-                                   "ulimit -n " + std::to_string(files) + " && exec \"$@\"", "sh"};
-  for (const std::string& word : testing_support::commandFor(VQR2SEC_PATH)) command.push_back(word);
-  command.insert(command.end(), args.begin(), args.end());
-  return testing_support::runCommand(command);
-}
-
 TEST(OpenFiles, TwoThousandChannelsUnderALimitOf1024) {
   TempDir dir;
   constexpr int channels = 2000;
@@ -180,7 +171,8 @@ TEST(OpenFiles, TwoThousandChannelsUnderALimitOf1024) {
   for (int k = 0; k < channels; ++k) layouts.push_back({k % 4, k % 3, 3, 0.5, 0.0});
   writeInput(dir / "in", 10 * second, layouts);
 
-  const RunResult result = runWithFileLimit(1024, {dir / "in", dir / "out"});
+  const RunResult result =
+      testing_support::runUnderLimit("-n 1024", VQR2SEC_PATH, {dir / "in", dir / "out"});
 
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.err, "");

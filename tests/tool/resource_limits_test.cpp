@@ -75,14 +75,8 @@ class ResourceLimits : public ::testing::TestWithParam<LimitCase> {
 
   RunResult runLimited() const {
     const LimitCase& c = GetParam();
-    std::vector<std::string> command{
-        "/bin/sh", "-c",
-        std::string("ulimit ") + c.option + " " + std::to_string(c.value) + " && exec \"$@\"",
-        "sh"};
-    for (const std::string& word : testing_support::commandFor(VQR2SEC_PATH))
-      command.push_back(word);
-    command.insert(command.end(), {dir / "in", dir / "out"});
-    return testing_support::runCommand(command);
+    return testing_support::runUnderLimit(std::string(c.option) + " " + std::to_string(c.value),
+                                          VQR2SEC_PATH, {dir / "in", dir / "out"});
   }
 
   TempDir dir;

@@ -145,11 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
 #ifndef VQR_TEST_SANITIZED
 // Runs the tool through the shell with a limit on its address space (in KiB).
 RunResult runWithMemoryLimit(long kib, const std::vector<std::string>& args) {
-  std::vector<std::string> command{"/bin/sh", "-c",
-                                   "ulimit -v " + std::to_string(kib) + " && exec \"$@\"", "sh"};
-  for (const std::string& word : testing_support::commandFor(VQR2SEC_PATH)) command.push_back(word);
-  command.insert(command.end(), args.begin(), args.end());
-  return testing_support::runCommand(command);
+  return testing_support::runUnderLimit("-v " + std::to_string(kib), VQR2SEC_PATH, args);
 }
 
 // A header that declares two thousand million samples over a 4-byte file is refused

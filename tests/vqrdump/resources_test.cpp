@@ -27,11 +27,7 @@ using testing_support::writeFile;
 // Runs vqrdump in dir through the shell after `ulimit LIMIT` ("-v 102400", "-f 1").
 RunResult vqrdumpUnder(const TempDir& dir, const std::string& limit,
                        const std::vector<std::string>& args) {
-  std::vector<std::string> command{"/bin/sh", "-c", "ulimit " + limit + " && exec \"$@\"", "sh"};
-  for (const std::string& word : testing_support::commandFor(dump_test::vqrdumpPath()))
-    command.push_back(word);
-  command.insert(command.end(), args.begin(), args.end());
-  return testing_support::runCommand(command, dir.path());
+  return testing_support::runUnderLimit(limit, dump_test::vqrdumpPath(), args, dir.path());
 }
 
 // The names in dir, so that a temporary file left behind shows.

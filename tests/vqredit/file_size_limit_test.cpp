@@ -20,10 +20,8 @@ TEST(FileSizeLimit, HeaderWriteReportedAndOldHeaderKept) {
   ASSERT_TRUE(recordings::write(dir / "rec", recording));
   const std::string before = testing_support::readFile(dir / "rec.vqr");
   // One block of 512 bytes, less than the new header with this site.
-  std::vector<std::string> command{"/bin/sh", "-c", "ulimit -f 1 && exec \"$@\"", "sh"};
-  for (const std::string& word : testing_support::commandFor(VQREDIT_PATH)) command.push_back(word);
-  command.insert(command.end(), {"rec", "--site", std::string(600, 's')});
-  const auto result = testing_support::runCommand(command, dir.path());
+  const auto result = testing_support::runUnderLimit(
+      "-f 1", VQREDIT_PATH, {"rec", "--site", std::string(600, 's')}, dir.path());
   EXPECT_EQ(result.exitCode, 1) << "153: ended by SIGXFSZ";
   EXPECT_EQ(result.err, "vqredit: Can't write file : rec.vqr\n");
   EXPECT_EQ(testing_support::readFile(dir / "rec.vqr"), before);
