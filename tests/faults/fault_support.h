@@ -3,10 +3,8 @@
 #ifndef VQR_TESTS_FAULTS_FAULT_SUPPORT_H
 #define VQR_TESTS_FAULTS_FAULT_SUPPORT_H
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,46 +73,10 @@ inline bool isDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Starts vqr2sec on args with standard input and output on /dev/null and standard error
-// into errPath (or /dev/null). A positive fileSizeLimit is set as RLIMIT_FSIZE (root is
-// held to it as well), with SIGXFSZ at its default, which would end the process: the
-// program itself ignores it, so that a write beyond the limit fails (EFBIG) and is
-// reported. Returns the child's pid, or -1.
-// With stdoutPipe, standard output goes to a pipe whose reading end is stored there (the
-// caller closes it), so that the caller can follow the run's progress lines.
+// Starts vqr2sec on args in the current directory as program_runs::start does.
 inline pid_t startTool(const std::vector<std::string>& args, const std::string& errPath = "",
                        long long fileSizeLimit = 0, int* stdoutPipe = nullptr) {
-  std::vector<std::string> text = testing_support::commandFor(VQR2SEC_PATH);
-  text.insert(text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int pipeFds[2] = {-1, -1};
-  if (stdoutPipe != nullptr && ::pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
-  const pid_t pid = ::fork();
-  if (pid != 0) {
-    if (stdoutPipe != nullptr) {
-      ::close(pipeFds[1]);
-      *stdoutPipe = pipeFds[0];
-    }
-    return pid;
-  }
-  // The child: only async-signal-safe calls until exec.
-  const int null = ::open("/dev/null", O_RDWR);
-  const int err =
-      errPath.empty() ? null : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (null < 0 || err < 0) ::_exit(126);
-  ::dup2(null, 0);
-  ::dup2(stdoutPipe != nullptr ? pipeFds[1] : null, 1);
-  ::dup2(err, 2);
-  if (fileSizeLimit > 0) {
-    ::signal(SIGXFSZ, SIG_DFL);
-    struct rlimit limit;
-    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(fileSizeLimit);
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
-  }
-  ::execv(argv[0], argv.data());
-  ::_exit(127);
+  return program_runs::start(VQR2SEC_PATH, args, "", fileSizeLimit, errPath, stdoutPipe);
 }
 
 // The exit status of a child, or 128 + the signal that ended it.

@@ -16,30 +16,41 @@
 
 namespace program_runs {
 
-// Starts program with args in dir, standard input and output on /dev/null and standard
-// error into errPath (or /dev/null). A positive fileSizeLimit becomes RLIMIT_FSIZE, with
-// SIGXFSZ ignored as the programs ignore it, so that a write past it fails (root is held
-// to it too). Returns the child's pid, or -1.
+// Starts program with args in dir (or the current directory when dir is empty), standard
+// input and output on /dev/null and standard error into errPath (or /dev/null). A
+// positive fileSizeLimit becomes RLIMIT_FSIZE (root is held to it too), with SIGXFSZ at
+// its default, which would end the process: the programs ignore it themselves, so that
+// a write past the limit fails (EFBIG) and is reported. With stdoutPipe, standard output
+// goes to a pipe whose reading end is stored there (the caller closes it), so that the
+// caller can follow the run's lines. Returns the child's pid, or -1.
 inline pid_t start(const std::string& program, const std::vector<std::string>& args,
                    const std::string& dir, long long fileSizeLimit = 0,
-                   const std::string& errPath = "") {
+                   const std::string& errPath = "", int* stdoutPipe = nullptr) {
   std::vector<std::string> text = testing_support::commandFor(program);
   text.insert(text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : text) argv.push_back(a.data());
   argv.push_back(nullptr);
+  int pipeFds[2] = {-1, -1};
+  if (stdoutPipe != nullptr && ::pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
   const pid_t pid = ::fork();
-  if (pid != 0) return pid;
+  if (pid != 0) {
+    if (stdoutPipe != nullptr) {
+      ::close(pipeFds[1]);
+      *stdoutPipe = pipeFds[0];
+    }
+    return pid;
+  }
   // The child: only async-signal-safe calls until exec.
   const int null = ::open("/dev/null", O_RDWR);
   const int err =
       errPath.empty() ? null : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (null < 0 || err < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
+  if (null < 0 || err < 0 || (!dir.empty() && ::chdir(dir.c_str()) != 0)) ::_exit(126);
   ::dup2(null, 0);
-  ::dup2(null, 1);
+  ::dup2(stdoutPipe != nullptr ? pipeFds[1] : null, 1);
   ::dup2(err, 2);
   if (fileSizeLimit > 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_DFL);
     struct rlimit limit;
     limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(fileSizeLimit);
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
