@@ -27,18 +27,10 @@ using testing_support::case_printing::operator<<;
 
 namespace fs = std::filesystem;
 using testing_support::fileExists;
+using testing_support::namesIn;
 using testing_support::readFile;
 using testing_support::TempDir;
 using Refusal = StagedOutput::Refusal;
-
-// Every entry of dir, sorted.
-std::vector<std::string> entries(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // A data file of two channels under base, written in place.
 void makeOutput(const std::string& base) {
@@ -84,7 +76,7 @@ TEST_P(RenamedDirectory, CleanUpFindsWhatTheWriteMade) {
     fs::rename(before, after);
     // The run fails here: no commit.
   }
-  EXPECT_TRUE(entries(after).empty()) << testing::PrintToString(entries(after));
+  EXPECT_TRUE(namesIn(after).empty()) << testing::PrintToString(namesIn(after));
 }
 
 INSTANTIATE_TEST_SUITE_P(Temporaries, RenamedDirectory, testing::Bool(),
@@ -116,7 +108,7 @@ TEST_P(Untouchable, RefusedWithNothingRemoved) {
   makeOutput(base);
   const std::string file = dir / GetParam().name;
   if (!fileExists(file)) testing_support::writeFile(file, "the caller's");
-  const std::vector<std::string> names = entries(dir.path());
+  const std::vector<std::string> names = namesIn(dir.path());
   std::vector<std::string> contents;
   for (const std::string& name : names) contents.push_back(readFile(dir / name));
   struct stat st;
@@ -127,7 +119,7 @@ TEST_P(Untouchable, RefusedWithNothingRemoved) {
     EXPECT_EQ(staged.refusal(), Refusal::untouchable);
     EXPECT_EQ(staged.refusedFile(), file);
   }
-  ASSERT_EQ(entries(dir.path()), names);
+  ASSERT_EQ(namesIn(dir.path()), names);
   for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(readFile(dir / names[i]), contents[i]);
 }
 
@@ -170,7 +162,7 @@ TEST_P(InputNames, OnlyNamesTheInputReadsThroughAreRefused) {
           std::string(c.sampleFile) + "}\n[]\n");
   const ivqr input(dir / "in");
   ASSERT_EQ(input.Status(), vqr_status::ok);
-  const std::vector<std::string> before = entries(dir.path());
+  const std::vector<std::string> before = namesIn(dir.path());
   {
     StagedOutput staged(base);
     EXPECT_EQ(staged.prepare(1, filesOf(input)), !c.refused);
@@ -181,7 +173,7 @@ TEST_P(InputNames, OnlyNamesTheInputReadsThroughAreRefused) {
   }
   std::vector<std::string> after = before;
   if (!c.refused) after.erase(std::find(after.begin(), after.end(), "out.1.tmpAB12CD"));
-  EXPECT_EQ(entries(dir.path()), after);
+  EXPECT_EQ(namesIn(dir.path()), after);
   EXPECT_EQ(readFile(dir / c.sampleFile), std::string(8, 'i'));
 }
 
@@ -226,7 +218,7 @@ TEST_P(RefusedHeader, NeverCommitted) {
   }
   EXPECT_EQ(readFile(base + ".vqr"), oldHeader);
   EXPECT_EQ(readFile(base + ".1"), oldFirst);
-  EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"out.1", "out.2", "out.vqr"}));
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"out.1", "out.2", "out.vqr"}));
 }
 
 // Scale, sensitivity and base, each NaN, +inf and -inf.

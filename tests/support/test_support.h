@@ -26,6 +26,8 @@ void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);  // "" when missing
 bool fileExists(const std::string& path);
 std::vector<unsigned char> bytesOf(const std::string& text);
+// Every name in dir, sorted (a missing dir throws, failing the test).
+std::vector<std::string> namesIn(const std::string& dir);
 // The names in dir, sorted, that only a running or stopped write leaves: staged
 // temporaries (".tmp" and six letters after the final name) and lock files (".lock").
 std::vector<std::string> temporariesIn(const std::string& dir);

@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::fileExists;
+using testing_support::namesIn;
 using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
@@ -42,14 +43,6 @@ void writeOldOutput(const TempDir& dir) {
     writeFile(dir / ("out." + std::to_string(n)), floatSamples({1, 2, 3, 4, 5}));
 }
 
-std::vector<std::string> entries(const TempDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir.path()))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string summary(const TempDir& dir) {
   return summaryLines({dir / "in", "10s", 2, {1}, date3, "01.01.2000 00:00:10.000", ""});
 }
@@ -65,7 +58,7 @@ TEST(ReplacingOutput, FewerChannelsLeaveNoOldSampleFiles) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(readFile(dir / "out.vqr"), outputHeader("out", date6, 11, {{"a", "x"}}));
   EXPECT_EQ(readFile(dir / "out.1"), newSamples);
-  EXPECT_EQ(entries(dir),
+  EXPECT_EQ(namesIn(dir.path()),
             (std::vector<std::string>{"in.1", "in.vqr", "out.1", "out.7", "out.vqr"}));
 }
 
@@ -78,7 +71,7 @@ TEST(ReplacingOutput, EmptyInputLeavesNoOldSamples) {
 
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(readFile(dir / "out.vqr"), outputHeader("out", date6, 0, {{"a", "x"}}));
-  EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.vqr", "out.vqr"}));
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"in.vqr", "out.vqr"}));
 }
 
 // Only names of the form out.N that the old header lists are removed: a header may name
@@ -141,7 +134,7 @@ TEST(ReplacingOutput, LeftoversOfAKilledRunRemoved) {
   std::vector<std::string> expected{"in.1", "in.vqr", "out.1", "out.vqr"};
   expected.insert(expected.end(), others.begin(), others.end());
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(entries(dir), expected);
+  EXPECT_EQ(namesIn(dir.path()), expected);
 }
 
 // The lock of another run on the same output, held with flock.

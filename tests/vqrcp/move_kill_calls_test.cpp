@@ -19,12 +19,6 @@
 
 namespace {
 
-std::vector<std::string> namesIn(const testing_support::TempDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& file : recordings::snapshot(dir)) names.push_back(file.first);
-  return names;
-}
-
 class MoveKilledBeforeEachCall : public testing::TestWithParam<bool> {};
 
 TEST_P(MoveKilledBeforeEachCall, LeavesTheOldRecordingOrTheNewOneAndTheNextMoveCompletes) {
@@ -50,7 +44,7 @@ TEST_P(MoveKilledBeforeEachCall, LeavesTheOldRecordingOrTheNewOneAndTheNextMoveC
     if (status == 0) break;  // k is past the last call
     ASSERT_EQ(status, failing_calls::killedStatus);
     ++kills;
-    SCOPED_TRACE("left: " + testing::PrintToString(namesIn(dir)));
+    SCOPED_TRACE("left: " + testing::PrintToString(testing_support::namesIn(dir.path())));
     if (testing_support::fileExists(dir / "out.vqr")) {
       EXPECT_TRUE(recordings::values(dir / "out") == values);
       continue;
@@ -59,7 +53,8 @@ TEST_P(MoveKilledBeforeEachCall, LeavesTheOldRecordingOrTheNewOneAndTheNextMoveC
     EXPECT_EQ(kill_trials::filesOf(dir, "in"), inFiles);
     std::ostringstream err;
     ASSERT_EQ(vqrcp::copyRecording(options, err), 0) << err.str();
-    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"out.1", "out.2", "out.vqr"}));
+    EXPECT_EQ(testing_support::namesIn(dir.path()),
+              (std::vector<std::string>{"out.1", "out.2", "out.vqr"}));
     EXPECT_TRUE(recordings::values(dir / "out") == values);
   }
   EXPECT_GT(kills, 20);

@@ -68,9 +68,9 @@ TEST(KillMove, LeavesTheOldRecordingOrTheNewOneWhole) {
     ++olds;
     EXPECT_EQ(kill_trials::filesOf(dir, "in"), inFiles) << "trial " << trial;
     ASSERT_EQ(program_runs::waitFor(program_runs::start(VQRCP_PATH, args, dir.path())), 0);
-    std::vector<std::string> names;
-    for (const auto& file : recordings::snapshot(dir)) names.push_back(file.first);
-    EXPECT_EQ(names, (std::vector<std::string>{"out.1", "out.2", "out.vqr"})) << "trial " << trial;
+    EXPECT_EQ(testing_support::namesIn(dir.path()),
+              (std::vector<std::string>{"out.1", "out.2", "out.vqr"}))
+        << "trial " << trial;
     EXPECT_TRUE(recordings::values(dir / "out") == values) << "trial " << trial;
   }
   std::printf("%d trials: %d old, %d new\n", trials, olds, news);

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -18,6 +17,7 @@
 
 namespace {
 
+using testing_support::namesIn;
 using testing_support::readFile;
 using testing_support::RunResult;
 using testing_support::SmallFileSystem;
@@ -28,15 +28,6 @@ using testing_support::writeFile;
 RunResult vqrdumpUnder(const TempDir& dir, const std::string& limit,
                        const std::vector<std::string>& args) {
   return testing_support::runUnderLimit(limit, dump_test::vqrdumpPath(), args, dir.path());
-}
-
-// The names in dir, so that a temporary file left behind shows.
-std::vector<std::string> namesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 #ifndef VQR_TEST_SANITIZED
