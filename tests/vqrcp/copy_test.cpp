@@ -153,8 +153,7 @@ TEST(Move, PutsTheRecordingUnderItsNewNameAndRemovesTheOld) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(recordings::values(dir / "new"), values);
   EXPECT_EQ(readFile(dir / "new.2"), bytes);
-  std::vector<std::string> names;
-  for (const auto& file : recordings::snapshot(dir)) names.push_back(file.first);
+  const std::vector<std::string> names = testing_support::namesIn(dir.path());
   EXPECT_EQ(names, (std::vector<std::string>{"new.1", "new.2", "new.4", "new.vqr"}));
 }
 

@@ -97,8 +97,7 @@ TEST_P(Moves, PutTheSameSamplesUnderTheNewNames) {
   }
   EXPECT_EQ(err.str(), "");
 
-  std::vector<std::string> names;
-  for (const auto& file : recordings::snapshot(dir)) names.push_back(file.first);
+  const std::vector<std::string> names = testing_support::namesIn(dir.path());
   EXPECT_EQ(names, (std::vector<std::string>{"new.1", "new.2", "new.vqr"}));
   EXPECT_EQ(recordings::fields(dir / "new"), fields);
   EXPECT_TRUE(recordings::values(dir / "new") == values);
@@ -184,8 +183,7 @@ TEST_P(OldNameSwapped, ForAnotherFileIsLeft) {
   EXPECT_EQ(err.str(), "vqrcp: The copy is in place, but an old name cannot be removed : " +
                            dir / GetParam().name + "\n");
   EXPECT_EQ(readFile(dir / GetParam().name), "someone else's");
-  std::vector<std::string> names;
-  for (const auto& file : recordings::snapshot(dir)) names.push_back(file.first);
+  const std::vector<std::string> names = testing_support::namesIn(dir.path());
   std::vector<std::string> expected = {"new.1", "new.2", "new.vqr"};
   expected.insert(expected.end(), GetParam().left.begin(), GetParam().left.end());
   std::sort(expected.begin(), expected.end());
@@ -221,8 +219,7 @@ TEST(Move, AfterAKilledOneCompletes) {
   options.move = true;
   err.str("");
   ASSERT_EQ(vqrcp::copyRecording(options, err), 0) << err.str();
-  std::vector<std::string> names;
-  for (const auto& file : recordings::snapshot(dir)) names.push_back(file.first);
+  const std::vector<std::string> names = testing_support::namesIn(dir.path());
   EXPECT_EQ(names, (std::vector<std::string>{"new.1", "new.2", "new.vqr"}));
   EXPECT_TRUE(recordings::values(dir / "new") == values);
 }
