@@ -180,7 +180,6 @@ TEST_P(StagedWriteFaults, EveryCallFailedInTurnLeavesTheOldOutputOrTheNewOneWhol
   for (int k = 1;; ++k) {
     SCOPED_TRACE("call " + std::to_string(k));
     TempDir dir;
-    const std::string base = dir / "out";
     OldOutput old;
     makeOldOutput(dir, shape, old);
     std::string newHeader;
@@ -288,7 +287,6 @@ TEST_P(StagedWriteFaults, AKillBeforeEveryCallLeavesTheOldOutputTheNewOneOrNoHea
   for (int k = 1;; ++k) {
     SCOPED_TRACE("killed before call " + std::to_string(k));
     TempDir dir;
-    const std::string base = dir / "out";
     OldOutput old;
     makeOldOutput(dir, shape, old);
     const int status = failing_calls::exitOfRunKilledBefore(k, named, [&] {
