@@ -299,6 +299,8 @@ bool StagedOutput::park(const std::string& name, std::vector<Parked>& parked) {
   return true;
 }
 
+DropChannelsOnExit::~DropChannelsOnExit() { output.clear_chans(); }
+
 void StagedOutput::undo(const std::vector<std::pair<std::string, std::string>>& renamed) {
   for (auto done = renamed.rbegin(); done != renamed.rend(); ++done)
     call().renameAt(dirFd, done->second.c_str(), done->first.c_str());

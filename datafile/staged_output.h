@@ -188,4 +188,19 @@ StagedOutput::InputFiles filesOf(const ivqr& file);
 // recording it shows.
 bool isFileOf(const ivqr& file, const std::string& path);
 
+// Keeps a staged output's header from being written on any way out but the commit (a
+// failure, a stop, an exception such as running out of memory): a vqr writes its header
+// when it goes, unless its channels were dropped, which this does when it goes. Declared
+// right after the output, it goes first; the writer then removes the staged files.
+class DropChannelsOnExit {
+ public:
+  explicit DropChannelsOnExit(vqr& output) : output(output) {}
+  DropChannelsOnExit(const DropChannelsOnExit&) = delete;
+  DropChannelsOnExit& operator=(const DropChannelsOnExit&) = delete;
+  ~DropChannelsOnExit();
+
+ private:
+  vqr& output;
+};
+
 #endif  // VQR_DATAFILE_STAGED_OUTPUT_H

@@ -241,12 +241,8 @@ void writeFile(const std::string& name, DT::date start, DT::time sampling, const
   if (!prepared) refused(staged, header);
   vqr out;
   out.create(name);
-  // On a failure the channels are dropped before out goes, so that no header is written,
-  // and then staged removes the temporaries and the lock.
-  const struct DropChannels {
-    vqr& file;
-    ~DropChannels() { file.clear_chans(); }
-  } dropChannels{out};
+  // Only the commit puts the output in place: on every other way out, no header.
+  const DropChannelsOnExit noHeader(out);
   out.Date(start).Sampling(sampling).Length(length);
   out.Site(about.site).Latitude(about.latitude).Longitude(about.longitude);
   out.Height(about.height).Comment(about.comment);

@@ -283,13 +283,8 @@ ExitStatus convert(const std::string& inputArg, const std::string& outputName, s
 
   vqr output;
   output.create(outputName);
-  // Only the commit at the end puts the output in place. On any other way out (a failure,
-  // a stop, or an exception such as running out of memory) the channels still open are
-  // dropped here, so that the destructor finds nothing to write, and the staged files go.
-  const struct DropChannels {
-    vqr& file;
-    ~DropChannels() { file.clear_chans(); }
-  } dropChannels{output};
+  // Only the commit puts the output in place: on every other way out, no header.
+  const DropChannelsOnExit noHeader(output);
   ChannelPairs pairs;
   if (const ExitStatus prepared =
           prepareOutput(input, output, outLength, outputName, pairs, out, fail);

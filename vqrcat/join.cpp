@@ -94,12 +94,8 @@ int joinRecordings(const Options& options, std::ostream& err) {
   const ivqr& first = *inputs[static_cast<std::size_t>(plan.first)];
   vqr output;
   output.create(options.output, first, false);
-  // Only the commit puts the output in place; on every other way out the channels are
-  // dropped, so that the destructor writes no header, and the staged files go.
-  const struct DropChannels {
-    vqr& file;
-    ~DropChannels() { file.clear_chans(); }
-  } dropChannels{output};
+  // Only the commit puts the output in place: on every other way out, no header.
+  const DropChannelsOnExit noHeader(output);
   output.Length(plan.length);
 
   for (const ChannelJoin& channel : plan.channels) {

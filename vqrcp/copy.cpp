@@ -104,12 +104,8 @@ int copyRecording(const Options& options, std::ostream& err) {
 
   vqr output;
   output.create(options.output, input, false);
-  // Only the commit puts the output in place; on every other way out the channels are
-  // dropped, so that the destructor writes no header, and the staged files go.
-  const struct DropChannels {
-    vqr& file;
-    ~DropChannels() { file.clear_chans(); }
-  } dropChannels{output};
+  // Only the commit puts the output in place: on every other way out, no header.
+  const DropChannelsOnExit noHeader(output);
   DT::date start;
   if (!vqr_grid::instant(input, plan.first, start))
     return fail("The window's first instant is out of range : " + std::to_string(plan.first));
