@@ -9,10 +9,11 @@ import pytest
 SOURCE = pathlib.Path(os.environ.get("VQR_SOURCE_DIR", pathlib.Path(__file__).parents[2]))
 EXAMPLE = SOURCE / "examples" / "rec"
 
-# Under AddressSanitizer (preloaded into the interpreter) an address-space limit fails the
+# Under AddressSanitizer (preloaded into the interpreter; the build says so through
+# VQR_ADDRESS_SANITIZER) an address-space limit fails the
 # sanitizer's own mappings, and its shadow memory counts in the peak: tests of memory
 # limits and of peak memory prove nothing there.
-native_memory = pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""),
+native_memory = pytest.mark.skipif(os.environ.get("VQR_ADDRESS_SANITIZER") == "1",
                                    reason="memory limits and peaks under AddressSanitizer")
 
 
