@@ -150,6 +150,14 @@ int swapAndSync(int dir) {
   return system_calls::systemTable().syncDirectoryAt(dir);
 }
 
+// rec.vqr with two channels, rec.1 and rec.2, of three and two samples.
+bool writeTwoChannels(const std::string& base) {
+  recordings::Recording recording;
+  recording.channels = {recordings::channel(1, vqr_code::f4, 0, {1, 2, 3}, "A"),
+                        recordings::channel(2, vqr_code::f4, 0, {4, 5}, "B")};
+  return recordings::write(base, recording);
+}
+
 struct SwapCase {
   const char* label;
   const char* name;               // the old name swapped
@@ -160,10 +168,7 @@ class OldNameSwapped : public ::testing::TestWithParam<SwapCase> {};
 
 TEST_P(OldNameSwapped, ForAnotherFileIsLeft) {
   TempDir dir;
-  recordings::Recording recording;
-  recording.channels = {recordings::channel(1, vqr_code::f4, 0, {1, 2, 3}, "A"),
-                        recordings::channel(2, vqr_code::f4, 0, {4, 5}, "B")};
-  ASSERT_TRUE(recordings::write(dir / "rec", recording));
+  ASSERT_TRUE(writeTwoChannels(dir / "rec"));
   const auto values = recordings::values(dir / "rec");
   testing_support::writeFile(dir / "other", "someone else's");
   vqrcp::Options options;
@@ -202,10 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
 // names of the input's files, and completes. A copy refuses such a name.
 TEST(Move, AfterAKilledOneCompletes) {
   TempDir dir;
-  recordings::Recording recording;
-  recording.channels = {recordings::channel(1, vqr_code::f4, 0, {1, 2, 3}, "A"),
-                        recordings::channel(2, vqr_code::f4, 0, {4, 5}, "B")};
-  ASSERT_TRUE(recordings::write(dir / "rec", recording));
+  ASSERT_TRUE(writeTwoChannels(dir / "rec"));
   const auto values = recordings::values(dir / "rec");
   ASSERT_EQ(::link((dir / "rec.1").c_str(), (dir / "new.1").c_str()), 0);
   ASSERT_EQ(::link((dir / "rec.2").c_str(), (dir / "new.2.tmpAB12CD").c_str()), 0);
