@@ -108,8 +108,12 @@ bool SampleDigits::withDigits(double value, std::uint32_t s, int digits, Best& b
 }
 
 void SampleDigits::search(std::string& text, double value, std::uint32_t s) const {
-  if (stored(0.0) == s) {  // no text is shorter
-    text += '0';
+  if (stored(0.0) == s) {
+    // No text is shorter than one digit, and of those the nearest is wanted: 1, not 0,
+    // for 1.4 where every value in [-3.6, 6.4) stores as the same sample.
+    Best best;
+    for (int digit = 0; digit <= 9; ++digit) consider(digit, value, s, best, true);
+    appendNumber(text, best.x);
     return;
   }
   // The stretch of values that store as s is about one sample's step wide.
