@@ -18,7 +18,7 @@ std::string trimmedLines(std::string text) {
   return text;
 }
 
-std::string dateText(const DT::date& when, cli::TimeForm form) {
+std::string dateText(const DT::date& when, const cli::InstantForm& form) {
   return when.good() ? cli::instantText(when, form) : "undefined";
 }
 
@@ -34,7 +34,7 @@ std::string stretchText(const chan& c) {
   return std::to_string(c.Offset()) + ".." + std::to_string(last);
 }
 
-void describe(const ivqr& file, const std::vector<int>& chosen, cli::TimeForm form,
+void describe(const ivqr& file, const std::vector<int>& chosen, const cli::InstantForm& form,
               std::ostream& out) {
   const int length = file.Length();
   const auto field = [&](const char* key, const std::string& value) {

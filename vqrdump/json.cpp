@@ -104,10 +104,10 @@ void JsonWriter::text(const char* name, const std::string& bytes) {
   if (asBytes && name && !byteKeys_.empty()) byteKeys_.back().push_back(name);
 }
 
-void JsonWriter::instant(const char* name, const DT::date& when, cli::TimeForm form) {
+void JsonWriter::instant(const char* name, const DT::date& when, const cli::InstantForm& form) {
   if (!when.good()) return null(name);
   const std::string text = cli::instantText(when, form);
-  if (form == cli::TimeForm::epoch) return raw(name, text);
+  if (form.form == cli::TimeForm::epoch) return raw(name, text);
   bool unused;
   raw(name, jsonString(text, unused));
 }

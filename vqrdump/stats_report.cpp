@@ -33,7 +33,7 @@ Extremes extremesOf(const chan& c, const ChannelStats& s, bool exact) {
 
 void writeTableReport(const ivqr& file, const std::vector<int>& chosen,
                       const std::vector<ChannelStats>& stats, const cli::Rows& rows,
-                      cli::TimeForm form, bool exact, std::ostream& out) {
+                      const cli::InstantForm& form, bool exact, std::ostream& out) {
   writeRangeHeading(file, rows, form, out);
   if (chosen.empty()) return;
   std::vector<TableRow> table{
@@ -60,7 +60,7 @@ void writeTableReport(const ivqr& file, const std::vector<int>& chosen,
 
 void writeJsonReport(const ivqr& file, const std::vector<int>& chosen,
                      const std::vector<ChannelStats>& stats, const cli::Rows& rows,
-                     cli::TimeForm form, bool exact, std::ostream& out) {
+                     const cli::InstantForm& form, bool exact, std::ostream& out) {
   JsonWriter json;
   json.beginObject();
   writeRangeHeading(file, rows, form, json);
