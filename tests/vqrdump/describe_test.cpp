@@ -134,6 +134,23 @@ TEST(Describe, WideCellsAndOffsetStretch) {
                 "0s     w.7\n");
 }
 
+// The calibration's numbers as the shortest texts that read back to the same doubles,
+// whatever digits the header wrote: 0.005, not 0.0050000000000000001.
+TEST(Describe, CalibrationAsShortestTexts) {
+  TempDir dir;
+  writeFile(dir / "n.vqr", dump_test::header("n", "01.01.2000 00:00:00", "1s",
+                                             {{1, "u2", 0, 0, "a", "",
+                                               " scale{0.0050000000000000001}\n"
+                                               " sensitivity{0.30000000000000004}\n"
+                                               " base{-1.5e+06}\n rotation{1E-3}\n"}}));
+  auto result = vqrdump(dir, {"n"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("\n1       a     -     u2    none    0.005  0.30000000000000004  "
+                            "-1500000  0.001     0s     n.1\n"),
+            std::string::npos)
+      << result.out;
+}
+
 // --channels picks and orders the table's rows; the header fields stay whole.
 TEST(Describe, ChosenChannelsInTheirOrder) {
   TempDir dir;
