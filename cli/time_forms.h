@@ -18,7 +18,9 @@ enum class TimeForm { native, iso, epoch };
 // six). A program that prints the instants of one recording shows them all with as many
 // digits as its grid needs (gridFractionDigits), "2024-01-07T00:00:10" for whole seconds.
 struct InstantForm {
-  InstantForm(TimeForm f = TimeForm::iso, int fractionDigits = 6)  // NOLINT: a form is one
+  // Not explicit: a TimeForm alone is that form with six digits, as callers that print
+  // instants of no one grid (messages of vqrcp and vqrcat) pass it.
+  InstantForm(TimeForm f = TimeForm::iso, int fractionDigits = 6)
       : form(f), digits(fractionDigits) {}
   TimeForm form;
   int digits;

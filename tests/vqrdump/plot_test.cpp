@@ -121,6 +121,28 @@ TEST(Plot, RecordingIsWellFormedSvg) {
   EXPECT_EQ(named(all, "circle").size(), 0u);
 }
 
+// The time axis's date and the caption in the form of --time: ISO 8601 by default.
+TEST(Plot, AxisDatesInTheChosenForm) {
+  TempDir dir;
+  dump_test::writeRecording(dir, "rec");
+  const auto texts = [&](const std::vector<std::string>& options) {
+    auto result = vqrdump(dir, dump_test::joined({"rec", "--plot", "-"}, options));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    std::vector<std::string> all;
+    for (const auto& e : named(xml_test::elements(result.out), "text")) all.push_back(e.text);
+    return all;
+  };
+  const auto has = [](const std::vector<std::string>& all, const std::string& text) {
+    return std::find(all.begin(), all.end(), text) != all.end();
+  };
+  const auto iso = texts({});
+  EXPECT_TRUE(has(iso, "2000-01-01"));
+  EXPECT_TRUE(has(iso, "time: 2000-01-01T00:00:00 to 2000-01-01T00:00:20, 3 samples every 10s"));
+  const auto native = texts({"--time", "native"});
+  EXPECT_TRUE(has(native, "01.01.2000"));
+  EXPECT_FALSE(has(native, "2000-01-01"));
+}
+
 // Tick labels are centred on their ticks, and a tick can stand on the right edge of the
 // data area (the recording at the default width has one at 00:00:25): every label, as
 // wide as its characters at 7 pixels each, lies inside the picture (as does the caption,
