@@ -69,11 +69,11 @@ int plotFile(ivqr& file, const Options& options, const std::vector<int>& chosen,
 // --csv, --stats, --plot and --gaps read samples: a faulty sample file among the chosen channels
 // stops them before any output.
 int showSamples(ivqr& file, const Options& options, const std::vector<int>& chosen,
-                std::ostream& out) {
+                const std::string& named, std::ostream& out) {
   cli::Rows rows;
   std::string problem;
   if (!cli::chooseRows(file, options.range, options.time, rows, problem))
-    return fail("vqrdump: " + problem);
+    return fail("vqrdump: " + named + problem);
   if (reportSampleFiles(file, chosen, std::cerr) > 0) return 1;
   if (options.mode == Mode::plot) return plotFile(file, options, chosen, rows);
   int failed = -1;
@@ -87,18 +87,20 @@ int showSamples(ivqr& file, const Options& options, const std::vector<int>& chos
   return 0;
 }
 
-// One recording, its instants in the form its grid needs.
-int showRecording(const std::string& name, Options options, std::ostream& out) {
+// One recording, its instants in the form its grid needs. Among several, a message about
+// the channels or rows asked for names the recording it concerns ("vqrdump: NAME: ...").
+int showRecording(const std::string& name, Options options, bool several, std::ostream& out) {
   ivqr file(name);
   if (file.Status() != vqr_status::ok)
     return fail("vqrdump: " + file.File() + ": " + cli::headerReason(file.Status()));
   options.time = cli::gridForm(file, options.time.form);
+  const std::string named = several ? file.File() + ": " : "";
   std::vector<int> chosen;
   std::string problem;
   if (!cli::chooseChannels(file, options.channels, chosen, problem))
-    return fail("vqrdump: " + problem);
+    return fail("vqrdump: " + named + problem);
   return options.mode == Mode::describe ? describeFile(file, options, chosen, out)
-                                        : showSamples(file, options, chosen, out);
+                                        : showSamples(file, options, chosen, named, out);
 }
 
 int run(int argc, char** argv) {
@@ -117,13 +119,13 @@ int run(int argc, char** argv) {
 
   int status = 0;
   if (options.files.size() == 1) {
-    status = showRecording(options.files[0], options, std::cout);
+    status = showRecording(options.files[0], options, false, std::cout);
   } else {
     // One block per recording in the order named; one that fails is reported and left out.
     SeparatedOutput blocks(std::cout,
                            options.json ? SeparatedOutput::jsonArray : SeparatedOutput::textBlocks);
     for (const std::string& name : options.files)
-      if (showRecording(name, options, blocks.next()) != 0) status = 1;
+      if (showRecording(name, options, true, blocks.next()) != 0) status = 1;
     blocks.finish();
   }
   std::cout.flush();

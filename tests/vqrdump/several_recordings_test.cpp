@@ -112,6 +112,24 @@ INSTANTIATE_TEST_SUITE_P(Modes, SeveralRecordings,
                                            ModeCase{"stats_of_rows", {"--stats", "--count", "2"}}),
                          testing_support::namedBy(&ModeCase::name));
 
+// A channel or an instant that one of the recordings lacks: the message names that one.
+TEST(SeveralRecordingsFaults, MessagesNameTheRecording) {
+  TempDir dir;
+  writeRecordings(dir);
+  const auto channel = vqrdump(dir, {"a", "b", "--stats", "--channels", "1"});
+  EXPECT_EQ(channel.exitCode, 0) << channel.err;
+  const auto lacking = vqrdump(dir, {"b", "a", "--stats", "--channels", "X"});
+  EXPECT_EQ(lacking.exitCode, 1);
+  EXPECT_EQ(lacking.out, vqrdump(dir, {"a", "--stats", "--channels", "X"}).out);
+  EXPECT_EQ(lacking.err, "vqrdump: b: Unknown channel : X\n");
+  const auto outside = vqrdump(dir, {"a", "b", "--gaps", "--from", "2000-01-01T00:00:10"});
+  EXPECT_EQ(outside.exitCode, 1);
+  EXPECT_EQ(outside.err,
+            "vqrdump: b: Instant outside the grid (2024-01-31T23:59:59.0 .. "
+            "2024-02-01T00:00:00.0) : 2000-01-01T00:00:10\n");
+  EXPECT_EQ(outside.out, vqrdump(dir, {"a", "--gaps", "--from", "2000-01-01T00:00:10"}).out);
+}
+
 // A faulty sample file: the description is still printed, with the others', and the status
 // is 1; a mode that reads samples leaves that recording out.
 TEST(SeveralRecordingsFaults, SampleFileMissing) {
