@@ -25,14 +25,21 @@ namespace {
 
 class Failure {
  public:
-  explicit Failure(std::ostream& err) : err(err) {}
-  int operator()(const std::string& message) const {
+  Failure(std::ostream& err, const Options& options) : err(err), options(options) {}
+  int operator()(std::string message) const {
+    // Where the output is reached through its directory's descriptor, its name as given.
+    if (!options.shownOutput.empty())
+      for (std::size_t at = 0; (at = message.find(options.output, at)) != std::string::npos;) {
+        message.replace(at, options.output.size(), options.shownOutput);
+        at += options.shownOutput.size();
+      }
     err << "vqrcp: " << message << '\n';
     return 1;
   }
 
  private:
   std::ostream& err;
+  const Options& options;
 };
 
 // The list indices that --channels names, each once.
@@ -62,7 +69,7 @@ int copyThreads(int count) {
 }  // namespace
 
 int copyRecording(const Options& options, std::ostream& err) {
-  const Failure fail(err);
+  const Failure fail(err, options);
   ivqr input(options.input);
   const std::string inputHeader = input.File() + ivqr::ext;
   if (input.Status() != vqr_status::ok)

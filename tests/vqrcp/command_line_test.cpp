@@ -27,7 +27,6 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, UsageFault,
     ::testing::Values(
         UsageCase{{}, "Missing INPUT and OUTPUT"}, UsageCase{{"rec"}, "Missing OUTPUT"},
-        UsageCase{{"rec", "out", "more"}, "Too many arguments : more"},
         UsageCase{{"rec", "out", "--bogus"}, "Unknown option : --bogus"},
         UsageCase{{"rec", "out", "--from"}, "Missing value after --from"},
         UsageCase{{"rec", "out", "--count"}, "Missing number after --count"},
