@@ -5,7 +5,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/header_reason.h"
@@ -15,6 +14,7 @@
 #include "copying/stored_copy.h"
 #include "datafile/staged_output.h"
 #include "datafile/vqr.h"
+#include "jobs/cpu_count.h"
 #include "jobs/in_order.h"
 #include "vqrcp/old_names.h"
 #include "vqrcp/plan.h"
@@ -61,10 +61,7 @@ constexpr int outOfMemory = 2;  // a job's result when it runs out of memory
 
 // Threads for count channels: copying is the kernel's work, bounded by the disk more than
 // by the CPUs, so a few threads keep it busy.
-int copyThreads(int count) {
-  const int cpus = static_cast<int>(std::thread::hardware_concurrency());
-  return std::max(1, std::min({count, cpus, 4}));
-}
+int copyThreads(int count) { return workingThreads(count, 4); }
 
 }  // namespace
 
