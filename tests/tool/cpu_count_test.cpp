@@ -16,6 +16,8 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 struct QuotaCase {
   const char* text;
   int cpus;
