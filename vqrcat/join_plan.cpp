@@ -4,18 +4,14 @@
 #include <climits>
 #include <cstdint>
 #include <set>
-#include <sstream>
+
+#include "cli/number_text.h"
 
 namespace vqrcat {
 
 namespace {
 
-std::string numberText(double value) {
-  std::ostringstream text;
-  text.precision(17);
-  text << value;
-  return text.str();
-}
+std::string numberText(double value) { return cli::shortestNumber(value); }
 
 // The first field in which channel b of input nameB differs from channel a of input
 // nameA that a join must have equal; "" when none does.
