@@ -12,7 +12,7 @@ const command_line_checks::Program vqrcp{VQRCP_PATH, "vqrcp"};
 TEST(Help, ShowsEveryOption) {
   command_line_checks::expectHelp(vqrcp, "Usage: vqrcp [OPTIONS] INPUT OUTPUT\n",
                                   {"--channels LIST", "--from WHEN", "--to WHEN", "--count N",
-                                   "--move", "--version", "@SECONDS"});
+                                   "--move", "--version", "@SECONDS", "INPUT... DIRECTORY"});
 }
 
 TEST(Version, NamesTheProgram) { command_line_checks::expectVersion(vqrcp); }
