@@ -1,7 +1,7 @@
-// Numbers in the programs' messages that the user did not write (a header's calibration,
-// say): the shortest text that reads back to the same double, so that 0.005 shows as
-// "0.005" and not as the digits of its binary value. Header text is another matter: the
-// format writes six significant digits.
+// Numbers in the programs' output and messages that the user did not write (a header's
+// calibration, a sample's value): the shortest text that reads back to the same double, so
+// that 0.005 shows as "0.005" and not as the digits of its binary value. Header text is
+// another matter: the format writes six significant digits.
 #ifndef VQR_CLI_NUMBER_TEXT_H
 #define VQR_CLI_NUMBER_TEXT_H
 
@@ -10,12 +10,18 @@
 
 namespace cli {
 
-// The shortest decimal text of value that reads back to exactly the same double, with a
-// decimal point whatever the locale ("inf", "-inf" and "nan" for the others).
-inline std::string shortestNumber(double value) {
+// Appends the shortest decimal text of value that reads back to exactly the same double,
+// with a decimal point whatever the locale ("inf", "-inf" and "nan" for the others).
+inline void appendNumber(std::string& text, double value) {
   char digits[32];
   const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  return std::string(digits, result.ptr);
+  text.append(digits, result.ptr);
+}
+
+inline std::string numberText(double value) {
+  std::string text;
+  appendNumber(text, value);
+  return text;
 }
 
 }  // namespace cli

@@ -11,8 +11,6 @@ namespace vqrcat {
 
 namespace {
 
-std::string numberText(double value) { return cli::shortestNumber(value); }
-
 // The first field in which channel b of input nameB differs from channel a of input
 // nameA that a join must have equal; "" when none does.
 std::string differs(const chan& a, const std::string& nameA, const chan& b,
@@ -30,11 +28,12 @@ std::string differs(const chan& a, const std::string& nameA, const chan& b,
   const std::string hint = "; --code f4 joins them as floats";
   if (a.Code() != b.Code()) return line("code", code(a), code(b)) + hint;
   if (!(a.Scale() == b.Scale()))
-    return line("scale", numberText(a.Scale()), numberText(b.Scale())) + hint;
+    return line("scale", cli::numberText(a.Scale()), cli::numberText(b.Scale())) + hint;
   if (!(a.Sensitivity() == b.Sensitivity()))
-    return line("sensitivity", numberText(a.Sensitivity()), numberText(b.Sensitivity())) + hint;
+    return line("sensitivity", cli::numberText(a.Sensitivity()), cli::numberText(b.Sensitivity())) +
+           hint;
   if (!(a.Base() == b.Base()))
-    return line("base", numberText(a.Base()), numberText(b.Base())) + hint;
+    return line("base", cli::numberText(a.Base()), cli::numberText(b.Base())) + hint;
   return "";
 }
 

@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "cli/grid.h"
-#include "vqrdump/number_text.h"
+#include "cli/number_text.h"
 #include "vqrdump/table.h"
 
 namespace vqrdump {
@@ -59,9 +59,9 @@ void describe(const ivqr& file, const std::vector<int>& chosen, const cli::Insta
   for (int index : chosen) {
     const chan& c = *file.Chan(index);
     rows.push_back({std::to_string(c.Channel()), orDash(c.Name()), orDash(c.Unit()),
-                    codeText(c.Code()), stretchText(c), numberText(c.Scale()),
-                    numberText(c.Sensitivity()), numberText(c.Base()), numberText(c.Rotation()),
-                    c.Delay().get(), orDash(c.File())});
+                    codeText(c.Code()), stretchText(c), cli::numberText(c.Scale()),
+                    cli::numberText(c.Sensitivity()), cli::numberText(c.Base()),
+                    cli::numberText(c.Rotation()), c.Delay().get(), orDash(c.File())});
   }
   out << '\n';
   writeTable(rows, out);

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "vqrdump/number_text.h"
+#include "cli/number_text.h"
 #include "vqrdump/text_encoding.h"
 
 namespace vqrdump {
@@ -33,7 +33,9 @@ std::string jsonString(const std::string& bytes, bool& asBytes) {
   return out + '"';
 }
 
-std::string jsonNumber(double value) { return std::isfinite(value) ? numberText(value) : "null"; }
+std::string jsonNumber(double value) {
+  return std::isfinite(value) ? cli::numberText(value) : "null";
+}
 
 void JsonWriter::key(const char* name) {
   if (!hasMembers_.empty()) {
