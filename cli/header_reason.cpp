@@ -1,5 +1,7 @@
 #include "cli/header_reason.h"
 
+#include <cerrno>
+
 #include "datafile/codes.h"
 
 namespace cli {
@@ -9,6 +11,17 @@ std::string headerReason(int status) {
   if (status == vqr_status::fileNameMismatch)
     reason += " (copied or renamed by hand: vqredit --fix-name repairs it)";
   return reason;
+}
+
+std::string headerReason(int status, int error) {
+  if (status == vqr_status::headerUnreadable && openFileLimit(error)) return tooManyOpenFiles;
+  return headerReason(status);
+}
+
+bool openFileLimit(int error) { return error == EMFILE || error == ENFILE; }
+
+std::string unreadableReason(int error) {
+  return openFileLimit(error) ? tooManyOpenFiles : "cannot be read";
 }
 
 }  // namespace cli

@@ -205,6 +205,12 @@ int chan::copyStored(chan& source, int first, int n) {
   return status = vqr_status::ok;
 }
 
+int chan::FilePermissions() {
+  if (status == vqr_status::notOpened) open();
+  if (status > 0 || reopen() > 0) return -1;
+  return sample.permissions();
+}
+
 bool chan::adopt(int n) {
   if (status != vqr_status::notOpened || length != 0 || n < 0 || !vqr_code::stored(code) ||
       std::int64_t(offset) + n > INT_MAX)

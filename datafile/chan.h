@@ -117,6 +117,10 @@ class chan : private channel_description {
   // link to a file of another recording, StagedOutput::link). Only for a channel that
   // stores nothing yet and has opened no file; false, and nothing changed, otherwise.
   bool adopt(int n);
+  // The permission bits (the 0777 ones) of the sample file, opened as a read opens it
+  // where it is not open: those of the file that is read, whatever its name led to
+  // before. -1 when it cannot be opened (errno tells why).
+  int FilePermissions();
   // Empties the sample file and restarts it at grid index offset.
   int errase(int offset);
 

@@ -8,21 +8,24 @@
 
 namespace {
 
-int openRegular(const std::string& path) {
+int openRegular(const std::string& path, int& mode) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return -1;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = errno;  // the caller may tell why, as after a failed open
     ::close(fd);
+    errno = error;
     return -1;
   }
+  mode = static_cast<int>(st.st_mode & 0777);
   return fd;
 }
 
 }  // namespace
 
 HeaderFile::HeaderFile(const std::string& path)
-    : fd(openRegular(path)), buffer(fd), stream(&buffer) {}
+    : fd(openRegular(path, mode)), buffer(fd), stream(&buffer) {}
 
 HeaderFile::~HeaderFile() {
   if (fd >= 0) ::close(fd);

@@ -98,6 +98,8 @@ int statusThroughName(int dir, const char* name, struct stat* status) {
 
 int changeFileMode(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 
+int changeFileOwner(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
+
 int renameAtNames(int dir, const char* from, const char* to) {
   return ::renameat(dir, from, dir, to);
 }
@@ -157,7 +159,8 @@ const table& systemTable() {
                          unlinkAtName,
                          listNames,
                          syncDirectoryDescriptor,
-                         reserveBytes};
+                         reserveBytes,
+                         changeFileOwner};
   return own;
 }
 

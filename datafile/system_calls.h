@@ -75,6 +75,8 @@ struct table {
   int (*syncDirectoryAt)(int dir);
   // Reserves bytes for fd without changing its size.
   int (*reserve)(int fd, off_t bytes);
+  // Gives fd the owner and the group (either -1: unchanged).
+  int (*changeOwner)(int fd, uid_t owner, gid_t group);
 };
 
 // The calls in use, the system's own unless a test swapped them.

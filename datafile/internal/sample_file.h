@@ -48,6 +48,8 @@ class SampleFile {
   // fewer bytes.
   bool copyFrom(const SampleFile& from, std::int64_t fromOffset, std::size_t size,
                 std::int64_t offset) const;
+  // The 0777 bits of the open file's mode; -1 when none is open or fstat fails.
+  int permissions() const;
   // Empties the file; false on an error.
   bool truncate() const;
 

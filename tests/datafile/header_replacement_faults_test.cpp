@@ -66,8 +66,9 @@ TEST_P(HeaderReplacementFaults, EveryCallFailedInTurnLeavesOneWholeHeader) {
       break;
     }
     SCOPED_TRACE("failed: " + log.failed);
-    // The permissions of the old header are kept where the file system has them.
-    if (failing_calls::failedIs("changeMode")) {
+    // The permissions, owner and group of the old header are kept where the file system
+    // has them (and the caller may give them).
+    if (failing_calls::failedIs("changeMode") || failing_calls::failedIs("changeOwner")) {
       EXPECT_TRUE(closed);
       EXPECT_EQ(readFile(header), after.str());
       EXPECT_EQ(testing_support::temporariesIn(dir.path()), std::vector<std::string>{});
@@ -93,7 +94,8 @@ TEST_P(HeaderReplacementFaults, EveryCallFailedInTurnLeavesOneWholeHeader) {
   std::vector<std::string> kinds = {"openDirectory", "nameLimit",      "statusAt", "createAt",
                                     "fileStatus",    "write",          "fsync",    "close",
                                     "renameAt",      "syncDirectoryAt"};
-  if (GetParam().update) kinds.insert(kinds.begin() + 5, "changeMode");  // the old permissions
+  if (GetParam().update)  // the old owner and permissions, once the new bytes are written
+    kinds.insert(kinds.begin() + 7, {"changeOwner", "changeMode"});
   ASSERT_EQ(successful.size(), kinds.size()) << testing::PrintToString(successful);
   for (std::size_t i = 0; i < successful.size(); ++i)
     EXPECT_EQ(successful[i].compare(0, kinds[i].size(), kinds[i]), 0) << successful[i];

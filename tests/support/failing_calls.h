@@ -121,7 +121,10 @@ inline const system_calls::table& failing() {
         return fails("listDirectory") ? -1 : own().listDirectory(dir, names);
       },
       [](int dir) { return fails("syncDirectoryAt") ? -1 : own().syncDirectoryAt(dir); },
-      [](int fd, off_t bytes) { return fails("reserve") ? -1 : own().reserve(fd, bytes); }};
+      [](int fd, off_t bytes) { return fails("reserve") ? -1 : own().reserve(fd, bytes); },
+      [](int fd, uid_t owner, gid_t group) {
+        return fails("changeOwner") ? -1 : own().changeOwner(fd, owner, group);
+      }};
   return calls;
 }
 
