@@ -231,8 +231,7 @@ StagedOutput::Linking StagedOutput::link(chan& target, const chan& source) {
   return linkFile(target, source, nullptr);
 }
 
-StagedOutput::Linking StagedOutput::link(chan& target, const chan& source,
-                                         const FileId& expected) {
+StagedOutput::Linking StagedOutput::link(chan& target, const chan& source, const FileId& expected) {
   return linkFile(target, source, &expected);
 }
 

@@ -209,8 +209,8 @@ JobFailure convertChannels(const ChannelPairs& pairs, StagedOutput& staged, int 
         chan& source = *pairs.sources[static_cast<std::size_t>(i)];
         chan& target = *pairs.targets[static_cast<std::size_t>(i)];
         const CloseWhenDone close{source, target};
-        const int permissions = source.Samples() > 0 ? source.FilePermissions()
-                                                     : static_cast<int>(headerPermissions);
+        const int permissions =
+            source.Samples() > 0 ? source.FilePermissions() : static_cast<int>(headerPermissions);
         if (permissions < 0) return channelUnreadable;
         // An empty output has no sample files: its channels store nothing.
         const StagedOutput::Staging room =
@@ -300,9 +300,9 @@ ExitStatus convert(const std::string& inputArg, const std::string& outputName, s
 
   // The output is no more readable than its input header.
   const auto headerPermissions = static_cast<mode_t>(input.HeaderPermissions());
-  const JobFailure first = convertChannels(pairs, staged, input.Length(), input.Sampling(),
-                                           outLength, headerPermissions, stop, progress,
-                                           threadLimit);
+  const JobFailure first =
+      convertChannels(pairs, staged, input.Length(), input.Sampling(), outLength, headerPermissions,
+                      stop, progress, threadLimit);
   return commitOutput(first, staged, output, headerPermissions, outputName, fail, stop);
 }
 

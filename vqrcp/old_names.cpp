@@ -27,8 +27,8 @@ OldNames::OldNames(const ivqr& input) {
   const std::string headerDir = fs_path::directory(header);
   dir = call().openDirectory(headerDir.c_str());
   struct stat st, dirStatus, headerStatus;
-  const bool sticky = dir >= 0 && call().fileStatus(dir, &dirStatus) == 0 &&
-                      (dirStatus.st_mode & S_ISVTX) != 0;
+  const bool sticky =
+      dir >= 0 && call().fileStatus(dir, &dirStatus) == 0 && (dirStatus.st_mode & S_ISVTX) != 0;
   Name own{header, fs_path::name(header), false, {}};
   if (dir >= 0 && call().statusAt(dir, own.name.c_str(), &headerStatus) == 0) {
     own.known = true;

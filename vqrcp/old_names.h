@@ -51,7 +51,7 @@ class OldNames {
     bool known;        // whether it was found before the copy, as file
     FileId file;
   };
-  int dir = -1;  // the header's directory, -1: it could not be opened
+  int dir = -1;                     // the header's directory, -1: it could not be opened
   std::vector<Name> names;          // the header, then the movable sample files
   std::map<int, std::size_t> owns;  // list index of a channel -> its entry in names
 };
