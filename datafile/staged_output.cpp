@@ -60,6 +60,7 @@ bool StagedOutput::checkName(int channels) {
   struct stat st;
   if (dirFd < 0 || call().fileStatus(dirFd, &st) != 0) return false;
   dirId = idOf(st);
+  sticky = (st.st_mode & S_ISVTX) != 0;
   // A limit that cannot be had is not taken for none: a name of exactly the limit would
   // then be a lock file other than the one that the other writers take.
   const long nameMax = call().nameLimit(dirFd);
@@ -162,13 +163,21 @@ std::vector<std::string> StagedOutput::oldSampleFiles() const {
   ivqr old;  // opened without waiting, and only when it is a regular file
   if (!old.open(base + ivqr::ext)) return names;
   // Only names of the form baseName.N in the output's directory are ours to remove: a
-  // header may name any file.
+  // header may name any file. In a sticky directory, whose files only their owners may
+  // remove, only the files of the header's owner: the header's writer chose the names.
+  struct stat header;
+  if (sticky && call().statusAt(dirFd, (baseName + ivqr::ext).c_str(), &header) != 0) return names;
   const std::string prefix = base.substr(0, base.size() - baseName.size()) + baseName + ".";
   for (int i = 0; i < old.Channels(); ++i) {
     const std::string& file = old.Chan(i)->File();
-    if (file.compare(0, prefix.size(), prefix) == 0 &&
-        staged_names::isChannelTail(file.substr(prefix.size() - 1)))
-      names.push_back(file.substr(prefix.size() - baseName.size() - 1));
+    if (file.compare(0, prefix.size(), prefix) != 0 ||
+        !staged_names::isChannelTail(file.substr(prefix.size() - 1)))
+      continue;
+    const std::string name = file.substr(prefix.size() - baseName.size() - 1);
+    struct stat st;
+    if (sticky && (call().statusAt(dirFd, name.c_str(), &st) != 0 || st.st_uid != header.st_uid))
+      continue;
+    names.push_back(name);
   }
   return names;
 }

@@ -142,7 +142,8 @@ class StagedOutput {
 
   // Puts output in place under base (its channels are finished and closed first) and
   // removes the sample files named base.N by the replaced header that the new output
-  // does not have (an empty output has none, so all of them go).
+  // does not have (an empty output has none, so all of them go); in a sticky directory
+  // only those of the replaced header's owner.
   // False when the header cannot be written or is refused by the reader, a check or a
   // rename fails (then the old output is as it was), or the directory cannot be synced
   // (then the new output is in place).
@@ -191,6 +192,7 @@ class StagedOutput {
   std::string lockFile;
   std::unique_ptr<LockFile> lock;  // taken by prepare
   FileId dirId{};                  // the output's directory
+  bool sticky = false;             // whether it is sticky (only owners remove files)
   InputFiles untouchable;
   std::vector<std::string> oldFiles;  // the replaced header's sample files base.N
   Refusal refused = Refusal::none;

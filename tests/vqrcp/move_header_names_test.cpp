@@ -128,4 +128,27 @@ INSTANTIATE_TEST_SUITE_P(
               true}),
     testing_support::namedBy(&Where::label));
 
+// The output a copy replaces names its sample files too: the commit removes those that
+// the new output lacks, and in a sticky directory only the replaced header's owner's. A
+// header that nobody wrote there does not make a run of root remove another's file.
+TEST(ReplacedOutput, InAStickyDirectoryKeepsAnotherOwnersFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give files to nobody";
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+  recordings::Recording two, one;
+  two.channels = {recordings::channel(1, vqr_code::f4, 0, {1, 2}, "A"),
+                  recordings::channel(2, vqr_code::f4, 0, {3, 4}, "B")};
+  one.channels = {two.channels[0]};
+  ASSERT_TRUE(recordings::write(dir / "out", two));
+  ASSERT_TRUE(recordings::write(dir / "rec", one));
+  for (const char* name : {"out.vqr", "out.1"})
+    ASSERT_EQ(::chown((dir / name).c_str(), nobody, nobody), 0);
+  const std::string others = readFile(dir / "out.2");  // root's, as a third user's would be
+  const testing_support::RunResult run =
+      testing_support::run(VQRCP_PATH, {"rec", "out"}, dir.path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(readFile(dir / "out.2"), others);
+  EXPECT_TRUE(recordings::values(dir / "out") == recordings::values(dir / "rec"));
+}
+
 }  // namespace
