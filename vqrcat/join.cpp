@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/header_reason.h"
+#include "cli/shown_text.h"
 #include "copying/file_messages.h"
 #include "copying/sample_check.h"
 #include "copying/stored_copy.h"
@@ -26,7 +27,8 @@ class Failure {
  public:
   explicit Failure(std::ostream& err) : err(err) {}
   int operator()(const std::string& message) const {
-    err << "vqrcat: " << message << '\n';
+    // A message names files whose names a header chose: shown, never obeyed.
+    err << "vqrcat: " << cli::shown(message) << '\n';
     return 1;
   }
 

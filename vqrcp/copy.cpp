@@ -13,6 +13,7 @@
 
 #include "cli/header_reason.h"
 #include "cli/selection.h"
+#include "cli/shown_text.h"
 #include "copying/file_messages.h"
 #include "copying/sample_check.h"
 #include "copying/stored_copy.h"
@@ -30,7 +31,8 @@ class Failure {
  public:
   explicit Failure(std::ostream& err) : err(err) {}
   int operator()(const std::string& message) const {
-    err << "vqrcp: " << message << '\n';
+    // A message names files whose names a header chose: shown, never obeyed.
+    err << "vqrcp: " << cli::shown(message) << '\n';
     return 1;
   }
 

@@ -10,6 +10,7 @@
 
 #include "cli/header_reason.h"
 #include "cli/selection.h"
+#include "cli/shown_text.h"
 #include "cli/standard_streams.h"
 #include "datafile/staged_output.h"
 #include "datafile/vqr.h"
@@ -27,8 +28,9 @@ namespace {
 
 using namespace vqrdump;
 
+// A message names files whose names a header chose: shown, never obeyed.
 int fail(const std::string& line) {
-  std::cerr << line << '\n';
+  std::cerr << cli::shown(line) << '\n';
   return 1;
 }
 

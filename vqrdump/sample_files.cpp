@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "cli/shown_text.h"
 #include "datafile/sample_check.h"
 
 namespace vqrdump {
@@ -20,7 +21,8 @@ int reportSampleFiles(const ivqr& file, const std::vector<int>& chosen, std::ost
     const chan& c = *file.Chan(index);
     const std::string reason = vqr_check::sampleProblem(c);
     if (reason.empty()) continue;
-    err << channelProblemLine(file, c, reason) << '\n';
+    // The reason names the sample file, which the header chose: shown, never obeyed.
+    err << cli::shown(channelProblemLine(file, c, reason)) << '\n';
     ++problems;
   }
   return problems;

@@ -9,6 +9,7 @@
 
 #include "cli/command_line.h"
 #include "cli/header_reason.h"
+#include "cli/shown_text.h"
 #include "cli/standard_streams.h"
 #include "datafile/recording_lock.h"
 #include "vqredit/edited_header.h"
@@ -23,7 +24,8 @@ const char* const program = "vqredit";
 
 int fail(const std::string& line) {
   std::cout.flush();
-  std::cerr << program << ": " << line << '\n';
+  // A message names files and fields whose text a header chose: shown, never obeyed.
+  std::cerr << program << ": " << cli::shown(line) << '\n';
   return 1;
 }
 
@@ -89,7 +91,7 @@ int edit(const Options& options) {
     header.drop();
     return fail("Can't write file : " + headerFile);
   }
-  for (const std::string& line : repair.rewritten) std::cout << line << '\n';
+  for (const std::string& line : repair.rewritten) std::cout << cli::shown(line) << '\n';
   return 0;
 }
 
