@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "datafile/codes.h"
+#include "datafile/sample_check.h"
 
 namespace cli {
 
@@ -22,6 +23,13 @@ bool openFileLimit(int error) { return error == EMFILE || error == ENFILE; }
 
 std::string unreadableReason(int error) {
   return openFileLimit(error) ? tooManyOpenFiles : "cannot be read";
+}
+
+std::string sampleFileProblem(const chan& channel) {
+  errno = 0;
+  const vqr_check::SampleFault fault = vqr_check::checkSamples(channel);
+  if (fault == vqr_check::SampleFault::unopenable && openFileLimit(errno)) return tooManyOpenFiles;
+  return vqr_check::faultReason(fault, channel);
 }
 
 }  // namespace cli

@@ -5,6 +5,8 @@
 
 #include <string>
 
+class chan;
+
 namespace cli {
 
 // The reason of the status that opening a header gave, in the data-file library's words
@@ -24,6 +26,10 @@ bool openFileLimit(int error);
 // The reason for a channel's sample file that cannot be read, error as the read left
 // errno: "cannot be read", or tooManyOpenFiles.
 std::string unreadableReason(int error);
+
+// What the library's check of channel's sample file finds (vqr_check::sampleProblem, ""
+// for nothing), with tooManyOpenFiles for a file that a limit kept from being opened.
+std::string sampleFileProblem(const chan& channel);
 
 }  // namespace cli
 

@@ -46,6 +46,7 @@ bool SampleFile::open(const std::string& path, Access access) {
   }
   fd = opened;
   owned = true;
+  id = {st.st_dev, st.st_ino};
   return true;
 }
 

@@ -2,8 +2,8 @@
 
 #include <ostream>
 
+#include "cli/header_reason.h"
 #include "cli/shown_text.h"
-#include "datafile/sample_check.h"
 
 namespace vqrdump {
 
@@ -19,7 +19,7 @@ int reportSampleFiles(const ivqr& file, const std::vector<int>& chosen, std::ost
     if (seen[static_cast<std::size_t>(index)]) continue;
     seen[static_cast<std::size_t>(index)] = true;
     const chan& c = *file.Chan(index);
-    const std::string reason = vqr_check::sampleProblem(c);
+    const std::string reason = cli::sampleFileProblem(c);
     if (reason.empty()) continue;
     // The reason names the sample file, which the header chose: shown, never obeyed.
     err << cli::shown(channelProblemLine(file, c, reason)) << '\n';

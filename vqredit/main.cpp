@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -49,16 +50,20 @@ int edit(const Options& options) {
   // A dry run writes nothing, not even the lock file.
   std::optional<RecordingLock> lock;
   if (!options.dryRun) {
+    errno = 0;
     lock.emplace(header.File());
     if (lock->result() == RecordingLock::Result::held)
       return fail(headerFile + ": another run holds its lock " + lock->path());
+    if (lock->result() == RecordingLock::Result::unmade && cli::openFileLimit(errno))
+      return fail(headerFile + ": " + cli::tooManyOpenFiles);
     if (lock->result() == RecordingLock::Result::unmade)
       return fail(headerFile + ": its lock file " + lock->path() + " cannot be made");
   }
 
   bool renamed = false;
+  errno = 0;
   if (!header.openForEdit(options.recording, options.fixName, renamed))
-    return fail(headerFile + ": " + cli::headerReason(header.Status()));
+    return fail(headerFile + ": " + cli::headerReason(header.Status(), errno));
   SampleFileRepair repair;
   if (options.fixName) {
     repair = repairSampleFiles(header);
@@ -87,8 +92,11 @@ int edit(const Options& options) {
     header.drop();
     return 0;
   }
+  errno = 0;
   if (!header.close(vqr_header::text)) {
+    const int error = errno;
     header.drop();
+    if (cli::openFileLimit(error)) return fail(headerFile + ": " + cli::tooManyOpenFiles);
     return fail("Can't write file : " + headerFile);
   }
   for (const std::string& line : repair.rewritten) std::cout << cli::shown(line) << '\n';
