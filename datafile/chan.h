@@ -87,8 +87,8 @@ class chan : private channel_description {
   // Closes the sample file of a channel that is done for now, so that a file with many
   // channels needs few open files; the next read or write opens it again where it was,
   // without emptying it, and only while its name still leads to the file that the
-  // channel opened first (the same device and inode; else sampleFileUnopened). Buffered samples are written first: writeFailed when that fails,
-  // else the status as it was.
+  // channel opened first (the same device and inode; else sampleFileUnopened). Buffered samples are
+  // written first: writeFailed when that fails, else the status as it was.
   int closeFile();
   // n values at grid positions pos.. (pos < 0: continue at the read position).
   template <class T>
