@@ -106,11 +106,12 @@ bool SampleFile::copyFrom(const SampleFile& from, std::int64_t fromOffset, std::
     if (errno != EXDEV && errno != EINVAL && errno != EOPNOTSUPP && errno != ENOSYS) return false;
     break;  // the rest by reads and writes
   }
+  // The rest read from the source, where the kernel's copy stopped, and written here.
   constexpr std::size_t block = std::size_t(1) << 20;
   std::vector<unsigned char> bytes(std::min(left, block));
   while (left > 0) {
     const std::size_t n = std::min(left, block);
-    if (readAt(bytes.data(), n, in) != n || !writeAt(bytes.data(), n, out)) return false;
+    if (from.readAt(bytes.data(), n, in) != n || !writeAt(bytes.data(), n, out)) return false;
     in += static_cast<off_t>(n);
     out += static_cast<off_t>(n);
     left -= n;
