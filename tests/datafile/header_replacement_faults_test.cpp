@@ -67,8 +67,12 @@ TEST_P(HeaderReplacementFaults, EveryCallFailedInTurnLeavesOneWholeHeader) {
     }
     SCOPED_TRACE("failed: " + log.failed);
     // The permissions, owner and group of the old header are kept where the file system
-    // has them (and the caller may give them).
-    if (failing_calls::failedIs("changeMode") || failing_calls::failedIs("changeOwner")) {
+    // has them (and the caller may give them); the sample file is closed once the new
+    // header is in place, and a failure of that close is not reported.
+    const bool sampleFileClose = failing_calls::failedIs("close") && log.calls.size() > 1 &&
+                                 log.calls[log.calls.size() - 2] == "syncDirectoryAt";
+    if (failing_calls::failedIs("changeMode") || failing_calls::failedIs("changeOwner") ||
+        sampleFileClose) {
       EXPECT_TRUE(closed);
       EXPECT_EQ(readFile(header), after.str());
       EXPECT_EQ(testing_support::temporariesIn(dir.path()), std::vector<std::string>{});
@@ -91,9 +95,9 @@ TEST_P(HeaderReplacementFaults, EveryCallFailedInTurnLeavesOneWholeHeader) {
   }
   // The run goes through the seam's calls, each of them met by a k above: all relative
   // to the directory's descriptor.
-  std::vector<std::string> kinds = {"openDirectory", "nameLimit",      "statusAt", "createAt",
-                                    "fileStatus",    "write",          "fsync",    "close",
-                                    "renameAt",      "syncDirectoryAt"};
+  std::vector<std::string> kinds = {"openDirectory", "nameLimit",       "statusAt", "createAt",
+                                    "fileStatus",    "write",           "fsync",    "close",
+                                    "renameAt",      "syncDirectoryAt", "close"};
   if (GetParam().update)  // the old owner and permissions, once the new bytes are written
     kinds.insert(kinds.begin() + 7, {"changeOwner", "changeMode"});
   ASSERT_EQ(successful.size(), kinds.size()) << testing::PrintToString(successful);
