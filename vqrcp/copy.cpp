@@ -167,12 +167,16 @@ int copyRecording(const Options& options, std::ostream& err) {
                                       : static_cast<std::uint64_t>(copy.stored()) *
                                             static_cast<std::uint64_t>(chan::lSize[source.Code()]);
     errno = 0;
-    switch (staged.stage(target, bytes, static_cast<mode_t>(permissions))) {
+    const StagedOutput::Staging staging =
+        staged.stage(target, bytes, static_cast<mode_t>(permissions));
+    const int stagingError = errno;
+    if (staging != StagedOutput::Staging::ready) source.closeFile();
+    switch (staging) {
       case StagedOutput::Staging::noRoom:
         failure = "Not enough disk space for the output : " + options.output;
         return 1;
       case StagedOutput::Staging::failed:
-        return unwritable(errno);
+        return unwritable(stagingError);
       case StagedOutput::Staging::ready:
         break;
     }
