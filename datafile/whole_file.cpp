@@ -26,18 +26,6 @@ class Directory {
   const int fd;
 };
 
-// Gives fd, which replaces the file that was old, old's owner and group where this
-// process may give them (root may give both, the owner a group it is in), and then its
-// permission bits, the 0777 ones alone: set-user-ID, set-group-ID and sticky bits are
-// never carried over to a file that this process made. Whatever cannot be given is left
-// as the new file has it: a file system without owners or permissions still takes it.
-void keepOwnerAndMode(int fd, const struct stat& old) {
-  system_calls::table& call = system_calls::calls();
-  if (call.changeOwner(fd, old.st_uid, old.st_gid) != 0)
-    (void)call.changeOwner(fd, static_cast<uid_t>(-1), old.st_gid);
-  (void)call.changeMode(fd, old.st_mode & 0777);
-}
-
 }  // namespace
 
 bool replaceFile(const std::string& path, const std::string& bytes) {
@@ -59,7 +47,7 @@ bool replaceFile(const std::string& path, const std::string& bytes) {
   bool unnamed = false;  // an unnamed file gains nothing when the rename follows at once
   if (!file.make(pattern, replacing ? 0600 : 0666, unnamed)) return false;
   bool done = file.writeSynced(bytes);
-  if (replacing) keepOwnerAndMode(file.fd(), old);
+  if (replacing) keepOwnerAndMode(file.fd(), old);  // once its bytes are written
   done = file.close(pattern) && done;
   if (!done || !file.place()) return false;
   return call.syncDirectoryAt(dir.fd) == 0;
