@@ -1,8 +1,10 @@
 #include "python/data_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
+#include "cli/header_reason.h"
 #include "datafile/sample_check.h"
 #include "python/errors.h"
 
@@ -44,7 +46,9 @@ void undefinedToNan(double* values, int n) {
 }  // namespace
 
 DataFile::DataFile(const std::string& name) {
-  if (!file.open(name)) failed("cannot open data file", file.File() + ivqr::ext, file.Status());
+  errno = 0;
+  if (!file.open(name))
+    failed("cannot open data file", file.File() + ivqr::ext, file.Status(), errno);
   about.header = file.File() + ivqr::ext;
   about.start = file.Date();
   about.sampling = file.Sampling();
@@ -78,19 +82,25 @@ void DataFile::read(int index, int first, int count, double* out, Undefined unde
   checkOpen();
   chan& c = *file.Chan(index);
   // Refused as the programs refuse it, also when the window misses the stored stretch.
+  errno = 0;
   const vqr_check::SampleFault fault = vqr_check::checkSamples(c);
   if (fault != vqr_check::SampleFault::none) {
     const int status = vqr_check::faultStatus(fault);
+    const std::string reason =
+        fault == vqr_check::SampleFault::unopenable && cli::openFileLimit(errno)
+            ? cli::tooManyOpenFiles
+            : vqr_check::faultReason(fault, c);
     throw FileError(status, c.File(),
                     "cannot read channel " + std::to_string(c.Channel()) + " of " + about.header +
-                        ": " + vqr_check::faultReason(fault, c) + " (status " +
-                        std::to_string(status) + ")");
+                        ": " + reason + " (status " + std::to_string(status) + ")");
   }
   for (int done = 0; done < count; done += readBlock) {
     const int n = std::min(readBlock, count - done);
+    errno = 0;
     const int status = c.read<double>(n, out + done, first + done);
     if (status > 0)
-      failed("cannot read channel " + std::to_string(c.Channel()) + " from", c.File(), status);
+      failed("cannot read channel " + std::to_string(c.Channel()) + " from", c.File(), status,
+             errno);
     if (undefined == Undefined::nan) undefinedToNan(out + done, n);
   }
   // Done with the channel for now: its next read opens the sample file again, so that
