@@ -135,15 +135,17 @@ def store_only(header, channel, offset, length, size):
     text = open(header, "rb").read()
     sections = text.split(b"[channel]")
     section = sections[channel + 1]
+    was = int(section.split(b" offset{")[1].split(b"}")[0])  # leading NaNs are not stored
     stored = int(section.split(b" length{")[1].split(b"}")[0])
+    assert was <= offset
     sections[channel + 1] = section.replace(
-        b" offset{0}\n length{%d}" % stored, b" offset{%d}\n length{%d}" % (offset, length))
+        b" offset{%d}\n length{%d}" % (was, stored), b" offset{%d}\n length{%d}" % (offset, length))
     with open(header, "wb") as out:
         out.write(b"[channel]".join(sections))
     sample_file = header[:-len(".vqr")] + f".{channel + 1}"
     samples = open(sample_file, "rb").read()
     with open(sample_file, "wb") as out:
-        out.write(samples[offset * size:(offset + length) * size])
+        out.write(samples[(offset - was) * size:(offset - was + length) * size])
 
 
 def test_unstored_stretches_at_both_edges_read_as_nan_and_cost_no_bytes(tmp_path):
