@@ -173,35 +173,78 @@ class ChannelArray(BackendArray):
         return self.files.read(self.channel, index + n if index < 0 else index, 1)[0]
 
 
-def usable_name(name):
-    if not name or name != name.strip() or "/" in name or name in COORDINATES or name == "time":
-        return False
-    if any(ord(c) < 32 or ord(c) == 127 for c in name):
-        return False
-    try:
-        name.encode("utf-8")
-    except UnicodeEncodeError:  # bytes that are not UTF-8 come as lone surrogates
-        return False
-    return True
+# Names of the coordinates the engine makes: no variable takes one.
+RESERVED = frozenset(COORDINATES) | {"time", "station_name"}
+NOT_IN_A_CF_NAME = re.compile(r"[^A-Za-z0-9_]")
+
+
+def cf_name(name):
+    """The CF variable name of a channel's name: every character but an ASCII letter,
+    digit or underscore becomes "_"; None where the result does not start with a letter
+    (an empty name, a leading digit or underscore) or is a coordinate's name."""
+    made = NOT_IN_A_CF_NAME.sub("_", name)
+    if not made or not made[0].isascii() or not made[0].isalpha() or made in RESERVED:
+        return None
+    return made
 
 
 def variable_names(channels):
-    """The variable name of each channel, by the rules of the module's docstring."""
+    """The variable name of each channel, by the rules of the module's docstring: its CF
+    name where that is usable and no other channel's, else channel_N (N the channel's
+    number; channel_N_I, I its position, where that is taken too, and so on)."""
+    made = [cf_name(c.name) for c in channels]
     counts = {}
-    for c in channels:
-        counts[c.name] = counts.get(c.name, 0) + 1
-    kept = {c.name for c in channels if counts[c.name] == 1 and usable_name(c.name)}
+    for name in made:
+        counts[name] = counts.get(name, 0) + 1
+    kept = {name for name in made if name is not None and counts[name] == 1}
     names, taken = [], set(kept)
-    for c in channels:
-        if c.name in kept:
-            names.append(c.name)
+    for c, name in zip(channels, made):
+        if name in kept:
+            names.append(name)
             continue
         name = f"channel_{c.number}"
-        if name in taken:
-            name = f"channel_{c.number}_{c.index}"
+        while name in taken:
+            name = f"{name}_{c.index}"
         taken.add(name)
         names.append(name)
     return names
+
+
+def stored_encoding(f, c, pack):
+    """A channel's storage facts, for xarray's encoding: its code and calibration, its
+    stored stretch (offset and length on the grid of start and sampling, which the
+    encoding holds too: a variable cut from it keeps the stretch's instants); with pack,
+    for an integer code, the CF packing that stores its samples in a netCDF file as the
+    recording stores them."""
+    from . import _encoding
+    encoding = {"vqr_code": c.code, "vqr_scale": c.scale, "vqr_sensitivity": c.sensitivity,
+                "vqr_base": c.base, "vqr_offset": c.offset, "vqr_length": c.length,
+                "vqr_start_us": microseconds(f.start), "vqr_sampling_us": microseconds(f.sampling)}
+    if pack and c.code in _encoding.PACKED_TYPE and c.scale * c.sensitivity != 0:
+        encoding.update(_encoding.packing(c.code, c.scale, c.sensitivity, c.base))
+    return encoding
+
+
+def channel_attributes(c):
+    """What describes a channel's data (its storage facts go to the encoding)."""
+    attrs = {}
+    if c.unit:
+        attrs["units"] = c.unit
+    if c.name:
+        attrs["long_name"] = c.name
+    if c.comment:
+        attrs["comment"] = c.comment
+    attrs.update(vqr_channel=c.number, vqr_rotation=c.rotation,
+                 vqr_delay_us=microseconds(c.delay))
+    return attrs
+
+
+def station_name(f, header):
+    """The station's name as a CF timeseries_id: the site, or the recording's own name
+    where the site is empty."""
+    import xarray as xr
+    name = f.site or os.path.basename(header)[:-len(".vqr")]
+    return xr.Variable((), name, {"cf_role": "timeseries_id", "long_name": "station name"})
 
 
 def microseconds(value):
@@ -270,7 +313,7 @@ def station(f):
     return coords, attrs
 
 
-def open_recording(path, drop_variables=(), decode_times=True, use_cftime=None):
+def open_recording(path, drop_variables=(), decode_times=True, use_cftime=None, pack=False):
     import xarray as xr
     drop = set([drop_variables] if isinstance(drop_variables, str) else drop_variables or ())
     files = DataFiles(path)
@@ -282,18 +325,9 @@ def open_recording(path, drop_variables=(), decode_times=True, use_cftime=None):
         for c, name in zip(numeric, variable_names(numeric)):
             if name in drop:
                 continue
-            attrs = {}
-            if c.unit:
-                attrs["units"] = c.unit
-            if c.name:
-                attrs["long_name"] = c.name
-            if c.comment:
-                attrs["comment"] = c.comment
-            attrs.update(vqr_channel=c.number, vqr_code=c.code, vqr_scale=c.scale,
-                         vqr_sensitivity=c.sensitivity, vqr_base=c.base,
-                         vqr_rotation=c.rotation, vqr_delay_us=microseconds(c.delay))
             data = indexing.LazilyIndexedArray(ChannelArray(files, c.index, f.length))
-            variables[name] = xr.Variable("time", data, attrs)
+            variables[name] = xr.Variable("time", data, channel_attributes(c),
+                                          stored_encoding(f, c, pack))
         attrs = {"Conventions": "CF-1.8", "featureType": "timeSeries"}
         if f.site:
             attrs["site"] = f.site
@@ -301,6 +335,7 @@ def open_recording(path, drop_variables=(), decode_times=True, use_cftime=None):
             attrs["comment"] = f.comment
         attrs.update(position)
         header = f.path
+        coords["station_name"] = station_name(f, header)
     coords = {k: v for k, v in coords.items() if k not in drop}
     if "time" not in drop:
         coords["time"] = time
@@ -315,12 +350,12 @@ class VqrBackendEntrypoint(BackendEntrypoint):
 
     description = "VQR data files: lazy, dask-chunked, with CF attributes"
     open_dataset_parameters = ("filename_or_obj", "drop_variables", "decode_times",
-                               "use_cftime")
+                               "use_cftime", "pack")
 
     def open_dataset(self, filename_or_obj, *, drop_variables=None, decode_times=True,
-                     use_cftime=None):
+                     use_cftime=None, pack=False):
         return open_recording(header_path(filename_or_obj), drop_variables,
-                              decode_times=decode_times, use_cftime=use_cftime)
+                              decode_times=decode_times, use_cftime=use_cftime, pack=pack)
 
     def guess_can_open(self, filename_or_obj):
         if not isinstance(filename_or_obj, (str, bytes, os.PathLike)):
