@@ -28,7 +28,7 @@ from . import _inputs, _plan, _vqr
 from ._vqr import Channel, DataFile, Error
 
 __version__ = _vqr.__version__
-__all__ = ["Channel", "DataFile", "Error", "open", "write", "to_one_second"]
+__all__ = ["Channel", "DataFile", "Error", "open", "write", "to_one_second", "fit_encoding"]
 
 # The compiled types are the package's own: vqr.DataFile, not vqr._vqr.DataFile.
 for _type in (Channel, DataFile):
@@ -142,3 +142,20 @@ def to_one_second(input, output, threads=None):
 
 open.__doc__ = _vqr.open.__doc__
 to_one_second.__doc__ = _vqr.to_one_second.__doc__
+
+
+def fit_encoding(dataset):
+    """fit_encoding(dataset) -> xarray.Dataset
+
+    The dataset (a shallow copy: the values are not copied or loaded) with every CF
+    packing (scale_factor, add_offset, _FillValue and the integer dtype, which the engine
+    "vqr" gives integer channels with pack=True) dropped from the encoding of each
+    variable whose values it does not hold for: a value that would not pack to an integer
+    of its type other than the fill value, or would unpack to something else. Such a
+    packing comes from the first recording that open_mfdataset combined, or from data
+    computed since; to_netcdf would store the other values wrongly. A dropped packing
+    stores the variable as its values read (float64). Dask arrays are computed chunk by
+    chunk.
+    """
+    from . import _fit
+    return _fit.fit_encoding(dataset)

@@ -70,6 +70,22 @@ class Grid:
         self.step_count = step_count
 
 
+# Instants are checked in blocks of this many, so that a long index costs no copies of it.
+BLOCK = 1 << 20
+
+
+def first_change(counts, step):
+    """The position of the first instant that does not lie step after the one before it,
+    or None."""
+    n = len(counts)
+    for a in range(1, n, BLOCK):
+        b = min(n, a + BLOCK)
+        changed = np.flatnonzero(counts[a:b] - counts[a - 1:b - 1] != step)
+        if len(changed):
+            return a + int(changed[0])
+    return None
+
+
 def grid_of(counts, unit, sampling, what):
     """The grid of instants counted in integer units ("ns" or "us") from 1970. Without
     sampling they must be a regular grid; with it, they must lie on the grid of that step
@@ -79,7 +95,9 @@ def grid_of(counts, unit, sampling, what):
     start = np.datetime64(int(counts[0]), unit) if n else None
     if sampling is not None:
         step = sampling_count(sampling, unit)
-        offsets = counts - counts[0] if n else counts
+        if first_change(counts, step) is None:
+            return Grid(start, np.timedelta64(step, unit), n, None, step)
+        offsets = counts - counts[0]
         off = np.nonzero(offsets % step)[0]
         if len(off):
             raise ValueError(f"{what} does not lie on the grid of step {sampling_text(step, unit)} "
@@ -88,19 +106,16 @@ def grid_of(counts, unit, sampling, what):
         back = np.nonzero(np.diff(positions) <= 0)[0]
         if len(back):
             raise ValueError(f"{what} does not increase at position {int(back[0]) + 1}")
-        length = int(positions[-1]) + 1 if n else 0
-        if length == n:
-            positions = None
-        return Grid(start, np.timedelta64(step, unit), length, positions, step)
+        return Grid(start, np.timedelta64(step, unit), int(positions[-1]) + 1, positions, step)
     if n < 2:
         return Grid(start, None, n)
-    steps = np.diff(counts)
-    if steps[0] <= 0 or (steps != steps[0]).any():
-        where = int(np.argmax(steps != steps[0])) + 1 if steps[0] > 0 else 0
+    step = int(counts[1] - counts[0])
+    where = first_change(counts, step) if step > 0 else 0
+    if where is not None:
         raise ValueError(f"{what} is not a regular grid: its step changes at position {where} "
                          "(a data file's samples lie start + k * sampling; pass sampling= to "
                          "write the instants of an index with missing steps, undefined there)")
-    return Grid(start, np.timedelta64(int(steps[0]), unit), n, None, int(steps[0]))
+    return Grid(start, np.timedelta64(step, unit), n, None, step)
 
 
 def sampling_text(step, unit):
@@ -162,7 +177,7 @@ def from_frame(frame, start, sampling, forms):
     if getattr(index, "dtype", None) is not None and np.issubdtype(index.dtype, np.datetime64):
         if index.tz is not None:
             index = index.tz_convert("UTC").tz_localize(None)
-        counts = np.asarray(index.values, dtype="datetime64[ns]").astype(np.int64)
+        counts = np.asarray(index.values, dtype="datetime64[ns]").view(np.int64)
         grid = grid_of(counts, "ns", sampling, "the frame's index")
     elif sampling is not None:
         grid.step = sampling
@@ -193,13 +208,16 @@ def from_dataset(dataset, start, sampling, forms):
         time = dataset["time"]
         values = time.values
         if np.issubdtype(values.dtype, np.datetime64):
-            counts = np.asarray(values, dtype="datetime64[ns]").astype(np.int64)
+            counts = np.asarray(values, dtype="datetime64[ns]").view(np.int64)
             grid = grid_of(counts, "ns", sampling, "the dataset's time")
         elif values.dtype == object and len(values):
             grid = grid_of(cftime_counts(values), "us", sampling, "the dataset's time")
         step = time.attrs.get("vqr_sampling_us")
         if grid.step is None and isinstance(step, (int, np.integer)) and step > 0:
             grid.step = np.timedelta64(int(step), "us")
+        first = time.encoding.get("vqr_start_us")
+        if grid.start is None and isinstance(first, (int, np.integer)):
+            grid.start = np.datetime64(int(first), "us")
     made = dict(start=chosen(start, grid.start), sampling=chosen(sampling, grid.step),
                 grid=grid, plans=[], names=[], units=[], comments=[], rotation=[], delay=[])
     numbers_seen = []

@@ -292,10 +292,23 @@ def time_variable(f, decode_times, use_cftime):
         from ._inputs import needs_cftime
         needs_cftime()
     coder = xr.coding.times.CFDatetimeCoder(use_cftime=True if not fits else use_cftime)
-    decoded = coder.decode(variable, name="time")
+    decoded = coder.decode(whole_second_origin(variable, start, step, n), name="time")
     with warnings.catch_warnings():
         warnings.simplefilter("ignore", xr.SerializationWarning)
-        return xr.Variable("time", np.asarray(decoded.data), decoded.attrs, decoded.encoding)
+        return xr.Variable("time", np.asarray(decoded.data), decoded.attrs, variable.encoding)
+
+
+def whole_second_origin(variable, start, step, n):
+    """The CF time variable counted from the whole second at or before the start: cftime
+    reads the fraction of a second of an origin through a float and can miss it by a
+    microsecond, while whole microseconds from a whole second come out exact. The original
+    form stays the encoding (what to_netcdf writes)."""
+    import xarray as xr
+    second = start // 1_000_000 * 1_000_000
+    origin = str(np.datetime64(second, "us").astype("datetime64[s]")).replace("T", " ")
+    encoded = dict(variable.attrs, units=f"microseconds since {origin}")
+    variable.encoding = {k: variable.attrs[k] for k in ("units", "calendar")}
+    return xr.Variable("time", np.arange(n, dtype=np.int64) * step + (start - second), encoded)
 
 
 def station(f):
@@ -336,8 +349,11 @@ def open_recording(path, drop_variables=(), decode_times=True, use_cftime=None, 
         attrs.update(position)
         header = f.path
         coords["station_name"] = station_name(f, header)
+        start_us = microseconds(f.start)
     coords = {k: v for k, v in coords.items() if k not in drop}
     if "time" not in drop:
+        # The start also where no instant shows it: an empty recording writes back with it.
+        time.encoding["vqr_start_us"] = start_us
         coords["time"] = time
     dataset = xr.Dataset(variables, coords=coords, attrs=attrs)
     dataset.set_close(files.close)
