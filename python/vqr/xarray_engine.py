@@ -222,6 +222,8 @@ def stored_encoding(f, c, pack):
                 "vqr_start_us": microseconds(f.start), "vqr_sampling_us": microseconds(f.sampling)}
     if pack and c.code in _encoding.PACKED_TYPE and c.scale * c.sensitivity != 0:
         encoding.update(_encoding.packing(c.code, c.scale, c.sensitivity, c.base))
+    elif pack and c.code == "f4" and c.scale * c.sensitivity == 1 and c.base == 0:
+        encoding["dtype"] = np.dtype("float32")  # its values are 4-byte floats exactly
     return encoding
 
 
