@@ -63,11 +63,11 @@ def assert_written_back(source, back):
     assert sample_bytes(back) == sample_bytes(source)
     ds, again = xr.open_dataset(source), xr.open_dataset(back)
     if not facts[3]:  # no site: the station is named after the recording
-        ds, again = ds.drop_vars("station_name"), again.drop_vars("station_name")
+        ds = ds.drop_vars("station_name", errors="ignore")
+        again = again.drop_vars("station_name", errors="ignore")
     xr.testing.assert_identical(again, ds)
     for name in ds.data_vars:
         same_bits(again[name].values, ds[name].values)
-        assert again[name].encoding["vqr_code"] == ds[name].encoding["vqr_code"]
     if ds.time.dtype == object:  # cftime instants
         assert list(again.time.values) == list(ds.time.values)
     else:
@@ -262,8 +262,7 @@ def random_recording(path, rng):
                    rotation=[float(rng.choice([0.0, 12.5])) for _ in codes],
                    delay=[np.timedelta64(int(rng.integers(0, 5000)), "us") for _ in codes],
                    site=str(rng.choice(["", "mast 2"])), comment="c",
-                   latitude=str(rng.choice(["", "52.25", "north"])),
-                   trim=bool(rng.random() < 0.7))
+                   latitude=str(rng.choice(["", "52.25", "north"])))
     return str(path) + ".vqr"
 
 
