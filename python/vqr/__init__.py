@@ -13,7 +13,10 @@ one time grid: grid index k lies at start + k * sampling.
     vqr.to_one_second("examples/rec", "rec1s")  # the vqr2sec conversion, silent
 
 With xarray installed, xarray.open_dataset("examples/rec.vqr") opens a recording through
-the engine "vqr" (vqr.xarray_engine), lazily.
+the engine "vqr" (vqr.xarray_engine), lazily, with the storage facts of each channel in
+its encoding; pack=True makes them CF packing for to_netcdf, and vqr.fit_encoding(ds)
+drops the packings that a combined dataset's values do not fit. vqr.write(name, ds)
+writes a dataset back, with its stored form only where that holds for every value.
 
 Failures the library reports about a file raise vqr.Error (an OSError with status and
 path); unknown channel names KeyError; positions and windows outside a file

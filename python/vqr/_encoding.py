@@ -61,14 +61,16 @@ class Form:
         return kept, back
 
     def storable(self, x):
-        """Whether each finite value of x is stored as a finite value (NaN: True)."""
+        """Whether each finite value of x is stored as a finite value (NaN and the
+        infinities, which are stored as the code stores them: True)."""
         kept, _ = self.stored_and_read(x)
-        return kept | np.isnan(x)
+        return kept | ~np.isfinite(x)
 
     def holds(self, x):
-        """Whether each finite value of x is stored and reads back as itself (NaN: True)."""
+        """Whether each finite value of x is stored and reads back as itself (NaN and the
+        infinities: True)."""
         kept, back = self.stored_and_read(x)
-        return (kept & (back == x)) | np.isnan(x)
+        return (kept & (back == x)) | ~np.isfinite(x)
 
 
 def form_of(encoding):

@@ -6,15 +6,25 @@ channel (calibrated values, NaN where a sample is undefined or not stored):
 - the time coordinate is made at once from the header's start and sampling; a grid whose
   instants lie outside datetime64[ns] (before 1677-09-21, after 2262-04-11) is handed to
   xarray CF-encoded ("microseconds since" its start), which decodes it with cftime;
-- a variable is named after its channel; a name that is empty, repeated, used by a
-  coordinate, or unusable in a netCDF file (a "/", a control character, white space at
-  either end, bytes that are not UTF-8) becomes channel_N, N the channel number. Its
-  attributes: units, long_name (the channel's name), comment, and vqr_channel, vqr_code,
-  vqr_scale, vqr_sensitivity, vqr_base, vqr_rotation, vqr_delay_us from the header, which
-  vqr.write reads back. Channels of code "txt" store no numbers and are left out;
+- a variable has the CF name of its channel: the channel's name with every character but
+  an ASCII letter, digit or underscore made "_" ("wind speed" is wind_speed); a name
+  that is empty, does not start with a letter, is a coordinate's, or comes out the same
+  for two channels becomes channel_N, N the channel number (channel_N_I, I its
+  position, where another channel is named so). Its attributes describe the data: units,
+  long_name (the channel's own name, which vqr.write takes back as the name), comment,
+  vqr_channel, vqr_rotation and vqr_delay_us. How it is stored is its encoding (which
+  arithmetic and resampling drop, and selections keep): vqr_code, vqr_scale,
+  vqr_sensitivity, vqr_base, and the stored stretch, vqr_offset and vqr_length on the
+  grid of vqr_start_us and vqr_sampling_us; vqr.write uses them only while they hold.
+  With pack=True an integer channel's encoding is also its CF packing (dtype,
+  scale_factor, add_offset, _FillValue: r * g + (base - K * g) is its calibration), and
+  an f4 channel of gain 1 and base 0 has the dtype float32, so that to_netcdf stores the
+  recording's own samples. Channels of code "txt" store no numbers and are left out;
 - the site and comment are global attributes beside Conventions and featureType;
   latitude, longitude and height are scalar coordinates with CF units where their text
-  reads as a number (the text itself in the attribute vqr_text), else text attributes.
+  reads as a number (the text itself in the attribute vqr_text), else text attributes;
+  station_name, a scalar coordinate with cf_role "timeseries_id", holds the site, or the
+  recording's own name where the site is empty.
 
 Opening reads the header only. The variables are lazy: indexing reads the window asked
 for and nothing else, chunks= gives dask arrays, and each read goes through a data file

@@ -187,6 +187,14 @@ def test_a_value_the_stored_form_cannot_hold_is_refused(tmp_path, value, argumen
     assert "'gust'" in message and "2024-03-01T00:00:30" in message
 
 
+def test_infinities_are_stored_as_every_write_stores_them(tmp_path):
+    time = (START + np.arange(3) * np.timedelta64(10, "s")).astype("datetime64[ns]")
+    ds = xr.Dataset({"gust": ("time", [np.inf, -np.inf, 1.0])}, coords={"time": time})
+    vqr.write(tmp_path / "inf", ds)
+    with vqr.open(tmp_path / "inf") as f:
+        np.testing.assert_array_equal(f.read(0), [np.nan, -np.inf, 1.0])
+
+
 def test_a_gain_of_zero_is_refused_with_a_message_saying_so(tmp_path):
     vqr.write(tmp_path / "zero", START, 10, [[1.0, 2.0]], names=["gust"], code="u2")
     header = tmp_path / "zero.vqr"
