@@ -195,6 +195,25 @@ def test_infinities_are_stored_as_every_write_stores_them(tmp_path):
         np.testing.assert_array_equal(f.read(0), [np.nan, -np.inf, 1.0])
 
 
+def test_a_frame_follows_the_same_rules(tmp_path):
+    pd = pytest.importorskip("pandas")
+    index = pd.date_range("2024-03-01", periods=4, freq="10s")
+    frame = pd.DataFrame({"gust": [1.0, 2.0, 3.0, 1.5e38]}, index=index)
+    with pytest.raises(vqr.Error, match="'gust'.*2024-03-01T00:00:30"):
+        vqr.write(tmp_path / "f", frame)
+    frame = pd.DataFrame({"gust": [1.0, 2.5, 3.0, 4.0]}, index=index)
+    frame.attrs["vqr_encoding"] = {"gust": {"vqr_code": "u2", "vqr_scale": 1.0,
+                                            "vqr_sensitivity": 1.0, "vqr_base": 0.0}}
+    with pytest.warns(UserWarning, match="'gust'"):  # 2.5 does not store in steps of 1
+        vqr.write(tmp_path / "f", frame)
+    frame.loc[index[1], "gust"] = 2.0
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        vqr.write(tmp_path / "g", frame)
+    with vqr.open(tmp_path / "f") as f, vqr.open(tmp_path / "g") as g:
+        assert (f.channels[0].code, g.channels[0].code) == ("f4", "u2")
+
+
 def test_a_gain_of_zero_is_refused_with_a_message_saying_so(tmp_path):
     vqr.write(tmp_path / "zero", START, 10, [[1.0, 2.0]], names=["gust"], code="u2")
     header = tmp_path / "zero.vqr"
@@ -314,7 +333,7 @@ def test_names_that_collide_with_generated_ones_write_back(tmp_path):
 
 # -- gaps and unstored stretches ---------------------------------------------------------
 
-def test_a_month_with_a_missing_hour_is_written_with_sampling(tmp_path):
+def test_days_with_a_missing_hour_are_written_with_sampling(tmp_path):
     source = mast_day(tmp_path / "days", n=3 * DAY)
     ds = xr.open_dataset(source)
     hour = slice(DAY + 360, DAY + 720)
