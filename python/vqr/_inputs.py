@@ -52,7 +52,8 @@ def sampling_count(sampling, unit):
     elif isinstance(sampling, numbers.Real) and not isinstance(sampling, (bool, np.bool_)):
         if not np.isfinite(float(sampling)):
             raise ValueError("sampling must be a finite number of seconds")
-        us = int(round(float(sampling) * 1e6))
+        scaled = float(sampling) * 1e6  # rounded half away from zero, as the writer does
+        us = int(np.copysign(np.floor(abs(scaled) + 0.5), scaled))
     else:
         raise TypeError("sampling must be a numpy.timedelta64, a datetime.timedelta or seconds")
     if us <= 0:
@@ -65,9 +66,8 @@ class Grid:
     (timedelta64, or None for fewer than two instants and no sampling), length, and the
     grid index of each instant (None: 0, 1, 2, ...)."""
 
-    def __init__(self, start, step, length, positions=None, step_count=None):
+    def __init__(self, start, step, length, positions=None):
         self.start, self.step, self.length, self.positions = start, step, length, positions
-        self.step_count = step_count
 
 
 # Instants are checked in blocks of this many, so that a long index costs no copies of it.
@@ -96,7 +96,7 @@ def grid_of(counts, unit, sampling, what):
     if sampling is not None:
         step = sampling_count(sampling, unit)
         if first_change(counts, step) is None:
-            return Grid(start, np.timedelta64(step, unit), n, None, step)
+            return Grid(start, np.timedelta64(step, unit), n)
         offsets = counts - counts[0]
         off = np.nonzero(offsets % step)[0]
         if len(off):
@@ -106,7 +106,7 @@ def grid_of(counts, unit, sampling, what):
         back = np.nonzero(np.diff(positions) <= 0)[0]
         if len(back):
             raise ValueError(f"{what} does not increase at position {int(back[0]) + 1}")
-        return Grid(start, np.timedelta64(step, unit), int(positions[-1]) + 1, positions, step)
+        return Grid(start, np.timedelta64(step, unit), int(positions[-1]) + 1, positions)
     if n < 2:
         return Grid(start, None, n)
     step = int(counts[1] - counts[0])
@@ -115,7 +115,7 @@ def grid_of(counts, unit, sampling, what):
         raise ValueError(f"{what} is not a regular grid: its step changes at position {where} "
                          "(a data file's samples lie start + k * sampling; pass sampling= to "
                          "write the instants of an index with missing steps, undefined there)")
-    return Grid(start, np.timedelta64(step, unit), n, None, step)
+    return Grid(start, np.timedelta64(step, unit), n)
 
 
 def sampling_text(step, unit):
