@@ -53,7 +53,7 @@ class Trimmer {
     int status = target.Status();
     if (!started) {
       started = true;
-      if (first + a > 0) {
+      if (first + a != target.Offset()) {
         const py::gil_scoped_release unlocked;
         status = target.errase(first + a);
       }
@@ -66,7 +66,12 @@ class Trimmer {
     return status;
   }
 
-  bool storesAny() const { return started; }
+  // Goes on from grid index at after the samples the channel stores already (none: from
+  // the next defined value), as if this trimmer had written them.
+  void resume(int at) {
+    started = target.Samples() > 0;
+    held = started ? at - target.Length() : 0;
+  }
 
  private:
   chan& target;
@@ -85,6 +90,7 @@ Samples blockOf(const SampleSource& source, py::ssize_t first, py::ssize_t n) {
 int writeSamples(chan& target, const SampleSource& source, const Stretch& stretch, int length,
                  bool reachEnd) {
   Trimmer trimmer(target);
+  Stretch::Kind kind = stretch.kind;
   int status = target.Status();
   const long long from = stretch.offset;
   const long long to = from + stretch.length;
@@ -92,7 +98,7 @@ int writeSamples(chan& target, const SampleSource& source, const Stretch& stretc
     const int n = std::min(writeBlock, length - first);
     const Samples block = blockOf(source, first, n);
     const double* values = block.data();
-    switch (stretch.kind) {
+    switch (kind) {
       case Stretch::Kind::whole:
         status = append(target, n, values);
         break;
@@ -100,18 +106,27 @@ int writeSamples(chan& target, const SampleSource& source, const Stretch& stretc
         status = trimmer.take(first, n, values);
         break;
       case Stretch::Kind::given: {
-        // Every block is taken, also outside the stretch: the source checks them all.
+        // Up to the first defined value outside the stretch, the stretch as given; from
+        // there on, the trimmed one. (The source refuses a given stretch that starts with
+        // undefined values, stored already, where the trimmed one would start later.)
+        int outside = 0;
+        while (outside < n &&
+               (std::isnan(values[outside]) || (first + outside >= from && first + outside < to)))
+          ++outside;
         const long long a = std::max<long long>(first, from);
-        const long long b = std::min<long long>(first + n, to);
+        const long long b = std::min<long long>(first + outside, to);
         if (a < b) status = append(target, static_cast<int>(b - a), values + (a - first));
+        if (outside < n && status <= 0) {
+          kind = Stretch::Kind::trimmed;
+          trimmer.resume(first + outside);
+          status = trimmer.take(first + outside, n - outside, values + outside);
+        }
         break;
       }
     }
   }
   if (status > 0 || !reachEnd || target.Length() >= length) return status;
-  const bool storesAny =
-      stretch.kind == Stretch::Kind::trimmed ? trimmer.storesAny() : target.Samples() > 0;
-  if (storesAny) return appendUndefined(target, length - target.Length());
+  if (target.Samples() > 0) return appendUndefined(target, length - target.Length());
   const py::gil_scoped_release unlocked;
   return target.errase(length);
 }

@@ -22,8 +22,9 @@ struct SampleSource {
 };
 
 // The grid indices a channel stores. whole: every one; trimmed: from its first defined
-// value (not NaN) to its last, none when it has none; given: [offset, offset + length).
-// Every other index reads as undefined, without a byte in the sample file.
+// value (not NaN) to its last, none when it has none; given: [offset, offset + length),
+// or the trimmed stretch where a value outside it is defined. Every other index reads as
+// undefined, without a byte in the sample file.
 struct Stretch {
   enum class Kind { whole, trimmed, given };
   Kind kind = Kind::trimmed;

@@ -8,7 +8,8 @@ value stores and reads back as itself under it; at the first block where one doe
 the write stops (Refit) and is made again with the plain f4 form. A form given to
 vqr.write, or the plain f4 form, must store every finite value (not as undefined, not
 as an infinity): a value it cannot store is refused with vqr.Error. A stored stretch
-from the encoding is used while every value outside it is undefined."""
+from the encoding is used while every value outside it is undefined, else the stretch
+trimmed to the defined values, as for data without one."""
 import numpy as np
 
 from . import _encoding, _vqr
@@ -125,6 +126,8 @@ class Blocks:
         self.plan, self.index, self.header = plan, index, header
         self.start, self.step, self.stretch = start, step, stretch
         self.values = Values(plan.values)
+        self.grown = False  # a defined value outside the stretch was found
+        self.starts_undefined = False
 
     def __len__(self):
         return self.plan.grid.length
@@ -167,13 +170,24 @@ class Blocks:
             raise refused(self.header, f"variable {plan.name!r} cannot be stored {what}: its "
                           f"value {x[k]!r} at {self.instant(first + k)} would be stored as "
                           "undefined or read back as an infinity")
-        if self.stretch is not None:
-            offset, length = self.stretch
-            k = np.arange(first, first + n)
-            outside = (k < offset) | (k >= offset + length)
-            if not np.isnan(x[outside]).all():
-                raise Refit(self.index, "stretch")
+        if self.stretch is not None and not self.grown:
+            self.check_stretch(first, x)
         return x
+
+    def check_stretch(self, first, x):
+        """At the first defined value outside the given stretch, the writer goes on with
+        the trimmed stretch; it can do so unless undefined values at the given stretch's
+        start are stored already (the trimmed stretch starts at a defined value): then the
+        write is made again."""
+        offset, length = self.stretch
+        if first <= offset < first + len(x):
+            self.starts_undefined = bool(np.isnan(x[offset - first]))
+        k = np.arange(first, first + len(x))
+        outside = np.flatnonzero(((k < offset) | (k >= offset + length)) & ~np.isnan(x))
+        if len(outside):
+            self.grown = True
+            if first + outside[0] >= offset + length > offset and self.starts_undefined:
+                raise Refit(self.index, "stretch")
 
 
 def microseconds_of(start):

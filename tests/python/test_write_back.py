@@ -129,13 +129,15 @@ def month(tmp_path, days=30, changed=15, **open_arguments):
     return xr.open_mfdataset(str(tmp_path / "day*.vqr"), combine="by_coords", **open_arguments)
 
 
-def test_a_month_of_two_calibrations_writes_back_every_value(tmp_path):
+def test_a_month_of_two_calibrations_writes_back_every_value(tmp_path, monkeypatch):
     ds = month(tmp_path)
+    calls = counting_writes(monkeypatch)
     # open_mfdataset keeps the first day's form, which does not hold from day 15 on.
     assert ds.temperature.encoding["vqr_scale"] == 0.01
     with pytest.warns(UserWarning, match="'temperature' is written as f4") as warned:
         vqr.write(tmp_path / "month", ds)
     assert len(warned) == 1  # the wind speed's form holds every day
+    assert len(calls) == 2  # day 15 stops the first pass
     back = xr.open_dataset(str(tmp_path / "month") + ".vqr")
     same_bits(back.temperature.values, f4(ds.temperature.values))
     same_bits(back.wind_speed.values, ds.wind_speed.values)
@@ -391,12 +393,40 @@ def test_unstored_stretches_write_back_and_follow_a_selection(tmp_path):
     vqr.write(tmp_path / "later", ds.isel(time=slice(20, None)))
     with vqr.open(tmp_path / "later") as f:
         assert (f.channels[1].offset, f.channels[1].length, f.length) == (30, 100, 280)
-    changed = ds.copy(deep=True)
-    changed.temperature[10] = 12.0  # a value outside the stretch: it no longer holds
+
+
+def counting_writes(monkeypatch):
+    """Counts the passes of vqr.write over the values: one per call of the compiled writer."""
+    calls = []
+    real = vqr._plan._vqr.write
+
+    def write(*args, **kwargs):
+        calls.append(args[0])
+        return real(*args, **kwargs)
+
+    monkeypatch.setattr(vqr._plan._vqr, "write", write)
+    return calls
+
+
+# Values set outside the stored stretch [50, 150), or inside it: the stretch no longer
+# holds and is the trimmed one, found in the one pass unless the given stretch starts
+# with undefined values that the trimmed one leaves out.
+@pytest.mark.parametrize("changes, stretch, passes", [
+    ({10: 12.0}, (10, 140), 1), ({200: 12.0}, (50, 151), 1), ({10: 1.0, 299: 2.0}, (10, 290), 1),
+    ({50: np.nan, 200: 12.0}, (51, 150), 2), ({50: np.nan, 20: 12.0}, (20, 130), 1)])
+def test_a_stretch_that_no_longer_holds_is_trimmed(tmp_path, monkeypatch, changes, stretch,
+                                                   passes):
+    source = mast_day(tmp_path / "cut", n=300, trim=False)
+    store_only(source, 1, 50, 100)
+    changed = xr.open_dataset(source).load()
     assert changed.temperature.encoding["vqr_offset"] == 50
+    for k, value in changes.items():
+        changed.temperature[k] = value
+    calls = counting_writes(monkeypatch)
     vqr.write(tmp_path / "changed", changed)
+    assert len(calls) == passes
     with vqr.open(tmp_path / "changed") as f:
-        assert (f.channels[1].offset, f.channels[1].length) == (10, 140)
+        assert (f.channels[1].offset, f.channels[1].length) == stretch
         same_bits(f.read(1), changed.temperature.values)
 
 
