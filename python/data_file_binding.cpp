@@ -84,7 +84,9 @@ The channels asked for (None: every one; else a list of positions or names, as r
 takes them) over grid indices start .. start + count - 1 (count None: up to the end),
 read and nothing else: a float64 column per channel (undefined: NaN) named after the
 channel (its number when it has no name), indexed by a DatetimeIndex named "time",
-with each column's unit in df.attrs["units"] (a dict by column). Needs pandas.
+with each column's unit in df.attrs["units"] (a dict by column) and its storage facts
+(code, calibration, stored stretch) in df.attrs["vqr_encoding"], which vqr.write
+uses only while they hold for the column's values. Needs pandas.
 A DatetimeIndex counts nanoseconds, from 1677-09-21 to 2262-04-11: a window whose
 instants lie outside raises ValueError (read() and times() take every instant).)";
 

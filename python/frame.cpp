@@ -48,6 +48,21 @@ py::array gridNanoseconds(const Description& about, int first, int n) {
   return index;
 }
 
+// A channel's storage facts, by the keys of a variable's encoding in the xarray engine:
+// vqr.write uses them for a frame's column only while they hold for its values.
+py::dict storedForm(const Description& about, const ChannelInfo& c) {
+  py::dict form;
+  form["vqr_code"] = text(c.code);
+  form["vqr_scale"] = c.scale;
+  form["vqr_sensitivity"] = c.sensitivity;
+  form["vqr_base"] = c.base;
+  form["vqr_offset"] = c.offset;
+  form["vqr_length"] = c.length;
+  form["vqr_start_us"] = unixMicroseconds(about.start.count());
+  form["vqr_sampling_us"] = static_cast<long long>(about.sampling);
+  return form;
+}
+
 py::module_ importPandas() {
   try {
     return py::module_::import("pandas");
@@ -77,11 +92,13 @@ py::object toPandas(DataFile& file, py::handle chosen, py::handle start, py::han
   const py::array index = gridNanoseconds(about, window.first, window.count);
   py::list columns;
   py::dict units;
+  py::dict storage;
   for (int i : indices) {
     const ChannelInfo& c = about.channels[static_cast<std::size_t>(i)];
     const py::object column = c.name.empty() ? py::object(py::int_(c.number)) : text(c.name);
     columns.append(column);
     units[column] = text(c.unit);
+    storage[column] = storedForm(about, c);
   }
 
   // One row per channel: transposed, it is the frame's column block as pandas stores it.
@@ -97,6 +114,7 @@ py::object toPandas(DataFile& file, py::handle chosen, py::handle start, py::han
       pandas.attr("DataFrame")(values.attr("T"), py::arg("index") = times,
                                py::arg("columns") = columns, py::arg("copy") = false);
   frame.attr("attrs")["units"] = units;
+  frame.attr("attrs")["vqr_encoding"] = storage;
   return frame;
 }
 

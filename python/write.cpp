@@ -12,6 +12,7 @@
 #include "datafile/staged_output.h"
 #include "datafile/vqr.h"
 #include "python/arguments.h"
+#include "python/channel_samples.h"
 #include "python/errors.h"
 #include "python/instants.h"
 #include "python/texts.h"
@@ -25,7 +26,8 @@ namespace {
 constexpr const char* writeDoc =
     R"(write(name, start, sampling, arrays, names=None, units=None, code="f4", scale=1.0,
       sensitivity=1.0, base=0.0, *, numbers=None, comments=None, rotation=0.0,
-      delay=0, site="", latitude="", longitude="", height="", comment="")
+      delay=0, site="", latitude="", longitude="", height="", comment="",
+      stretches=None, trim=True)
 
 The compiled writer behind vqr.write, which also takes frames and datasets and makes
 these arguments of them.
@@ -41,6 +43,14 @@ are written under temporary names and put in place only once the new header is w
 on the disk, so a failure (vqr.Error) leaves the old file exactly as it was (or none)
 and no temporary file, and a second write to the same name while one runs is refused
 (vqr.Error).
+
+Each channel stores the stretch of the grid from its first value that is not NaN to
+its last (none when all are NaN): the grid indices before and after it read as
+undefined without a byte in the sample file. trim=False stores every index;
+stretches, one entry per channel, None or (offset, length), gives a channel's stretch
+itself (every value outside it is not written). A data file is as long as its longest
+stretch: where no other channel reaches the end of the grid, the last channel stores
+undefined samples up to it (or an empty stretch at its end).
 
 names, units, comments: lists of str, one per array (None: empty); a NUL character in
 them, in the recording's texts or in NAME is ValueError. numbers: the channel numbers,
@@ -107,15 +117,9 @@ std::vector<std::string> textsOf(py::handle value, std::size_t channels, const s
   });
 }
 
-using Samples = py::array_t<double, py::array::c_style | py::array::forcecast>;
-
-// Samples converted to float64 per library call: a channel given in another type, or
-// not contiguous (a broadcast view of one value, a strided slice), is never copied
-// whole.
-constexpr py::ssize_t writeBlock = 1 << 16;
-
 struct Channel {
-  py::array values;  // one-dimensional, of a numeric type (booleans, integers, floats)
+  SampleSource source;
+  Stretch stretch;
   int number;
   int code;
   std::string name;
@@ -147,8 +151,11 @@ bool convertsInBlocks(const py::array& values) {
 // One channel as a numpy array, converted now only where its type needs it (objects,
 // complex numbers, anything not numeric). Running out of memory is MemoryError, any
 // other failure of the conversion TypeError.
-py::array channelArray(py::handle item, std::size_t index) {
+SampleSource channelArray(py::handle item, std::size_t index) {
   const std::string which = "channel " + std::to_string(index);
+  if (py::hasattr(item, "vqr_block"))
+    return {py::reinterpret_borrow<py::object>(item), static_cast<py::ssize_t>(py::len(item)),
+            true};
   if (PyUnicode_Check(item.ptr()) || PyBytes_Check(item.ptr()))
     throw py::type_error(which + " is text, not numbers");
   const py::module_ numpy = py::module_::import("numpy");
@@ -173,31 +180,24 @@ py::array channelArray(py::handle item, std::size_t index) {
   }
   if (values.ndim() != 1)
     throw py::value_error(which + " has " + std::to_string(values.ndim()) + " dimensions, not one");
-  return values;
+  return {values, values.size(), false};
 }
 
-std::vector<py::array> arraysOf(py::handle arrays) {
+std::vector<SampleSource> arraysOf(py::handle arrays) {
   if (PyUnicode_Check(arrays.ptr()) || !py::isinstance<py::iterable>(arrays))
     throw py::type_error("arrays must be a list of one-dimensional arrays");
-  std::vector<py::array> all;
+  std::vector<SampleSource> all;
   for (py::handle item : arrays) {
-    py::array values = channelArray(item, all.size());
-    if (!all.empty() && values.size() != all.front().size())
+    SampleSource values = channelArray(item, all.size());
+    if (!all.empty() && values.size != all.front().size)
       throw py::value_error(
-          "the arrays have different lengths: " + std::to_string(all.front().size()) + " and " +
-          std::to_string(values.size()));
+          "the arrays have different lengths: " + std::to_string(all.front().size) + " and " +
+          std::to_string(values.size));
     all.push_back(std::move(values));
   }
-  if (!all.empty() && all.front().size() > INT_MAX)
+  if (!all.empty() && all.front().size > INT_MAX)
     throw py::value_error("a data file holds at most 2147483647 samples per channel");
   return all;
-}
-
-// Samples [first, first + n) of a channel as float64, contiguous: a view where they are
-// already, else a converted copy. MemoryError when it cannot be had.
-Samples blockOf(const py::array& values, py::ssize_t first, py::ssize_t n) {
-  // The array_t constructor raises what numpy raised, MemoryError included.
-  return Samples(py::object(values[py::slice(first, first + n, 1)]));
 }
 
 // A refused output: the name, a directory in the way, the lock of the output, or a file
@@ -246,10 +246,12 @@ void writeFile(const std::string& name, DT::date start, DT::time sampling, const
   out.Date(start).Sampling(sampling).Length(length);
   out.Site(about.site).Latitude(about.latitude).Longitude(about.longitude);
   out.Height(about.height).Comment(about.comment);
+  int longest = 0;  // the end of the channels written so far
   for (std::size_t i = 0; i < channels.size(); ++i) {
     const Channel& c = channels[i];
     const int number = c.number;
-    chan* target = out.add(number, c.code, 0);
+    chan* target =
+        out.add(number, c.code, c.stretch.kind == Stretch::Kind::given ? c.stretch.offset : 0);
     if (target == nullptr) failed("cannot write", header, vqr_status::noChannel);
     target->Name(c.name).Unit(c.unit).Scale(c.scale).Sensitivity(c.sensitivity).Base(c.base);
     target->Rotation(c.rotation).Delay(c.delay).Comment(c.comment);
@@ -270,13 +272,10 @@ void writeFile(const std::string& name, DT::date start, DT::time sampling, const
       default:
         failed("cannot write", target->File(), vqr_status::sampleFileUnopened);
     }
-    int status = vqr_status::ok;
-    for (py::ssize_t first = 0; first < length && status <= 0; first += writeBlock) {
-      const py::ssize_t n = std::min<py::ssize_t>(writeBlock, length - first);
-      const Samples block = blockOf(c.values, first, n);
-      const py::gil_scoped_release unlocked;
-      status = out.write(number, static_cast<int>(n), block.data());
-    }
+    // The last channel keeps the file's length where no other channel reaches its end.
+    const bool last = i + 1 == channels.size();
+    int status = writeSamples(*target, c.source, c.stretch, length, last && longest < length);
+    longest = std::max(longest, target->Length());
     // Done with this channel: its sample file is closed, so that a file of more channels
     // than the process may hold open files is written all the same.
     if (status <= 0 && !staged.finish(*target))
@@ -315,16 +314,43 @@ std::vector<int> numbersOf(py::handle value, std::size_t channels) {
   return numbers;
 }
 
+// The stored stretch of each channel: None for all (trimmed, or whole without trim), else
+// one entry per channel, None or (offset, length) within the grid of length indices.
+std::vector<Stretch> stretchesOf(py::handle value, std::size_t channels, int length, bool trim) {
+  Stretch computed;
+  computed.kind = trim ? Stretch::Kind::trimmed : Stretch::Kind::whole;
+  if (value.is_none()) return std::vector<Stretch>(channels, computed);
+  if (!PyList_Check(value.ptr()) && !PyTuple_Check(value.ptr()))
+    throw py::type_error("stretches must be a list of None or (offset, length), one per channel");
+  return perChannel<Stretch>(
+      value, channels, "stretches", [&](py::handle item, const std::string&) {
+        if (item.is_none()) return computed;
+        const auto pair = py::reinterpret_borrow<py::sequence>(item);
+        if (!py::isinstance<py::tuple>(item) || pair.size() != 2)
+          throw py::type_error("a stretch must be None or (offset, length)");
+        const long long offset = indexOf(pair[0], "a stretch's offset");
+        const long long stored = indexOf(pair[1], "a stretch's length");
+        if (offset < 0 || stored < 0 || offset + stored > length)
+          throw py::value_error("stretch (" + std::to_string(offset) + ", " +
+                                std::to_string(stored) + ") outside the grid of " +
+                                std::to_string(length) + " samples");
+        return Stretch{Stretch::Kind::given, static_cast<int>(offset), static_cast<int>(stored)};
+      });
+}
+
 void write(py::handle name, py::handle start, py::handle sampling, py::handle arrays,
            py::handle names, py::handle units, py::handle code, py::handle scale,
            py::handle sensitivity, py::handle base, py::handle numbers, py::handle comments,
            py::handle rotation, py::handle delay, py::handle site, py::handle latitude,
-           py::handle longitude, py::handle height, py::handle comment) {
+           py::handle longitude, py::handle height, py::handle comment, py::handle stretches,
+           bool trim) {
   const std::string path = pathOf(name, "name");
   const DT::date first = dateOf(start, "start");
   const DT::time step = samplingOf(sampling, "sampling");
-  std::vector<py::array> samples = arraysOf(arrays);
+  std::vector<SampleSource> samples = arraysOf(arrays);
   const std::size_t n = samples.size();
+  const int length = samples.empty() ? 0 : static_cast<int>(samples.front().size);
+  const std::vector<Stretch> stored = stretchesOf(stretches, n, length, trim);
   const std::vector<std::string> nameTexts = textsOf(names, n, "names");
   const std::vector<std::string> unitTexts = textsOf(units, n, "units");
   const std::vector<std::string> commentTexts = textsOf(comments, n, "comments");
@@ -349,10 +375,9 @@ void write(py::handle name, py::handle start, py::handle sampling, py::handle ar
 
   std::vector<Channel> channels;
   for (std::size_t i = 0; i < n; ++i)
-    channels.push_back({std::move(samples[i]), channelNumbers[i], codes[i], nameTexts[i],
+    channels.push_back({std::move(samples[i]), stored[i], channelNumbers[i], codes[i], nameTexts[i],
                         unitTexts[i], commentTexts[i], scales[i], sensitivities[i], bases[i],
                         rotations[i], delays[i]});
-  const int length = channels.empty() ? 0 : static_cast<int>(channels.front().values.size());
   writeFile(path, first, step, about, channels, length);
 }
 
@@ -365,7 +390,8 @@ void bindWrite(py::module_& module) {
              py::arg("base") = 0.0, py::kw_only(), py::arg("numbers") = py::none(),
              py::arg("comments") = py::none(), py::arg("rotation") = 0.0, py::arg("delay") = 0,
              py::arg("site") = "", py::arg("latitude") = "", py::arg("longitude") = "",
-             py::arg("height") = "", py::arg("comment") = "", writeDoc);
+             py::arg("height") = "", py::arg("comment") = "", py::arg("stretches") = py::none(),
+             py::arg("trim") = true, writeDoc);
 }
 
 }  // namespace vqrpy

@@ -6,15 +6,25 @@ channel (calibrated values, NaN where a sample is undefined or not stored):
 - the time coordinate is made at once from the header's start and sampling; a grid whose
   instants lie outside datetime64[ns] (before 1677-09-21, after 2262-04-11) is handed to
   xarray CF-encoded ("microseconds since" its start), which decodes it with cftime;
-- a variable is named after its channel; a name that is empty, repeated, used by a
-  coordinate, or unusable in a netCDF file (a "/", a control character, white space at
-  either end, bytes that are not UTF-8) becomes channel_N, N the channel number. Its
-  attributes: units, long_name (the channel's name), comment, and vqr_channel, vqr_code,
-  vqr_scale, vqr_sensitivity, vqr_base, vqr_rotation, vqr_delay_us from the header, which
-  vqr.write reads back. Channels of code "txt" store no numbers and are left out;
+- a variable has the CF name of its channel: the channel's name with every character but
+  an ASCII letter, digit or underscore made "_" ("wind speed" is wind_speed); a name
+  that is empty, does not start with a letter, is a coordinate's, or comes out the same
+  for two channels becomes channel_N, N the channel number (channel_N_I, I its
+  position, where another channel is named so). Its attributes describe the data: units,
+  long_name (the channel's own name, which vqr.write takes back as the name), comment,
+  vqr_channel, vqr_rotation and vqr_delay_us. How it is stored is its encoding (which
+  arithmetic and resampling drop, and selections keep): vqr_code, vqr_scale,
+  vqr_sensitivity, vqr_base, and the stored stretch, vqr_offset and vqr_length on the
+  grid of vqr_start_us and vqr_sampling_us; vqr.write uses them only while they hold.
+  With pack=True an integer channel's encoding is also its CF packing (dtype,
+  scale_factor, add_offset, _FillValue: r * g + (base - K * g) is its calibration), and
+  an f4 channel of gain 1 and base 0 has the dtype float32, so that to_netcdf stores the
+  recording's own samples. Channels of code "txt" store no numbers and are left out;
 - the site and comment are global attributes beside Conventions and featureType;
   latitude, longitude and height are scalar coordinates with CF units where their text
-  reads as a number (the text itself in the attribute vqr_text), else text attributes.
+  reads as a number (the text itself in the attribute vqr_text), else text attributes;
+  station_name, a scalar coordinate with cf_role "timeseries_id", holds the site, or the
+  recording's own name where the site is empty.
 
 Opening reads the header only. The variables are lazy: indexing reads the window asked
 for and nothing else, chunks= gives dask arrays, and each read goes through a data file
@@ -172,35 +182,80 @@ class ChannelArray(BackendArray):
         return self.files.read(self.channel, index + n if index < 0 else index, 1)[0]
 
 
-def usable_name(name):
-    if not name or name != name.strip() or "/" in name or name in COORDINATES or name == "time":
-        return False
-    if any(ord(c) < 32 or ord(c) == 127 for c in name):
-        return False
-    try:
-        name.encode("utf-8")
-    except UnicodeEncodeError:  # bytes that are not UTF-8 come as lone surrogates
-        return False
-    return True
+# Names of the coordinates the engine makes: no variable takes one.
+RESERVED = frozenset(COORDINATES) | {"time", "station_name"}
+NOT_IN_A_CF_NAME = re.compile(r"[^A-Za-z0-9_]")
+
+
+def cf_name(name):
+    """The CF variable name of a channel's name: every character but an ASCII letter,
+    digit or underscore becomes "_"; None where the result does not start with a letter
+    (an empty name, a leading digit or underscore) or is a coordinate's name."""
+    made = NOT_IN_A_CF_NAME.sub("_", name)
+    if not made or not made[0].isascii() or not made[0].isalpha() or made in RESERVED:
+        return None
+    return made
 
 
 def variable_names(channels):
-    """The variable name of each channel, by the rules of the module's docstring."""
+    """The variable name of each channel, by the rules of the module's docstring: its CF
+    name where that is usable and no other channel's, else channel_N (N the channel's
+    number; channel_N_I, I its position, where that is taken too, and so on)."""
+    made = [cf_name(c.name) for c in channels]
     counts = {}
-    for c in channels:
-        counts[c.name] = counts.get(c.name, 0) + 1
-    kept = {c.name for c in channels if counts[c.name] == 1 and usable_name(c.name)}
+    for name in made:
+        counts[name] = counts.get(name, 0) + 1
+    kept = {name for name in made if name is not None and counts[name] == 1}
     names, taken = [], set(kept)
-    for c in channels:
-        if c.name in kept:
-            names.append(c.name)
+    for c, name in zip(channels, made):
+        if name in kept:
+            names.append(name)
             continue
         name = f"channel_{c.number}"
-        if name in taken:
-            name = f"channel_{c.number}_{c.index}"
+        while name in taken:
+            name = f"{name}_{c.index}"
         taken.add(name)
         names.append(name)
     return names
+
+
+def stored_encoding(f, c, pack):
+    """A channel's storage facts, for xarray's encoding: its code and calibration, its
+    stored stretch (offset and length on the grid of start and sampling, which the
+    encoding holds too: a variable cut from it keeps the stretch's instants); with pack,
+    for an integer code, the CF packing that stores its samples in a netCDF file as the
+    recording stores them."""
+    from . import _encoding
+    encoding = {"vqr_code": c.code, "vqr_scale": c.scale, "vqr_sensitivity": c.sensitivity,
+                "vqr_base": c.base, "vqr_offset": c.offset, "vqr_length": c.length,
+                "vqr_start_us": microseconds(f.start), "vqr_sampling_us": microseconds(f.sampling)}
+    if pack and c.code in _encoding.PACKED_TYPE and c.scale * c.sensitivity != 0:
+        encoding.update(_encoding.packing(c.code, c.scale, c.sensitivity, c.base))
+    elif pack and c.code == "f4" and c.scale * c.sensitivity == 1 and c.base == 0:
+        encoding["dtype"] = np.dtype("float32")  # its values are 4-byte floats exactly
+    return encoding
+
+
+def channel_attributes(c):
+    """What describes a channel's data (its storage facts go to the encoding)."""
+    attrs = {}
+    if c.unit:
+        attrs["units"] = c.unit
+    if c.name:
+        attrs["long_name"] = c.name
+    if c.comment:
+        attrs["comment"] = c.comment
+    attrs.update(vqr_channel=c.number, vqr_rotation=c.rotation,
+                 vqr_delay_us=microseconds(c.delay))
+    return attrs
+
+
+def station_name(f, header):
+    """The station's name as a CF timeseries_id: the site, or the recording's own name
+    where the site is empty."""
+    import xarray as xr
+    name = f.site or os.path.basename(header)[:-len(".vqr")]
+    return xr.Variable((), name, {"cf_role": "timeseries_id", "long_name": "station name"})
 
 
 def microseconds(value):
@@ -248,10 +303,23 @@ def time_variable(f, decode_times, use_cftime):
         from ._inputs import needs_cftime
         needs_cftime()
     coder = xr.coding.times.CFDatetimeCoder(use_cftime=True if not fits else use_cftime)
-    decoded = coder.decode(variable, name="time")
+    decoded = coder.decode(whole_second_origin(variable, start, step, n), name="time")
     with warnings.catch_warnings():
         warnings.simplefilter("ignore", xr.SerializationWarning)
-        return xr.Variable("time", np.asarray(decoded.data), decoded.attrs, decoded.encoding)
+        return xr.Variable("time", np.asarray(decoded.data), decoded.attrs, variable.encoding)
+
+
+def whole_second_origin(variable, start, step, n):
+    """The CF time variable counted from the whole second at or before the start: cftime
+    reads the fraction of a second of an origin through a float and can miss it by a
+    microsecond, while whole microseconds from a whole second come out exact. The original
+    form stays the encoding (what to_netcdf writes)."""
+    import xarray as xr
+    second = start // 1_000_000 * 1_000_000
+    origin = str(np.datetime64(second, "us").astype("datetime64[s]")).replace("T", " ")
+    encoded = dict(variable.attrs, units=f"microseconds since {origin}")
+    variable.encoding = {k: variable.attrs[k] for k in ("units", "calendar")}
+    return xr.Variable("time", np.arange(n, dtype=np.int64) * step + (start - second), encoded)
 
 
 def station(f):
@@ -269,7 +337,7 @@ def station(f):
     return coords, attrs
 
 
-def open_recording(path, drop_variables=(), decode_times=True, use_cftime=None):
+def open_recording(path, drop_variables=(), decode_times=True, use_cftime=None, pack=False):
     import xarray as xr
     drop = set([drop_variables] if isinstance(drop_variables, str) else drop_variables or ())
     files = DataFiles(path)
@@ -281,18 +349,9 @@ def open_recording(path, drop_variables=(), decode_times=True, use_cftime=None):
         for c, name in zip(numeric, variable_names(numeric)):
             if name in drop:
                 continue
-            attrs = {}
-            if c.unit:
-                attrs["units"] = c.unit
-            if c.name:
-                attrs["long_name"] = c.name
-            if c.comment:
-                attrs["comment"] = c.comment
-            attrs.update(vqr_channel=c.number, vqr_code=c.code, vqr_scale=c.scale,
-                         vqr_sensitivity=c.sensitivity, vqr_base=c.base,
-                         vqr_rotation=c.rotation, vqr_delay_us=microseconds(c.delay))
             data = indexing.LazilyIndexedArray(ChannelArray(files, c.index, f.length))
-            variables[name] = xr.Variable("time", data, attrs)
+            variables[name] = xr.Variable("time", data, channel_attributes(c),
+                                          stored_encoding(f, c, pack))
         attrs = {"Conventions": "CF-1.8", "featureType": "timeSeries"}
         if f.site:
             attrs["site"] = f.site
@@ -300,8 +359,12 @@ def open_recording(path, drop_variables=(), decode_times=True, use_cftime=None):
             attrs["comment"] = f.comment
         attrs.update(position)
         header = f.path
+        coords["station_name"] = station_name(f, header)
+        start_us = microseconds(f.start)
     coords = {k: v for k, v in coords.items() if k not in drop}
     if "time" not in drop:
+        # The start also where no instant shows it: an empty recording writes back with it.
+        time.encoding["vqr_start_us"] = start_us
         coords["time"] = time
     dataset = xr.Dataset(variables, coords=coords, attrs=attrs)
     dataset.set_close(files.close)
@@ -314,12 +377,12 @@ class VqrBackendEntrypoint(BackendEntrypoint):
 
     description = "VQR data files: lazy, dask-chunked, with CF attributes"
     open_dataset_parameters = ("filename_or_obj", "drop_variables", "decode_times",
-                               "use_cftime")
+                               "use_cftime", "pack")
 
     def open_dataset(self, filename_or_obj, *, drop_variables=None, decode_times=True,
-                     use_cftime=None):
+                     use_cftime=None, pack=False):
         return open_recording(header_path(filename_or_obj), drop_variables,
-                              decode_times=decode_times, use_cftime=use_cftime)
+                              decode_times=decode_times, use_cftime=use_cftime, pack=pack)
 
     def guess_can_open(self, filename_or_obj):
         if not isinstance(filename_or_obj, (str, bytes, os.PathLike)):

@@ -41,7 +41,7 @@ def same_bits(a, b):
 
 def test_the_example_opens_with_every_value_and_attribute():
     ds = xr.open_dataset(str(EXAMPLE) + ".vqr")
-    assert list(ds.data_vars) == ["temperature", "pressure", "wind speed"]
+    assert list(ds.data_vars) == ["temperature", "pressure", "wind_speed"]
     assert ds.time.dtype == np.dtype("datetime64[ns]")
     with vqr.open(EXAMPLE) as f:
         np.testing.assert_array_equal(ds.time.values, f.times().astype("datetime64[ns]"))
@@ -54,18 +54,26 @@ def test_the_example_opens_with_every_value_and_attribute():
     assert float(ds.longitude) == 21.0122 and ds.longitude.attrs["units"] == "degrees_east"
     assert float(ds.height) == 110 and ds.height.attrs["vqr_text"] == "110"
     assert ds.pressure.attrs == {
-        "units": "hPa", "long_name": "pressure", "vqr_channel": 2, "vqr_code": "u4",
-        "vqr_scale": 0.001, "vqr_sensitivity": 1.0, "vqr_base": 1000.0, "vqr_rotation": 0.0,
+        "units": "hPa", "long_name": "pressure", "vqr_channel": 2, "vqr_rotation": 0.0,
         "vqr_delay_us": 0}
+    # The storage facts are encoding: arithmetic drops them, attributes would outlive them.
+    assert ds.pressure.encoding == {
+        "vqr_code": "u4", "vqr_scale": 0.001, "vqr_sensitivity": 1.0, "vqr_base": 1000.0,
+        "vqr_offset": 2, "vqr_length": 6, "vqr_start_us": 1700546400000000,
+        "vqr_sampling_us": 10_000_000}
+    assert str(ds.station_name.values) == "Example station"
+    assert ds.station_name.attrs["cf_role"] == "timeseries_id"
 
 
 def test_generated_recordings_every_code_unstored_stretches_odd_names(tmp_path, example):
     path = recording(tmp_path / "gen", names=("x", "", "x", "time", "a/b", "a b", "caf\udce9",
                                                "ok", "channel_8", "\x01"))
     ds = xr.open_dataset(path)
+    # CF names: "a/b" and "a b" both make "a_b", so neither keeps it.
     assert list(ds.data_vars) == ["channel_1", "channel_2", "channel_3", "channel_4",
-                                  "channel_5", "a b", "channel_7", "ok", "channel_8",
+                                  "channel_5", "channel_6", "caf_", "ok", "channel_8",
                                   "channel_10"]
+    assert ds.caf_.attrs["long_name"] == "caf\udce9"
     assert ds.channel_4.attrs["long_name"] == "time"
     assert "long_name" not in ds.channel_2.attrs
     with vqr.open(path) as f:
@@ -73,11 +81,11 @@ def test_generated_recordings_every_code_unstored_stretches_odd_names(tmp_path, 
             same_bits(ds[name].values, f.read(i))
     # The example stores pressure from grid index 2 and wind speed up to 5: NaN outside.
     ds = xr.open_dataset(example)
-    assert np.isnan(ds.pressure.values[:2]).all() and np.isnan(ds["wind speed"].values[5:]).all()
+    assert np.isnan(ds.pressure.values[:2]).all() and np.isnan(ds["wind_speed"].values[5:]).all()
 
 
-@pytest.mark.parametrize("stored, variables", [(8, ["pressure", "wind speed"]),
-                                               (0, ["temperature", "pressure", "wind speed"])])
+@pytest.mark.parametrize("stored, variables", [(8, ["pressure", "wind_speed"]),
+                                               (0, ["temperature", "pressure", "wind_speed"])])
 def test_a_txt_channel_is_left_out_unless_it_stores_nothing(example, stored, variables):
     header = example.with_suffix(".vqr")
     text = header.read_bytes().replace(b"code{u2}", b"code{txt}")
@@ -85,7 +93,7 @@ def test_a_txt_channel_is_left_out_unless_it_stores_nothing(example, stored, var
     ds = xr.open_dataset(header)
     assert list(ds.data_vars) == variables
     if stored == 0:
-        assert ds.temperature.attrs["vqr_code"] == "txt"
+        assert ds.temperature.encoding["vqr_code"] == "txt"
         assert np.isnan(ds.temperature.values).all()
 
 
@@ -135,15 +143,17 @@ def store_only(header, channel, offset, length, size):
     text = open(header, "rb").read()
     sections = text.split(b"[channel]")
     section = sections[channel + 1]
+    was = int(section.split(b" offset{")[1].split(b"}")[0])  # leading NaNs are not stored
     stored = int(section.split(b" length{")[1].split(b"}")[0])
+    assert was <= offset
     sections[channel + 1] = section.replace(
-        b" offset{0}\n length{%d}" % stored, b" offset{%d}\n length{%d}" % (offset, length))
+        b" offset{%d}\n length{%d}" % (was, stored), b" offset{%d}\n length{%d}" % (offset, length))
     with open(header, "wb") as out:
         out.write(b"[channel]".join(sections))
     sample_file = header[:-len(".vqr")] + f".{channel + 1}"
     samples = open(sample_file, "rb").read()
     with open(sample_file, "wb") as out:
-        out.write(samples[offset * size:(offset + length) * size])
+        out.write(samples[(offset - was) * size:(offset - was + length) * size])
 
 
 def test_unstored_stretches_at_both_edges_read_as_nan_and_cost_no_bytes(tmp_path):
@@ -244,17 +254,18 @@ def test_drop_variables(tmp_path):
 
 def test_drop_variables_of_the_coordinates(example):
     ds = xr.open_dataset(example, drop_variables=["latitude", "time", "pressure"])
-    assert sorted(ds.coords) == ["height", "longitude"]
-    assert list(ds.data_vars) == ["temperature", "wind speed"] and ds.sizes == {"time": 8}
+    assert sorted(ds.coords) == ["height", "longitude", "station_name"]
+    assert list(ds.data_vars) == ["temperature", "wind_speed"] and ds.sizes == {"time": 8}
     with vqr.open(example) as f:
-        same_bits(ds["wind speed"].values, f.read(2))
+        same_bits(ds["wind_speed"].values, f.read(2))
 
 
 def test_thirty_days_open_as_the_month(tmp_path):
     pytest.importorskip("dask")
     per_day = 144  # every 10 minutes
     month = tmp_path / "month"
-    recording(month, n=30 * per_day, sampling=600)
+    # One site: the station's name is the same in every file (else each file's own name).
+    recording(month, n=30 * per_day, sampling=600, site="mast")
     with vqr.open(month) as f:
         arrays = [f.read(i) for i in range(4)]
         channels = f.channels
@@ -263,7 +274,8 @@ def test_thirty_days_open_as_the_month(tmp_path):
         vqr.write(tmp_path / f"day{day:02}", START + np.timedelta64(day, "D"), 600,
                   [a[part] for a in arrays], names=[c.name for c in channels],
                   units=[c.unit for c in channels], code=[c.code for c in channels],
-                  scale=[c.scale for c in channels], base=[c.base for c in channels])
+                  scale=[c.scale for c in channels], base=[c.base for c in channels],
+                  site="mast")
     days = xr.open_mfdataset(str(tmp_path / "day*.vqr"), combine="by_coords")
     whole = xr.open_dataset(str(month) + ".vqr")
     xr.testing.assert_identical(days.load(), whole.load())
@@ -278,7 +290,8 @@ def test_to_netcdf_gives_the_values_and_the_cf_attributes(tmp_path, example):
         for name in ds.data_vars:
             same_bits(nc[name][:].filled(np.nan), ds[name].values)
             assert nc[name].units == ds[name].attrs["units"]
-            assert set(nc[name].coordinates.split()) == {"latitude", "longitude", "height"}
+            assert set(nc[name].coordinates.split()) == {"latitude", "longitude", "height",
+                                                         "station_name"}
         assert (nc["latitude"].units, nc["longitude"].units, nc["height"].units) == (
             "degrees_north", "degrees_east", "m")
         times = netCDF4.num2date(nc["time"][:], nc["time"].units, nc["time"].calendar,
