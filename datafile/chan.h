@@ -214,6 +214,35 @@ class chan : private channel_description {
   int stagedFd = -1;    // see Staged()
 };
 
+// The fields of a channel's description, in the order in which channelDifference
+// compares them; a set of them is an or of their bits.
+enum class ChannelField : unsigned {
+  none = 0,
+  channel = 1u << 0,
+  name = 1u << 1,
+  unit = 1u << 2,
+  comment = 1u << 3,
+  code = 1u << 4,
+  scale = 1u << 5,
+  sensitivity = 1u << 6,
+  base = 1u << 7,
+  rotation = 1u << 8,
+  delay = 1u << 9,
+  offset = 1u << 10,
+  length = 1u << 11,  // the stored samples
+  file = 1u << 12,    // the sample file's path
+};
+constexpr unsigned channelFields(ChannelField field) { return static_cast<unsigned>(field); }
+// Every field but the sample file's name.
+constexpr unsigned describedChannelFields = channelFields(ChannelField::file) - 1;
+
+// The first of fields (an or of ChannelField bits) in which two descriptions of a channel
+// differ, none when they agree. Numbers compare exactly: a value that a header would
+// round is a changed value.
+ChannelField channelDifference(const chan& a, const chan& b, unsigned fields);
+// The field's key in a [channel] section: "channel", "name", ..., "length", "file"; "" for none.
+const char* channelFieldName(ChannelField field);
+
 extern template int chan::read<double>(int, double*, int);
 extern template int chan::write<double>(int, const double*);
 extern template unsigned int chan::undef<unsigned int>() const;

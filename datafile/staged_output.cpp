@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <sstream>
 
-#include "datafile/internal/header_magic.h"
 #include "datafile/internal/lock_file.h"
 #include "datafile/internal/output_name.h"
 #include "datafile/internal/staged_names.h"
@@ -271,11 +270,8 @@ bool StagedOutput::finish(chan& target) {
 
 bool StagedOutput::headerAccepted(const std::string& text) const {
   std::istringstream in(text);
-  if (readMagic(in) != vqr_status::ok) return false;
   ivqr check;
-  check.vqrfile(base + ivqr::ext);  // as a reader opening the header names it
-  check.init(in);
-  return check.Status() == vqr_status::ok;
+  return check.open(base + ivqr::ext, in);  // as a reader opening the header names it
 }
 
 bool StagedOutput::park(const std::string& name, std::vector<Parked>& parked) {
