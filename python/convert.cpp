@@ -124,6 +124,9 @@ class Conversion {
     return interrupted;
   }
 
+  // The length of the output that the commit put in place.
+  int committed() const { return length; }
+
   ExitStatus result() const {
     if (thrown) std::rethrow_exception(thrown);
     return outcome;
@@ -137,7 +140,7 @@ class Conversion {
     try {
       Discard discard;
       std::ostream out(&discard);
-      outcome = convert(inputName, outputName, out, err, stop, nullptr, threadLimit);
+      outcome = convert(inputName, outputName, out, err, stop, nullptr, threadLimit, &length);
     } catch (...) {
       // Out of memory, the conversion throws std::bad_alloc: MemoryError in Python.
       thrown = std::current_exception();
@@ -153,6 +156,7 @@ class Conversion {
   std::atomic<int> stop{0};
   std::ostringstream err;
   ExitStatus outcome = exitFailed;
+  int length = 0;
   std::exception_ptr thrown;
   std::mutex lock;
   std::condition_variable finished;
@@ -173,13 +177,9 @@ int toOneSecond(py::handle inputName, py::handle outputName, py::handle threadCo
   }
   Conversion conversion(input, output, threads);
   if (conversion.run()) throw py::error_already_set();
-  if (conversion.result() == exitDone) {
-    const py::gil_scoped_release unlocked;
-    const ivqr converted(output + ivqr::ext);  // an output named x.vqr is x.vqr.vqr
-    if (converted.Status() != vqr_status::ok)
-      failed("cannot read the converted file", converted.File() + ivqr::ext, converted.Status());
-    return converted.Length();
-  }
+  // What the commit made, never read back by a name that another process may have
+  // replaced or put a symlink at since.
+  if (conversion.result() == exitDone) return conversion.committed();
   conversionFailed(input, output, firstLine(conversion.error()));
 }
 
