@@ -9,4 +9,9 @@ bool holdsStoredSamples(const chan& channel, std::string& problem) {
   return problem.empty();
 }
 
+bool opensStoredSamples(chan& channel, std::string& problem) {
+  problem = vqr_check::openedProblem(channel);
+  return problem.empty();
+}
+
 }  // namespace copying

@@ -1,6 +1,8 @@
 // One channel: its description, its place on the time grid and its sample file.
 #include "datafile/chan.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -89,6 +91,10 @@ int chan::open() {
   rpos = 0;
   wpos = 0;
   return status = vqr_status::ok;
+}
+
+bool chan::OpenedFile(struct stat& st) const {
+  return sample.isOpen() && ::fstat(sample.descriptor(), &st) == 0;
 }
 
 int chan::closeFile() {

@@ -54,6 +54,9 @@ struct channel_description {
 //                                         and the blocks they move through sample from
 //                                         the byte position at, which chan.cpp sets
 //   sample_file.cpp                       the sample file itself (vqr_io::SampleFile)
+struct stat;
+class StagedOutput;
+
 class chan : private channel_description {
  public:
   // Sample codes; code is an index into cod (vqr_code). "txt" has no stored form.
@@ -149,6 +152,9 @@ class chan : private channel_description {
   // clang-format on
 
   const std::string& File() const { return file; }
+  // The status (fstat) of the sample file that the channel has open, so that a check
+  // looks at the very file that is read; false when none is open.
+  bool OpenedFile(struct stat& st) const;
   // Writes the sample file through fd (a new, empty file that the caller made, owns and
   // puts in place of File() later) from the next open on, never opening a name; the
   // header goes on naming File(). Once closeFile has let go of it, the file is not
@@ -212,6 +218,10 @@ class chan : private channel_description {
   std::string::size_type dirSize = 0;
   bool closed = false;  // closeFile closed an open sample file
   int stagedFd = -1;    // see Staged()
+
+  // Links the sample file that a channel has open (StagedOutput::link), not one that its
+  // name may lead to by then.
+  friend class StagedOutput;
 };
 
 // The fields of a channel's description, in the order in which channelDifference
