@@ -10,9 +10,9 @@
 #include "datafile/internal/lock_file.h"
 #include "datafile/internal/output_name.h"
 #include "datafile/internal/staged_names.h"
+#include "datafile/internal/system_calls.h"
 #include "datafile/internal/temporary_file.h"
 #include "datafile/paths.h"
-#include "datafile/system_calls.h"
 #include "datafile/vqr.h"
 
 namespace {
