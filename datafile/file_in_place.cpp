@@ -1,5 +1,4 @@
 // A file replaced whole through one descriptor of its directory (datafile/whole_file.h).
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,10 +6,10 @@
 
 #include "datafile/internal/lock_file.h"
 #include "datafile/internal/staged_names.h"
+#include "datafile/internal/system_calls.h"
 #include "datafile/internal/temporary_file.h"
 #include "datafile/ivqr.h"
 #include "datafile/paths.h"
-#include "datafile/system_calls.h"
 #include "datafile/whole_file.h"
 
 namespace {
@@ -19,18 +18,10 @@ system_calls::table& call() { return system_calls::calls(); }
 
 FileId idOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
-int openToRead(int dir, const char* name) {
-  int fd;
-  do {
-    fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 bool readAll(int fd, std::string& bytes) {
   char block[1 << 14];
   for (;;) {
-    const ssize_t got = ::read(fd, block, sizeof block);
+    const ssize_t got = call().read(fd, block, sizeof block);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) return true;
@@ -118,7 +109,7 @@ FileInPlace::Read FileInPlace::read(std::string& bytes) {
   if (!s.known) return Read::unreadable;
   // Never through a symlink (ELOOP), never waiting on a FIFO; what is checked and read
   // is the file opened.
-  const int fd = openToRead(s.dir, s.name.c_str());
+  const int fd = call().openAt(s.dir, s.name.c_str());
   if (fd < 0) return errno == ELOOP ? Read::notRegular : Read::unreadable;
   struct stat st;
   Read result = Read::done;

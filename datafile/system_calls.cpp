@@ -51,6 +51,10 @@ int linkUnnamedAt(int fd, int dir, const char* name) {
   return ::linkat(AT_FDCWD, self.c_str(), dir, name, AT_SYMLINK_FOLLOW);
 }
 
+int openToReadAt(int dir, const char* name) {
+  return ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
 int openLockAt(int dir, const char* name, bool create) {
   const int made = create ? O_CREAT | O_EXCL : 0;
   return ::openat(dir, name, O_RDONLY | made | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
@@ -140,6 +144,7 @@ table systemCalls() {
   t.createAt = createFileAt;
   t.createUnnamed = createUnnamedAt;
   t.linkUnnamed = linkUnnamedAt;
+  t.openAt = openToReadAt;
   t.openLock = openLockAt;
   t.statusAt = statusOfName;
   t.statusThroughAt = statusThroughName;

@@ -49,6 +49,9 @@ struct table {
   int (*createUnnamed)(int dir, mode_t mode) = nullptr;
   // Gives the unnamed file fd the new name in dir (never replacing an existing one).
   int (*linkUnnamed)(int fd, int dir, const char* name) = nullptr;
+  // Opens name in dir read-only, never following a symlink (ELOOP) and never waiting (a
+  // FIFO): a file that is read once and then replaced through dir (FileInPlace).
+  int (*openAt)(int dir, const char* name) = nullptr;
   // Opens the lock file name in dir read-only, without waiting: a new one made by this
   // call alone (create), or one that exists.
   int (*openLock)(int dir, const char* name, bool create) = nullptr;

@@ -119,6 +119,19 @@ void linkUnnamed(Scratch& s) {
   EXPECT_EQ(errno, EEXIST);
 }
 
+void openAt(Scratch& s) {
+  const Closed file{sys().openAt(s.fd, "file")};
+  struct stat st;
+  ASSERT_EQ(::fstat(file.fd, &st), 0);
+  EXPECT_EQ(st.st_ino, s.inodeOf("file"));
+  EXPECT_EQ(::write(file.fd, "x", 1), -1);    // read-only
+  EXPECT_EQ(sys().openAt(s.fd, "link"), -1);  // never through a symlink
+  EXPECT_EQ(errno, ELOOP);
+  ASSERT_EQ(::mkfifo((s.dir / "fifo").c_str(), 0600), 0);
+  const Closed fifo{sys().openAt(s.fd, "fifo")};  // never waits
+  EXPECT_GE(fifo.fd, 0);
+}
+
 void openLock(Scratch& s) {
   const Closed made{sys().openLock(s.fd, "lock", true)};
   EXPECT_GE(made.fd, 0);
@@ -283,6 +296,7 @@ constexpr EntryCheck entryChecks[] = {
     {"createAt", createAt},
     {"createUnnamed", createUnnamed},
     {"linkUnnamed", linkUnnamed},
+    {"openAt", openAt},
     {"openLock", openLock},
     {"statusAt", statusAt},
     {"statusThroughAt", statusThroughAt},

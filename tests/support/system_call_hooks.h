@@ -182,7 +182,8 @@ inline void after(Call& call, long result, int error) {
   call.error = result < 0 ? error : 0;
   const bool opens = call.kind == "open" || call.kind == "openToLink" ||
                      call.kind == "openDirectory" || call.kind == "createAt" ||
-                     call.kind == "createUnnamed" || call.kind == "openLock";
+                     call.kind == "createUnnamed" || call.kind == "openAt" ||
+                     call.kind == "openLock";
   if (opens && result >= 0) {
     call.fd = static_cast<int>(result);
     call.file = fileOf(call.fd);
@@ -289,6 +290,9 @@ inline system_calls::table hookedTable() {
     Call call = at("linkUnnamed", dir, "", name);
     call.fd = fd;
     return hooked(call, [&] { return own().linkUnnamed(fd, dir, name); });
+  };
+  t.openAt = [](int dir, const char* name) {
+    return hooked(at("openAt", dir, name), [&] { return own().openAt(dir, name); });
   };
   t.openLock = [](int dir, const char* name, bool create) {
     return hooked(at("openLock", dir, name), [&] { return own().openLock(dir, name, create); });

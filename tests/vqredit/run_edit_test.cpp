@@ -1,7 +1,8 @@
 // An edit in a directory that another process changes meanwhile: the header is opened
 // once, through the directory whose lock the edit holds, and replaced through the same
 // directory only while its name still holds the file read. Each race is made at one
-// system call (support/paused_calls.h); what the edit did is checked, never its timing.
+// system call (support/system_call_hooks.h); what the edit did is checked, never its
+// timing.
 // And what a killed edit leaves, which the next run removes.
 #include "vqredit/run_edit.h"
 
@@ -15,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "support/paused_calls.h"
 #include "support/recordings.h"
+#include "support/system_call_hooks.h"
 #include "support/test_support.h"
 
 namespace {
 
-using paused_calls::Call;
-using paused_calls::PauseBefore;
+using system_call_hooks::Call;
+using system_call_hooks::Hooks;
 using testing_support::readFile;
 using testing_support::TempDir;
 
@@ -75,12 +76,13 @@ class SharedDirectory : public ::testing::Test {
 // Once the lock is being taken, the directory is renamed away and a symlink to the
 // other directory put under its name: the edit goes on in the directory it locked.
 TEST_F(SharedDirectory, RenamedAwayAfterTheLockIsTheDirectoryEdited) {
-  PauseBefore pause(Call::openLock, "rec.vqr.lock", [&] {
+  Hooks hooks;
+  hooks.pauseBefore("openLock", "rec.vqr.lock", [&](const Call&) {
     ASSERT_EQ(::rename(shared.c_str(), moved.c_str()), 0);
     ASSERT_EQ(::symlink(other.c_str(), shared.c_str()), 0);
   });
   const Edit result = edit(shared + "/rec", {"--site", "edited"});
-  ASSERT_TRUE(pause.happened());
+  ASSERT_EQ(hooks.paused(), std::vector<bool>{true});
   EXPECT_EQ(result.exit, 0) << result.err;
   EXPECT_EQ(readFile(other + "/rec.vqr"), otherHeader);
   EXPECT_EQ(testing_support::temporariesIn(other), std::vector<std::string>{});
@@ -90,12 +92,13 @@ TEST_F(SharedDirectory, RenamedAwayAfterTheLockIsTheDirectoryEdited) {
 // The header swapped for a symlink to another header after the edit began: never
 // opened through the link, never written back as a new file.
 TEST_F(SharedDirectory, HeaderSwappedForASymlinkIsRefused) {
-  PauseBefore pause(Call::openLock, "rec.vqr.lock", [&] {
+  Hooks hooks;
+  hooks.pauseBefore("openLock", "rec.vqr.lock", [&](const Call&) {
     ASSERT_EQ(::rename((shared + "/rec.vqr").c_str(), (shared + "/away.vqr").c_str()), 0);
     ASSERT_EQ(::symlink((other + "/rec.vqr").c_str(), (shared + "/rec.vqr").c_str()), 0);
   });
   const Edit result = edit(shared + "/rec", {"--site", "edited"});
-  ASSERT_TRUE(pause.happened());
+  ASSERT_EQ(hooks.paused(), std::vector<bool>{true});
   EXPECT_EQ(result.exit, 1);
   EXPECT_EQ(result.err, "vqredit: " + shared + "/rec.vqr: is not a regular file\n");
   struct stat st;
@@ -109,12 +112,17 @@ TEST_F(SharedDirectory, HeaderSwappedForASymlinkIsRefused) {
 // and the edit says so.
 TEST_F(SharedDirectory, HeaderReplacedBeforeTheRenameStays) {
   const std::string replaced = readFile(other + "/rec.vqr");
-  PauseBefore pause(Call::createAt, "rec.vqr.tmp", [&] {
-    testing_support::writeFile(shared + "/new.vqr", replaced);
-    ASSERT_EQ(::rename((shared + "/new.vqr").c_str(), (shared + "/rec.vqr").c_str()), 0);
-  });
+  Hooks hooks;
+  hooks.pauseWhen(
+      [](const Call& call) {
+        return call.kind == "createAt" && call.name.compare(0, 11, "rec.vqr.tmp") == 0;
+      },
+      [&](const Call&) {
+        testing_support::writeFile(shared + "/new.vqr", replaced);
+        ASSERT_EQ(::rename((shared + "/new.vqr").c_str(), (shared + "/rec.vqr").c_str()), 0);
+      });
   const Edit result = edit(shared + "/rec", {"--site", "edited"});
-  ASSERT_TRUE(pause.happened());
+  ASSERT_EQ(hooks.paused(), std::vector<bool>{true});
   EXPECT_EQ(result.exit, 1);
   EXPECT_EQ(result.err, "vqredit: " + shared +
                             "/rec.vqr: another file was put under its name meanwhile, and stays\n");
@@ -132,7 +140,8 @@ TEST(KilledEdit, LeavesATemporaryThatTheNextRunRemoves) {
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    PauseBefore pause(Call::renameAt, "rec.vqr", [] { ::raise(SIGKILL); });
+    Hooks hooks;
+    hooks.pauseBefore("renameAt", "rec.vqr", [](const Call&) { ::raise(SIGKILL); });
     ::_exit(edit(dir / "rec", {"--site", "killed"}).exit);
   }
   int status = 0;
