@@ -1,16 +1,13 @@
 #include "copying/sample_check.h"
 
+#include "datafile/chan.h"
 #include "datafile/sample_check.h"
 
 namespace copying {
 
-bool holdsStoredSamples(const chan& channel, std::string& problem) {
-  problem = vqr_check::sampleProblem(channel);
-  return problem.empty();
-}
-
-bool opensStoredSamples(chan& channel, std::string& problem) {
+bool holdsStoredSamples(chan& channel, std::string& problem) {
   problem = vqr_check::openedProblem(channel);
+  channel.closeFile();
   return problem.empty();
 }
 

@@ -88,6 +88,9 @@ int chan::open() {
     opened = openFile(Access::create);
   }
   if (!opened) return status = vqr_status::sampleFileUnopened;
+  struct stat st;
+  firstKnown = stagedFd < 0 && OpenedFile(st);
+  if (firstKnown) firstFile = {st.st_dev, st.st_ino};
   rpos = 0;
   wpos = 0;
   return status = vqr_status::ok;
@@ -112,6 +115,12 @@ int chan::reopen() {
                                                       : vqr_io::SampleFile::Access::update);
   closed = false;
   if (!opened) return status = vqr_status::sampleFileUnopened;
+  // Another file under the name since the first open (a swap after a check) is not read.
+  struct stat st;
+  if (firstKnown && (!OpenedFile(st) || std::make_pair(st.st_dev, st.st_ino) != firstFile)) {
+    sample.close();
+    return status = vqr_status::sampleFileUnopened;
+  }
   return 0;
 }
 

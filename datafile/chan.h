@@ -8,10 +8,13 @@
 #ifndef VQR_DATAFILE_CHAN_H
 #define VQR_DATAFILE_CHAN_H
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <ios>
 #include <iosfwd>
 #include <string>
+#include <utility>
 
 #include "datafile/codes.h"
 #include "datafile/internal/sample_file.h"
@@ -55,7 +58,6 @@ struct channel_description {
 //                                         the byte position at, which chan.cpp sets
 //   sample_file.cpp                       the sample file itself (vqr_io::SampleFile)
 struct stat;
-class StagedOutput;
 
 class chan : private channel_description {
  public:
@@ -201,7 +203,8 @@ class chan : private channel_description {
   // Whether open() must refuse the file: in update mode, a ".." segment in the part of
   // file that came from a header would let a header write outside its directory.
   bool leavesDir() const;
-  // Opens the sample file again after closeFile; 0 when there is nothing to do.
+  // Opens the sample file again after closeFile, only where its name still holds the
+  // file first opened; 0 when there is nothing to do.
   int reopen();
   // Opens file (or takes the staged descriptor) for access; false when it cannot.
   bool openFile(vqr_io::SampleFile::Access access);
@@ -218,10 +221,11 @@ class chan : private channel_description {
   std::string::size_type dirSize = 0;
   bool closed = false;  // closeFile closed an open sample file
   int stagedFd = -1;    // see Staged()
-
-  // Links the sample file that a channel has open (StagedOutput::link), not one that its
-  // name may lead to by then.
-  friend class StagedOutput;
+  // The sample file first opened (by its device and inode), which a reopen must find
+  // again under the name: a channel reads and writes one file, whatever another process
+  // puts under its name after a check.
+  std::pair<dev_t, ino_t> firstFile{};
+  bool firstKnown = false;
 };
 
 // The fields of a channel's description, in the order in which channelDifference

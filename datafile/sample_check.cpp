@@ -54,7 +54,9 @@ SampleFault checkOpened(chan& channel) {
   if (!vqr_code::stored(code)) return SampleFault::noCode;
   struct stat st;
   if (!channel.OpenedFile(st)) {
-    if (channel.Status() == vqr_status::notOpened) channel.open();
+    // Opened and closed before: its reopen is held to that first file anyway.
+    if (channel.Status() != vqr_status::notOpened) return checkSamples(channel);
+    channel.open();
     if (!channel.OpenedFile(st)) {
       // Only the words of the reason come from the name now; nothing is read by it.
       const SampleFault fault = checkSamples(channel);

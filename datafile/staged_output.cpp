@@ -1,6 +1,5 @@
 #include "datafile/staged_output.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -229,10 +228,8 @@ StagedOutput::Linking StagedOutput::link(chan& target, const chan& source) {
       !vqr_code::stored(source.Code()))
     return Linking::failed;
   // The file that source reads, held open so that the link is made to it and to no
-  // file put under its name meanwhile; never waiting on a FIFO. A source that has its
-  // file open (checked through that descriptor) gives that very file.
-  const int fd = source.sample.isOpen() ? ::fcntl(source.sample.descriptor(), F_DUPFD_CLOEXEC, 0)
-                                        : call().openToLink(source.File().c_str());
+  // file put under its name meanwhile; never waiting on a FIFO.
+  const int fd = call().openToLink(source.File().c_str());
   if (fd < 0) return Linking::failed;
   struct stat st;
   const std::int64_t bytes = std::int64_t(source.Samples()) * chan::lSize[source.Code()];

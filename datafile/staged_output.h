@@ -107,8 +107,7 @@ class StagedOutput {
   Staging stage(chan& target, std::uint64_t bytes);
   enum class Linking { linked, refused, failed };
   // Gives target, in place of a new file, the sample file of source (a channel of the
-  // same code in another recording; the file it has open, if it has one) under a second
-  // name: a hard link, staged and
+  // same code in another recording) under a second name: a hard link, staged and
   // committed as a new file is, so that a recording moved on one file system copies no
   // sample. The file must hold exactly the stored samples of source, which target then
   // stores (chan::adopt), and target must store none yet. refused: the system refuses

@@ -68,7 +68,7 @@ int joinRecordings(const Options& options, std::ostream& err) {
   for (const ChannelJoin& channel : plan.channels) {
     for (std::size_t i = 0; i < inputs.size(); ++i) {
       const ivqr& input = *inputs[i];
-      const chan& source = *input.Chan(channel.sources[i]);
+      chan& source = *input.Chan(channel.sources[i]);
       if (!copying::holdsStoredSamples(source, problem))
         return fail(input.File() + ": channel " + std::to_string(source.Channel()) + ": " +
                     problem);
@@ -121,26 +121,16 @@ int joinRecordings(const Options& options, std::ostream& err) {
       case StagedOutput::Staging::ready:
         break;
     }
-    for (std::size_t p = 0; p < channel.pieces.size(); ++p) {
-      const Piece& piece = channel.pieces[p];
+    for (const Piece& piece : channel.pieces) {
       const ivqr& input = *inputs[static_cast<std::size_t>(piece.input)];
       chan& source = *input.Chan(channel.sources[static_cast<std::size_t>(piece.input)]);
-      // Opened once and checked through its descriptor, which its later pieces read too:
-      // what is joined is the file checked.
-      if (!copying::opensStoredSamples(source, problem))
-        return fail(input.File() + ": channel " + std::to_string(source.Channel()) + ": " +
-                    problem);
       // The gap before the piece, where no input stores a sample.
       copying::Appended appended = copying::appendMarkers(*target, piece.at - target->Length());
       if (appended == copying::Appended::done)
         appended = options.rules.toFloat
                        ? appendAsFloats(source, source.Offset() + piece.first, piece.count, *target)
                        : copying::appendStored(source, piece.first, piece.count, *target);
-      // A join of many inputs holds the files of one input's pieces at a time.
-      bool later = false;
-      for (std::size_t q = p + 1; q < channel.pieces.size() && !later; ++q)
-        later = channel.pieces[q].input == piece.input;
-      if (!later || appended != copying::Appended::done) source.closeFile();
+      source.closeFile();  // a join of many inputs holds the files of one piece at a time
       if (appended == copying::Appended::readFailed)
         return fail(input.File() + ": channel " + std::to_string(source.Channel()) +
                     ": cannot be read");

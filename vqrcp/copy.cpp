@@ -80,7 +80,7 @@ int copyRecording(const Options& options, std::ostream& err) {
   // Every chosen input channel is checked before anything is made, whatever the window
   // takes of it: a file that the other readers refuse is refused here too.
   for (const ChannelCopy& copy : plan.channels) {
-    const chan& source = *input.Chan(copy.source);
+    chan& source = *input.Chan(copy.source);
     if (!copying::holdsStoredSamples(source, problem))
       return fail(input.File() + ": channel " + std::to_string(source.Channel()) + ": " + problem);
   }
@@ -129,24 +129,13 @@ int copyRecording(const Options& options, std::ostream& err) {
     chan& target = *targets[static_cast<std::size_t>(index)];
     std::string& failure = failures[static_cast<std::size_t>(index)];
     if (copy.stored() == 0) return 0;
-    // Opened once and checked through its descriptor: what is copied or linked is the
-    // file checked.
-    if (!copying::opensStoredSamples(source, failure)) {
-      failure = input.File() + ": channel " + std::to_string(source.Channel()) + ": " + failure;
-      source.closeFile();
-      return 1;
-    }
     // A move links each sample file that holds just its stretch under the new name.
     const bool asItIs = copy.first == 0 && copy.count == source.Samples() && copy.markers == 0;
     if (options.move && asItIs) {
       const StagedOutput::Linking linked = staged.link(target, source);
-      if (linked == StagedOutput::Linking::linked && staged.finish(target)) {
-        source.closeFile();
-        return 0;
-      }
+      if (linked == StagedOutput::Linking::linked && staged.finish(target)) return 0;
       if (linked != StagedOutput::Linking::refused) {
         failure = "Can't write file : " + target.File();
-        source.closeFile();
         return 1;
       }
     }
@@ -156,16 +145,12 @@ int copyRecording(const Options& options, std::ostream& err) {
     switch (staged.stage(target, bytes)) {
       case StagedOutput::Staging::noRoom:
         failure = "Not enough disk space for the output : " + options.output;
-        break;
+        return 1;
       case StagedOutput::Staging::failed:
         failure = "Can't write file : " + target.File();
-        break;
+        return 1;
       case StagedOutput::Staging::ready:
         break;
-    }
-    if (!failure.empty()) {
-      source.closeFile();
-      return 1;
     }
     copying::Appended appended = copying::appendStored(source, copy.first, copy.count, target);
     if (appended == copying::Appended::done)
