@@ -116,6 +116,69 @@ TEST(Edit, KeepsTheHeadersPermissions) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// --like takes the five fields of another recording where it stands among the options:
+// a later option wins, an earlier one loses; every other field stays.
+struct LikeCase {
+  const char* label;
+  std::vector<std::string> args;                             // after "rec"
+  std::vector<std::pair<std::string, std::string>> changed;  // field line keys, new values
+};
+
+class Like : public ::testing::TestWithParam<LikeCase> {};
+
+TEST_P(Like, SetsTheFieldsOfAnotherRecording) {
+  TempDir dir;
+  writeRecording(dir);
+  recordings::Recording other;
+  other.site = "North mast";
+  other.latitude = "54.2";
+  other.longitude = "18.6";
+  other.height = "";
+  other.comment = " from\n the logger ";
+  other.channels = {recordings::channel(1, vqr_code::u4, 0, {5}, "Y")};
+  ASSERT_TRUE(recordings::write(dir / "other", other));
+  auto expected = recordings::fields(dir / "rec");
+  for (const auto& change : GetParam().changed)
+    expected = recordings::with(expected, change.first, change.second);
+  std::vector<std::string> args = {"rec"};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  const auto result = vqredit(dir, args);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(recordings::fields(dir / "rec"), expected);
+}
+
+const std::vector<std::pair<std::string, std::string>> otherFields = {
+    {"site", "North mast"},
+    {"latitude", "54.2"},
+    {"longitude", "18.6"},
+    {"height", ""},
+    {"comment", " from\n the logger "}};
+
+std::vector<std::pair<std::string, std::string>> otherWith(const std::string& key,
+                                                           const std::string& value) {
+  auto fields = otherFields;
+  for (auto& field : fields)
+    if (field.first == key) field.second = value;
+  return fields;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, Like,
+    ::testing::Values(
+        LikeCase{"alone", {"--like", "other"}, otherFields},
+        LikeCase{"by its header's name", {"--like=other.vqr"}, otherFields},
+        LikeCase{"an option after it wins",
+                 {"--like", "other", "--comment", "1 s"},
+                 otherWith("comment", "1 s")},
+        LikeCase{"an option before it loses", {"--height", "3 m", "--like", "other"}, otherFields},
+        LikeCase{
+            "with a channel's field", {"--channel", "1", "--unit", "V", "--like", "other"}, [] {
+              auto fields = otherFields;
+              fields.emplace_back("channel 1 unit", "V");
+              return fields;
+            }()}));
+
 TEST(DryRun, PrintsTheHeaderThatARunWritesAndWritesNothing) {
   TempDir dir;
   writeRecording(dir);
@@ -220,6 +283,11 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {"link", "--site", "x"},
                     "link.vqr: is not a regular file"},
+        RefusalCase{"--like a missing recording",
+                    nothing,
+                    {"rec", "--like", "gone", "--site", "x"},
+                    "gone.vqr: its header file cannot be opened (missing, unreadable or not a "
+                    "regular file)"},
         RefusalCase{"missing sample files",
                     [](const TempDir& dir) {
                       ::rename((dir / "rec.vqr").c_str(), (dir / "new.vqr").c_str());
