@@ -32,7 +32,8 @@ sampled at exactly one second, with the same code as the vqr2sec program: every 
 sample goes to the whole second at or before its instant (the later one wins within a
 second), every other second is undefined, every channel is stored as "f4". The
 output is staged and put in place whole at the end. Returns the output's length in
-samples.
+samples, as the commit made it (the output is not read back by its name, which
+another process may have replaced meanwhile).
 
 threads: how many channels are converted at once (None: as many as the CPUs the
 process may use, as the program does); a Dask worker running several conversions
