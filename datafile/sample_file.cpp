@@ -56,6 +56,17 @@ void SampleFile::borrow(int descriptor) {
   close();
   fd = descriptor;
   owned = false;
+  unstarted = 0;
+}
+
+void SampleFile::wrote(std::size_t bytes) const {
+  // Large enough that the kernel writes whole runs of blocks, small enough that the final
+  // sync finds little left to write.
+  constexpr std::uint64_t writeBackBlock = std::uint64_t(8) << 20;
+  unstarted += bytes;
+  if (owned || unstarted < writeBackBlock) return;
+  unstarted = 0;
+  (void)call().syncFileRange(fd, 0, 0);  // only a head start: a failure loses nothing
 }
 
 bool SampleFile::close() {
@@ -87,6 +98,7 @@ bool SampleFile::writeAt(const void* bytes, std::size_t size, std::int64_t offse
     if (put <= 0) return false;
     done += static_cast<std::size_t>(put);
   }
+  wrote(size);
   return true;
 }
 
@@ -99,6 +111,7 @@ bool SampleFile::copyFrom(const SampleFile& from, std::int64_t fromOffset, std::
     const ssize_t copied = call().copyFileRange(from.fd, &in, fd, &out, left);
     if (copied > 0) {
       left -= static_cast<std::size_t>(copied);
+      wrote(static_cast<std::size_t>(copied));
       continue;
     }
     if (copied == 0) return false;  // from ends before size bytes
@@ -106,11 +119,12 @@ bool SampleFile::copyFrom(const SampleFile& from, std::int64_t fromOffset, std::
     if (errno != EXDEV && errno != EINVAL && errno != EOPNOTSUPP && errno != ENOSYS) return false;
     break;  // the rest by reads and writes
   }
+  // The rest read from the source, where the kernel's copy stopped, and written here.
   constexpr std::size_t block = std::size_t(1) << 20;
   std::vector<unsigned char> bytes(std::min(left, block));
   while (left > 0) {
     const std::size_t n = std::min(left, block);
-    if (readAt(bytes.data(), n, in) != n || !writeAt(bytes.data(), n, out)) return false;
+    if (from.readAt(bytes.data(), n, in) != n || !writeAt(bytes.data(), n, out)) return false;
     in += static_cast<off_t>(n);
     out += static_cast<off_t>(n);
     left -= n;

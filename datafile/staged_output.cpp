@@ -265,7 +265,11 @@ bool StagedOutput::finish(chan& target) {
     if (found != files.end()) file = found->second.get();
   }
   if (file == nullptr) return written;  // not staged: nothing more to do
-  return file->close(file->pattern) && written;
+  // The samples reach the disk before the header that describes them is written: a
+  // crash after the commit then finds them whole. Synced here, on the thread that wrote
+  // them, so that the channels' syncs overlap (a linked file too: its data may be as new).
+  const bool synced = !written || file->fd() < 0 || call().fdatasync(file->fd()) == 0;
+  return file->close(file->pattern) && written && synced;
 }
 
 bool StagedOutput::headerAccepted(const std::string& text) const {

@@ -127,6 +127,12 @@ int truncateFile(int fd, off_t size) { return ::ftruncate(fd, size); }
 
 int syncFile(int fd) { return ::fsync(fd); }
 
+int syncFileData(int fd) { return ::fdatasync(fd); }
+
+int startWriteBack(int fd, off_t offset, off_t bytes) {
+  return ::sync_file_range(fd, offset, bytes, SYNC_FILE_RANGE_WRITE);
+}
+
 int statusOf(int fd, struct stat* status) { return ::fstat(fd, status); }
 
 int changeFileMode(int fd, mode_t mode) { return ::fchmod(fd, mode); }
@@ -161,6 +167,8 @@ table systemCalls() {
   t.reserve = reserveBytes;
   t.truncate = truncateFile;
   t.fsync = syncFile;
+  t.fdatasync = syncFileData;
+  t.syncFileRange = startWriteBack;
   t.fileStatus = statusOf;
   t.changeMode = changeFileMode;
   t.lock = lockFile;

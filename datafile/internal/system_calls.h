@@ -85,6 +85,12 @@ struct table {
   int (*truncate)(int fd, off_t size) = nullptr;
   // Makes fd's data and metadata durable.
   int (*fsync)(int fd) = nullptr;
+  // Makes fd's data durable, with the metadata needed to read it back (its size).
+  int (*fdatasync)(int fd) = nullptr;
+  // Starts writing fd's dirty pages of bytes from offset (0: to its end) back to the disk,
+  // without waiting for them (sync_file_range with SYNC_FILE_RANGE_WRITE): nothing is
+  // durable by it, but a later sync has less to wait for.
+  int (*syncFileRange)(int fd, off_t offset, off_t bytes) = nullptr;
   int (*fileStatus)(int fd, struct stat* status) = nullptr;
   // Gives fd the permissions mode.
   int (*changeMode)(int fd, mode_t mode) = nullptr;

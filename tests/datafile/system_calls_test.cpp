@@ -254,6 +254,23 @@ void fsync(Scratch& s) {
   EXPECT_EQ(sys().fsync(-1), -1);
 }
 
+void fdatasync(Scratch& s) {
+  const Closed file{s.openFile()};
+  EXPECT_EQ(sys().fdatasync(file.fd), 0);
+  EXPECT_EQ(sys().fdatasync(-1), -1);
+}
+
+void syncFileRange(Scratch& s) {
+  const Closed file{s.openFile()};
+  ASSERT_EQ(::pwrite(file.fd, "x", 1, 0), 1);
+  EXPECT_EQ(sys().syncFileRange(file.fd, 0, 0), 0);
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  const Closed in{pipe[0]}, out{pipe[1]};
+  EXPECT_EQ(sys().syncFileRange(out.fd, 0, 0), -1);  // only a file has pages to write back
+  EXPECT_EQ(errno, ESPIPE);
+}
+
 void fileStatus(Scratch& s) {
   const Closed file{s.openFile(O_RDONLY)};
   struct stat st;
@@ -313,6 +330,8 @@ constexpr EntryCheck entryChecks[] = {
     {"reserve", reserve},
     {"truncate", truncate},
     {"fsync", fsync},
+    {"fdatasync", fdatasync},
+    {"syncFileRange", syncFileRange},
     {"fileStatus", fileStatus},
     {"changeMode", changeMode},
     {"lock", lock},
