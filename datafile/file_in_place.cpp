@@ -123,7 +123,7 @@ FileInPlace::Read FileInPlace::read(std::string& bytes) {
   if (result != Read::done) return result;
   s.read = true;
   s.readId = idOf(st);
-  s.readMode = st.st_mode & 07777;
+  s.readMode = st.st_mode & 0777;
   return result;
 }
 
@@ -167,7 +167,7 @@ FileInPlace::Replaced FileInPlace::replace(const std::string& bytes,
     struct stat old;
     if (call().statusAt(s.dir, s.name.c_str(), &old) == 0) {
       keepMode = S_ISREG(old.st_mode);
-      if (keepMode) mode = old.st_mode & 07777;
+      if (keepMode) mode = old.st_mode & 0777;
     } else if (errno != ENOENT) {
       return Replaced::failed;
     }

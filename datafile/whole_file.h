@@ -75,8 +75,9 @@ class FileInPlace {
   // Whether the file's name is one of files' names, or is or leads to one of its files.
   bool isOneOf(const StagedOutput::InputFiles& files) const;
 
-  // Puts bytes in place of the file, with its permissions (those of the file read, else
-  // of a regular file under the name, else 0666 less the umask): written to a temporary
+  // Puts bytes in place of the file, with its permission bits (the 0777 ones of the file
+  // read, else of a regular file under the name, else 0666 less the umask; never
+  // set-user-ID, set-group-ID or sticky): written to a temporary
   // and synced; right before the rename, the name must still hold the file read (by
   // device and inode), or where none was read not be one of untouchable's files: else
   // changed, and the temporary goes. failed: nothing in place (a full disk, the limit);
