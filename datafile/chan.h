@@ -157,6 +157,12 @@ class chan : private channel_description {
   // The status (fstat) of the sample file that the channel has open, so that a check
   // looks at the very file that is read; false when none is open.
   bool OpenedFile(struct stat& st) const;
+  // The sample file that the channel opened first (its device and inode), the one file
+  // it reads; false before it opened one.
+  bool FirstFile(std::pair<dev_t, ino_t>& id) const {
+    if (firstKnown) id = firstFile;
+    return firstKnown;
+  }
   // Writes the sample file through fd (a new, empty file that the caller made, owns and
   // puts in place of File() later) from the next open on, never opening a name; the
   // header goes on naming File(). Once closeFile has let go of it, the file is not

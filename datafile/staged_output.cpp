@@ -233,7 +233,10 @@ StagedOutput::Linking StagedOutput::link(chan& target, const chan& source) {
   if (fd < 0) return Linking::failed;
   struct stat st;
   const std::int64_t bytes = std::int64_t(source.Samples()) * chan::lSize[source.Code()];
-  if (call().fileStatus(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  // Only the file that source checked and read, never one put under its name since.
+  FileId checked;
+  if (call().fileStatus(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      (source.FirstFile(checked) && checked != idOf(st))) {
     call().close(fd);
     return Linking::failed;
   }

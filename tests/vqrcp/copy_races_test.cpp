@@ -4,6 +4,7 @@
 // user running the copy may read). The swap is made at one system call
 // (support/system_call_hooks.h); what the copy wrote is checked, never its timing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <sstream>
@@ -68,6 +69,25 @@ TEST_F(SwappedInput, IsNotWhatVqrcpCopies) {
   EXPECT_EQ(result.err, "vqrcp: " + dir / "in" + ": channel 1: cannot be read\n");
   EXPECT_FALSE(testing_support::fileExists(dir / "out.vqr"));
   EXPECT_FALSE(testing_support::fileExists(dir / "out.1"));
+  EXPECT_EQ(testing_support::temporariesIn(dir.path()), std::vector<std::string>{});
+}
+
+// A move links each sample file under its new name: never the file swapped in.
+TEST_F(SwappedInput, IsNotWhatAMoveLinks) {
+  vqrcp::Options options;
+  options.input = dir / "in";
+  options.output = dir / "out";
+  options.move = true;
+  const Swapped result = run([&](std::ostream& err) { return vqrcp::copyRecording(options, err); });
+  ASSERT_TRUE(result.paused);
+  EXPECT_EQ(result.exit, 1);
+  EXPECT_EQ(result.err, "vqrcp: Can't write file : " + dir / "out.1\n");
+  EXPECT_FALSE(testing_support::fileExists(dir / "out.vqr"));
+  EXPECT_FALSE(testing_support::fileExists(dir / "out.1"));
+  struct stat st;
+  ASSERT_EQ(::stat((dir / "secret.1").c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 1u);
+  EXPECT_TRUE(testing_support::fileExists(dir / "in.vqr"));
   EXPECT_EQ(testing_support::temporariesIn(dir.path()), std::vector<std::string>{});
 }
 
