@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "datafile/staged_output.h"
-#include "datafile/vqr.h"
+#include "staged_writes.h"
 #include "support/crash_states.h"
 #include "support/system_call_hooks.h"
 #include "support/test_support.h"
@@ -20,36 +19,12 @@ namespace {
 
 using testing_support::TempDir;
 
-// Channels of n samples under base; each written in blocks of block samples.
-bool writeStaged(const std::string& base, int channels, int n, int block, double first) {
-  StagedOutput staged(base);
-  if (!staged.prepare(channels)) return false;
-  vqr out;
-  out.create(base);
-  const DropChannelsOnExit noHeader(out);
-  out.Length(n);
-  for (int number = 1; number <= channels; ++number) {
-    chan* target = out.add(number, vqr_code::f4, 0);
-    if (target == nullptr ||
-        staged.stage(*target, static_cast<std::uint64_t>(n) * 4) != StagedOutput::Staging::ready)
-      return false;
-    std::vector<double> values(static_cast<std::size_t>(block));
-    for (int at = 0; at < n; at += block) {
-      for (int i = 0; i < block; ++i)
-        values[static_cast<std::size_t>(i)] = first + number * 1000 + at + i;
-      if (out.write(number, std::min(block, n - at), values.data()) != vqr_status::ok) return false;
-    }
-    if (!staged.finish(*target)) return false;
-  }
-  return staged.commit(out);
-}
-
 class StagedCrashStates : public testing::TestWithParam<bool> {};
 
 TEST_P(StagedCrashStates, LeaveTheOldOutputTheNewOneOrNoHeader) {
   TempDir dir;
   const std::string base = dir / "out";
-  ASSERT_TRUE(writeStaged(base, 3, 5, 5, 0));
+  ASSERT_TRUE(staged_writes::write(base, 3, 5, 5, 0));
   const crash_states::Recording old = crash_states::recordingAt(base);
   const crash_states::Disk before({dir.path()});
   std::vector<system_call_hooks::Call> calls;
@@ -57,7 +32,7 @@ TEST_P(StagedCrashStates, LeaveTheOldOutputTheNewOneOrNoHeader) {
     system_call_hooks::Hooks hooks;
     hooks.keepWrittenBytes();
     if (GetParam()) hooks.withoutUnnamedFiles();
-    ASSERT_TRUE(writeStaged(base, 2, 12, 5, 0.5));
+    ASSERT_TRUE(staged_writes::write(base, 2, 12, 5, 0.5));
     calls = hooks.calls();
   }
   const crash_states::Recording fresh = crash_states::recordingAt(base);

@@ -324,13 +324,18 @@ inline std::vector<Image> imagesOf(Disk disk, const std::vector<Call>& calls,
 struct Recording {
   std::string header;
   std::vector<std::vector<double>> values;
+  std::vector<std::string> samples;  // the bytes of each channel's sample file
   bool operator==(const Recording& other) const {
-    return header == other.header && values == other.values;
+    return header == other.header && values == other.values && samples == other.samples;
   }
 };
 
 inline Recording recordingAt(const std::string& base) {
-  return {testing_support::readFile(base + ".vqr"), recordings::values(base)};
+  Recording found{testing_support::readFile(base + ".vqr"), recordings::values(base), {}};
+  const ivqr file(base);
+  for (int i = 0; file.Status() == vqr_status::ok && i < file.Channels(); ++i)
+    found.samples.push_back(testing_support::readFile(file.Chan(i)->File()));
+  return found;
 }
 
 // What a crash left under base: no header, the old recording whole, the new one whole, or
@@ -349,7 +354,8 @@ inline Found found(const std::string& base, const Recording& old, const Recordin
 struct Tally {
   int noHeader = 0, oldWhole = 0, newWhole = 0, broken = 0;
   std::string firstBroken;
-  void add(Found what, const Image& image) {
+  void add(Found what, const Image& image) { add(what, image.crash + ": " + image.choices); }
+  void add(Found what, const std::string& where) {
     switch (what) {
       case Found::noHeader:
         ++noHeader;
@@ -361,7 +367,7 @@ struct Tally {
         ++newWhole;
         break;
       case Found::broken:
-        if (broken++ == 0) firstBroken = image.crash + ": " + image.choices;
+        if (broken++ == 0) firstBroken = where;
         break;
     }
   }

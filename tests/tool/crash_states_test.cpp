@@ -14,45 +14,27 @@
 #include <string>
 #include <vector>
 
+#include "conversion_runs.h"
 #include "support/recordings.h"
 #include "support/system_call_hooks.h"
 #include "support/test_support.h"
-#include "tool/convert.h"
 
 namespace {
 
 using testing_support::TempDir;
 
-// An input sampled every 10 s, of channels channels of n samples, under base.
-bool writeInput(const std::string& base, int channels, int n) {
-  recordings::Recording input;
-  input.samplingUs = 10000000;
-  for (int number = 1; number <= channels; ++number) {
-    std::vector<double> values(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) values[static_cast<std::size_t>(i)] = number * 100 + i;
-    input.channels.push_back(recordings::channel(number, vqr_code::f4, 0, values, "c"));
-  }
-  return recordings::write(base, input);
-}
-
-ExitStatus convertQuietly(const std::string& input, const std::string& output) {
-  std::ostringstream out, err;
-  const std::atomic<int> stop{0};
-  return convert(input, output, out, err, stop, nullptr, 2);
-}
-
 TEST(ConversionCrashStates, LeaveTheOldOutputTheNewOneOrNoHeader) {
   TempDir dir;
-  ASSERT_TRUE(writeInput(dir / "old", 3, 2));
-  ASSERT_EQ(convertQuietly(dir / "old", dir / "out"), exitDone);
-  ASSERT_TRUE(writeInput(dir / "in", 2, 3));
+  ASSERT_TRUE(conversion_runs::writeInput(dir / "old", 3, 2));
+  ASSERT_EQ(conversion_runs::convertQuietly(dir / "old", dir / "out"), exitDone);
+  ASSERT_TRUE(conversion_runs::writeInput(dir / "in", 2, 3));
   const crash_states::Recording old = crash_states::recordingAt(dir / "out");
   const crash_states::Disk before({dir.path()});
   std::vector<system_call_hooks::Call> calls;
   {
     system_call_hooks::Hooks hooks;
     hooks.keepWrittenBytes();
-    ASSERT_EQ(convertQuietly(dir / "in", dir / "out"), exitDone);
+    ASSERT_EQ(conversion_runs::convertQuietly(dir / "in", dir / "out"), exitDone);
     calls = hooks.calls();
   }
   const crash_states::Recording fresh = crash_states::recordingAt(dir / "out");
@@ -77,11 +59,11 @@ TEST(ConversionCrashStates, LeaveTheOldOutputTheNewOneOrNoHeader) {
 // sync, synced before its rename, and the directory synced after that.
 TEST(ConversionSyncOrder, SamplesOnTheirThreadsThenTheHeaderThenTheDirectory) {
   TempDir dir;
-  ASSERT_TRUE(writeInput(dir / "in", 2, 220000));  // 8.8 MB of output per channel
+  ASSERT_TRUE(conversion_runs::writeInput(dir / "in", 2, 220000));  // 8.8 MB of output per channel
   std::vector<system_call_hooks::Call> calls;
   {
     system_call_hooks::Hooks hooks;
-    ASSERT_EQ(convertQuietly(dir / "in", dir / "out"), exitDone);
+    ASSERT_EQ(conversion_runs::convertQuietly(dir / "in", dir / "out"), exitDone);
     calls = hooks.calls();
   }
   struct SampleFile {
