@@ -25,11 +25,26 @@ std::string unreadableReason(int error) {
   return openFileLimit(error) ? tooManyOpenFiles : "cannot be read";
 }
 
+namespace {
+
+// errno as the check that gave fault left it.
+std::string problemOf(vqr_check::SampleFault fault, const chan& channel) {
+  if (fault == vqr_check::SampleFault::unopenable && openFileLimit(errno)) return tooManyOpenFiles;
+  return vqr_check::faultReason(fault, channel);
+}
+
+}  // namespace
+
 std::string sampleFileProblem(const chan& channel) {
   errno = 0;
   const vqr_check::SampleFault fault = vqr_check::checkSamples(channel);
-  if (fault == vqr_check::SampleFault::unopenable && openFileLimit(errno)) return tooManyOpenFiles;
-  return vqr_check::faultReason(fault, channel);
+  return problemOf(fault, channel);
+}
+
+std::string openedSampleFileProblem(chan& channel) {
+  errno = 0;
+  const vqr_check::SampleFault fault = vqr_check::checkOpened(channel);
+  return problemOf(fault, channel);
 }
 
 }  // namespace cli

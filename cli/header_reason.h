@@ -30,6 +30,9 @@ std::string unreadableReason(int error);
 // What the library's check of channel's sample file finds (vqr_check::sampleProblem, ""
 // for nothing), with tooManyOpenFiles for a file that a limit kept from being opened.
 std::string sampleFileProblem(const chan& channel);
+// The same of the file that channel opens and keeps open for its reads
+// (vqr_check::checkOpened): for a program that must act on what it checked.
+std::string openedSampleFileProblem(chan& channel);
 
 }  // namespace cli
 

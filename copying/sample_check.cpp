@@ -1,11 +1,13 @@
 #include "copying/sample_check.h"
 
 #include "cli/header_reason.h"
+#include "datafile/chan.h"
 
 namespace copying {
 
-bool holdsStoredSamples(const chan& channel, std::string& problem) {
-  problem = cli::sampleFileProblem(channel);
+bool holdsStoredSamples(chan& channel, std::string& problem) {
+  problem = cli::openedSampleFileProblem(channel);
+  channel.closeFile();
   return problem.empty();
 }
 

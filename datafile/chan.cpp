@@ -1,6 +1,8 @@
 // One channel: its description, its place on the time grid and its sample file.
 #include "datafile/chan.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -86,9 +88,16 @@ int chan::open() {
     opened = openFile(Access::create);
   }
   if (!opened) return status = vqr_status::sampleFileUnopened;
+  struct stat st;
+  firstKnown = stagedFd < 0 && OpenedFile(st);
+  if (firstKnown) firstFile = {st.st_dev, st.st_ino};
   rpos = 0;
   wpos = 0;
   return status = vqr_status::ok;
+}
+
+bool chan::OpenedFile(struct stat& st) const {
+  return sample.isOpen() && ::fstat(sample.descriptor(), &st) == 0;
 }
 
 int chan::closeFile() {
@@ -102,17 +111,16 @@ int chan::closeFile() {
 int chan::reopen() {
   if (!closed || status > 0) return 0;
   // Never the create set: reopening must keep the samples written before.
-  const auto before = sample.identity();
-  bool opened = openFile(mode == vqr_mode::read ? vqr_io::SampleFile::Access::read
-                                                : vqr_io::SampleFile::Access::update);
-  // The name may lead to another file by now (renamed over it, a symlink put in its
-  // place): the channel reads and writes the file it opened first, or none.
-  if (opened && stagedFd < 0 && sample.identity() != before) {
-    sample.close();
-    opened = false;
-  }
+  const bool opened = openFile(mode == vqr_mode::read ? vqr_io::SampleFile::Access::read
+                                                      : vqr_io::SampleFile::Access::update);
   closed = false;
   if (!opened) return status = vqr_status::sampleFileUnopened;
+  // Another file under the name since the first open (a swap after a check) is not read.
+  struct stat st;
+  if (firstKnown && (!OpenedFile(st) || std::make_pair(st.st_dev, st.st_ino) != firstFile)) {
+    sample.close();
+    return status = vqr_status::sampleFileUnopened;
+  }
   return 0;
 }
 

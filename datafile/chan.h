@@ -8,10 +8,13 @@
 #ifndef VQR_DATAFILE_CHAN_H
 #define VQR_DATAFILE_CHAN_H
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <ios>
 #include <iosfwd>
 #include <string>
+#include <utility>
 
 #include "datafile/codes.h"
 #include "datafile/internal/sample_file.h"
@@ -54,6 +57,8 @@ struct channel_description {
 //                                         and the blocks they move through sample from
 //                                         the byte position at, which chan.cpp sets
 //   sample_file.cpp                       the sample file itself (vqr_io::SampleFile)
+struct stat;
+
 class chan : private channel_description {
  public:
   // Sample codes; code is an index into cod (vqr_code). "txt" has no stored form.
@@ -154,6 +159,15 @@ class chan : private channel_description {
   // clang-format on
 
   const std::string& File() const { return file; }
+  // The status (fstat) of the sample file that the channel has open, so that a check
+  // looks at the very file that is read; false when none is open.
+  bool OpenedFile(struct stat& st) const;
+  // The sample file that the channel opened first (its device and inode), the one file
+  // it reads; false before it opened one.
+  bool FirstFile(std::pair<dev_t, ino_t>& id) const {
+    if (firstKnown) id = firstFile;
+    return firstKnown;
+  }
   // Writes the sample file through fd (a new, empty file that the caller made, owns and
   // puts in place of File() later) from the next open on, never opening a name; the
   // header goes on naming File(). Once closeFile has let go of it, the file is not
@@ -200,7 +214,8 @@ class chan : private channel_description {
   // Whether open() must refuse the file: in update mode, a ".." segment in the part of
   // file that came from a header would let a header write outside its directory.
   bool leavesDir() const;
-  // Opens the sample file again after closeFile; 0 when there is nothing to do.
+  // Opens the sample file again after closeFile, only where its name still holds the
+  // file first opened; 0 when there is nothing to do.
   int reopen();
   // Opens file (or takes the staged descriptor) for access; false when it cannot.
   bool openFile(vqr_io::SampleFile::Access access);
@@ -217,7 +232,41 @@ class chan : private channel_description {
   std::string::size_type dirSize = 0;
   bool closed = false;  // closeFile closed an open sample file
   int stagedFd = -1;    // see Staged()
+  // The sample file first opened (by its device and inode), which a reopen must find
+  // again under the name: a channel reads and writes one file, whatever another process
+  // puts under its name after a check.
+  std::pair<dev_t, ino_t> firstFile{};
+  bool firstKnown = false;
 };
+
+// The fields of a channel's description, in the order in which channelDifference
+// compares them; a set of them is an or of their bits.
+enum class ChannelField : unsigned {
+  none = 0,
+  channel = 1u << 0,
+  name = 1u << 1,
+  unit = 1u << 2,
+  comment = 1u << 3,
+  code = 1u << 4,
+  scale = 1u << 5,
+  sensitivity = 1u << 6,
+  base = 1u << 7,
+  rotation = 1u << 8,
+  delay = 1u << 9,
+  offset = 1u << 10,
+  length = 1u << 11,  // the stored samples
+  file = 1u << 12,    // the sample file's path
+};
+constexpr unsigned channelFields(ChannelField field) { return static_cast<unsigned>(field); }
+// Every field but the sample file's name.
+constexpr unsigned describedChannelFields = channelFields(ChannelField::file) - 1;
+
+// The first of fields (an or of ChannelField bits) in which two descriptions of a channel
+// differ, none when they agree. Numbers compare exactly: a value that a header would
+// round is a changed value.
+ChannelField channelDifference(const chan& a, const chan& b, unsigned fields);
+// The field's key in a [channel] section: "channel", "name", ..., "length", "file"; "" for none.
+const char* channelFieldName(ChannelField field);
 
 extern template int chan::read<double>(int, double*, int);
 extern template int chan::write<double>(int, const double*);

@@ -116,6 +116,7 @@ int ivqr::rdkey(int n, basic_val** keys, std::istream& header) {
 
 void ivqr::init(std::istream& header) {
   init();
+  infoFile.clear();
   int channels = 0;   // syntax-checked only: the channels are the sections read
   std::string named;  // the header's own file name, checked against file
   SectionKeys keys;
@@ -132,6 +133,7 @@ void ivqr::init(std::istream& header) {
       if (channel->Status() > 0) break;
       addChan(std::move(channel));
     } else if (section == ' ') {
+      infoFile = named;
       if (common_errors::strfile(file) != named)
         status = vqr_status::fileNameMismatch;
       else if (static_cast<long long>(sampling) == 0)

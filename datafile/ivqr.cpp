@@ -48,6 +48,11 @@ bool ivqr::open(const std::string& name) {
   return openHeader(name, vqr_mode::read, vqr_status::compressedHeader);
 }
 
+bool ivqr::open(const std::string& name, std::istream& header) {
+  if (status != vqr_status::closed) close();
+  return readHeader(name, header, vqr_mode::read, vqr_status::compressedHeader);
+}
+
 bool ivqr::openHeader(const std::string& name, int openMode, int compressed) {
   vqrfile(name);
   mode = openMode;
@@ -57,11 +62,17 @@ bool ivqr::openHeader(const std::string& name, int openMode, int compressed) {
     status = vqr_status::headerUnreadable;
     return false;
   }
-  status = readMagic(header.text());
+  return readHeader(name, header.text(), openMode, compressed);
+}
+
+bool ivqr::readHeader(const std::string& name, std::istream& header, int openMode, int compressed) {
+  vqrfile(name);
+  mode = openMode;
+  status = readMagic(header);
   if (status == vqr_status::compressedHeader)
     status = compressed;  // recognised, never read
   else if (status == vqr_status::ok)
-    init(header.text());
+    init(header);
   return status == vqr_status::ok;
 }
 

@@ -57,6 +57,11 @@ class ivqr : protected recording_description {
 
   // Closes what was open and opens NAME or NAME.vqr; true when the status is ok.
   bool open(const std::string& name);
+  // The same for a header whose bytes (from its magic on) the caller has read itself, as
+  // a reader of the header NAME.vqr reads them: a file opened through a descriptor, or a
+  // header text that is to be written (the one read-back of what a writer would put in
+  // place). The status is the reader's verdict.
+  bool open(const std::string& name, std::istream& header);
   void close();
   void clear_chans();
 
@@ -85,6 +90,10 @@ class ivqr : protected recording_description {
   // List index of the last channel with that number, or -1; O(log n) in the channels.
   int lchan(int number) const;
 
+  // The data file that the [info] "file" key of the header last read names (its own
+  // name, unless the header was copied or renamed by hand: fileNameMismatch).
+  const std::string& InfoFile() const { return infoFile; }
+
   int Version() const { return version; }
   const std::string& Comment() const { return comment; }
   const std::string& Site() const { return site; }
@@ -109,6 +118,8 @@ class ivqr : protected recording_description {
   // Opens NAME.vqr in the open mode openMode (vqr_mode): its magic, then its text;
   // compressed is the status that a compressed header gives. True when the status is ok.
   bool openHeader(const std::string& name, int openMode, int compressed);
+  // The same with the header's bytes from header.
+  bool readHeader(const std::string& name, std::istream& header, int openMode, int compressed);
 
   int status;
   int mode;
@@ -124,6 +135,7 @@ class ivqr : protected recording_description {
   // Channel number -> index in chans of the last channel with that number, beside the
   // list, whose order stays that of the header or of the additions.
   std::map<int, std::size_t> numbers;
+  std::string infoFile;
 };
 
 extern template int ivqr::read<double>(int, int, double*, int);

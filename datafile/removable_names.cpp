@@ -58,5 +58,9 @@ bool RemovableNames::remove(std::string& failed) const {
       return false;
     }
   }
+  // The removals made durable; one lost in a crash leaves the old name beside the new
+  // one, so a failure here is none of the caller's.
+  for (const auto& dir : dirs)
+    if (dir.second >= 0) (void)call().syncDirectoryAt(dir.second);
   return true;
 }

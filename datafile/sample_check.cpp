@@ -47,6 +47,29 @@ SampleFault checkSamples(const chan& channel) {
   return static_cast<std::int64_t>(st.st_size) < needed ? SampleFault::tooShort : SampleFault::none;
 }
 
+SampleFault checkOpened(chan& channel) {
+  if (channel.Samples() <= 0) return SampleFault::none;
+  const int code = channel.Code();
+  if (code == vqr_code::txt) return SampleFault::noStoredForm;
+  if (!vqr_code::stored(code)) return SampleFault::noCode;
+  struct stat st;
+  if (!channel.OpenedFile(st)) {
+    // Opened and closed before: its reopen is held to that first file anyway.
+    if (channel.Status() != vqr_status::notOpened) return checkSamples(channel);
+    channel.open();
+    if (!channel.OpenedFile(st)) {
+      // Only the words of the reason come from the name now; nothing is read by it.
+      const SampleFault fault = checkSamples(channel);
+      return fault == SampleFault::none ? SampleFault::unopenable : fault;
+    }
+  }
+  const std::int64_t needed = static_cast<std::int64_t>(channel.Samples()) * chan::lSize[code];
+  if (!S_ISREG(st.st_mode)) return SampleFault::notRegular;
+  return static_cast<std::int64_t>(st.st_size) < needed ? SampleFault::tooShort : SampleFault::none;
+}
+
+std::string openedProblem(chan& channel) { return faultReason(checkOpened(channel), channel); }
+
 std::string faultReason(SampleFault fault, const chan& channel) {
   const std::string file = "its sample file " + channel.File();
   switch (fault) {

@@ -46,6 +46,13 @@ int faultStatus(SampleFault fault);
 // The reason of channel's fault, "" when there is none.
 std::string sampleProblem(const chan& channel);
 
+// The same check made on the file that channel itself opens for reading (or has open):
+// the file checked is then the file that its reads read, whatever its name leads to
+// after the check (a channel reopens only the file it first opened, chan::reopen). For
+// a program that must act on what it checked (a copy, a join).
+SampleFault checkOpened(chan& channel);
+std::string openedProblem(chan& channel);
+
 }  // namespace vqr_check
 
 #endif  // VQR_DATAFILE_SAMPLE_CHECK_H

@@ -49,7 +49,6 @@ bool SampleFile::open(const std::string& path, Access access) {
   }
   fd = opened;
   owned = true;
-  id = {st.st_dev, st.st_ino};
   return true;
 }
 
@@ -57,6 +56,17 @@ void SampleFile::borrow(int descriptor) {
   close();
   fd = descriptor;
   owned = false;
+  unstarted = 0;
+}
+
+void SampleFile::wrote(std::size_t bytes) const {
+  // Large enough that the kernel writes whole runs of blocks, small enough that the final
+  // sync finds little left to write.
+  constexpr std::uint64_t writeBackBlock = std::uint64_t(8) << 20;
+  unstarted += bytes;
+  if (owned || unstarted < writeBackBlock) return;
+  unstarted = 0;
+  (void)call().syncFileRange(fd, 0, 0);  // only a head start: a failure loses nothing
 }
 
 bool SampleFile::close() {
@@ -88,6 +98,7 @@ bool SampleFile::writeAt(const void* bytes, std::size_t size, std::int64_t offse
     if (put <= 0) return false;
     done += static_cast<std::size_t>(put);
   }
+  wrote(size);
   return true;
 }
 
@@ -100,6 +111,7 @@ bool SampleFile::copyFrom(const SampleFile& from, std::int64_t fromOffset, std::
     const ssize_t copied = call().copyFileRange(from.fd, &in, fd, &out, left);
     if (copied > 0) {
       left -= static_cast<std::size_t>(copied);
+      wrote(static_cast<std::size_t>(copied));
       continue;
     }
     if (copied == 0) return false;  // from ends before size bytes

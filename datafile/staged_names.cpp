@@ -74,6 +74,20 @@ std::string lockName(const std::string& baseName, std::size_t limit) {
   return shortened(baseName, lockTail, limit == 0 ? 0 : limit + 1);
 }
 
+std::string fileLockName(const std::string& fileName, std::size_t limit) {
+  return shortened(fileName, ".lock", limit == 0 ? 0 : limit + 1);
+}
+
+bool isFileTemporary(const std::string& name, const std::string& fileName, std::size_t limit) {
+  const std::string pattern = temporaryPattern(fileName, "", limit);
+  if (pattern.empty() || name.size() != pattern.size()) return false;
+  const std::size_t fixed = pattern.size() - randomSize;
+  if (name.compare(0, fixed, pattern, 0, fixed) != 0) return false;
+  for (std::size_t i = fixed; i < name.size(); ++i)
+    if (!isRandomChar(name[i])) return false;
+  return true;
+}
+
 bool isStagedTemporary(const std::string& name, const std::string& baseName, std::size_t limit) {
   if (name.size() <= markerSize) return false;
   const std::size_t stem = name.size() - markerSize;

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <sstream>
 
-#include "datafile/internal/header_magic.h"
 #include "datafile/internal/lock_file.h"
 #include "datafile/internal/output_name.h"
 #include "datafile/internal/staged_names.h"
@@ -256,7 +255,10 @@ StagedOutput::Linking StagedOutput::linkFile(chan& target, const chan& source,
   if (fd < 0) return Linking::failed;
   struct stat st;
   const std::int64_t bytes = std::int64_t(source.Samples()) * chan::lSize[source.Code()];
-  if (call().fileStatus(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  // Only the file that source checked and read, never one put under its name since.
+  FileId checked;
+  if (call().fileStatus(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      (source.FirstFile(checked) && checked != idOf(st))) {
     call().close(fd);
     return Linking::failed;
   }
@@ -302,16 +304,17 @@ bool StagedOutput::finish(chan& target) {
     if (found != files.end()) file = found->second.get();
   }
   if (file == nullptr) return written;  // not staged: nothing more to do
-  return file->close(file->pattern) && written;
+  // The samples reach the disk before the header that describes them is written: a
+  // crash after the commit then finds them whole. Synced here, on the thread that wrote
+  // them, so that the channels' syncs overlap (a linked file too: its data may be as new).
+  const bool synced = !written || file->fd() < 0 || call().fdatasync(file->fd()) == 0;
+  return file->close(file->pattern) && written && synced;
 }
 
 bool StagedOutput::headerAccepted(const std::string& text) const {
   std::istringstream in(text);
-  if (readMagic(in) != vqr_status::ok) return false;
   ivqr check;
-  check.vqrfile(base + ivqr::ext);  // as a reader opening the header names it
-  check.init(in);
-  return check.Status() == vqr_status::ok;
+  return check.open(base + ivqr::ext, in);  // as a reader opening the header names it
 }
 
 bool StagedOutput::park(const std::string& name, std::vector<Parked>& parked) {

@@ -51,6 +51,10 @@ int linkUnnamedAt(int fd, int dir, const char* name) {
   return ::linkat(AT_FDCWD, self.c_str(), dir, name, AT_SYMLINK_FOLLOW);
 }
 
+int openToReadAt(int dir, const char* name) {
+  return ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
 int openLockAt(int dir, const char* name, bool create) {
   const int made = create ? O_CREAT | O_EXCL : 0;
   return ::openat(dir, name, O_RDONLY | made | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
@@ -123,6 +127,12 @@ int truncateFile(int fd, off_t size) { return ::ftruncate(fd, size); }
 
 int syncFile(int fd) { return ::fsync(fd); }
 
+int syncFileData(int fd) { return ::fdatasync(fd); }
+
+int startWriteBack(int fd, off_t offset, off_t bytes) {
+  return ::sync_file_range(fd, offset, bytes, SYNC_FILE_RANGE_WRITE);
+}
+
 int statusOf(int fd, struct stat* status) { return ::fstat(fd, status); }
 
 int changeFileMode(int fd, mode_t mode) { return ::fchmod(fd, mode); }
@@ -142,6 +152,7 @@ table systemCalls() {
   t.createAt = createFileAt;
   t.createUnnamed = createUnnamedAt;
   t.linkUnnamed = linkUnnamedAt;
+  t.openAt = openToReadAt;
   t.openLock = openLockAt;
   t.statusAt = statusOfName;
   t.statusThroughAt = statusThroughName;
@@ -158,6 +169,8 @@ table systemCalls() {
   t.reserve = reserveBytes;
   t.truncate = truncateFile;
   t.fsync = syncFile;
+  t.fdatasync = syncFileData;
+  t.syncFileRange = startWriteBack;
   t.fileStatus = statusOf;
   t.changeMode = changeFileMode;
   t.changeOwner = changeFileOwner;

@@ -52,6 +52,11 @@ bool vqr::open(const std::string& name) {
   return openHeader(name, vqr_mode::update, vqr_status::compressedUpdate);
 }
 
+bool vqr::open(const std::string& name, std::istream& header) {
+  closeCurrent();
+  return readHeader(name, header, vqr_mode::update, vqr_status::compressedUpdate);
+}
+
 bool vqr::close(int type) {
   if (status > 0) return status == vqr_status::closed;
   if (type == vqr_header::text) {

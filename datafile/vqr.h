@@ -53,6 +53,9 @@ class vqr : public ivqr {
   bool create(const std::string& base, const std::string& sourceName, bool withChannels);
   // Opens an existing data file for update.
   bool open(const std::string& name);
+  // The same for a header whose bytes the caller has read itself (see ivqr::open), such
+  // as one opened once through a descriptor (FileInPlace, datafile/whole_file.h).
+  bool open(const std::string& name, std::istream& header);
   // Writes the header (type vqr_header::text) and closes; true when the status is closed.
   bool close(int type);
 

@@ -33,7 +33,8 @@ sampled at exactly one second, with the same code as the vqr2sec program: every 
 sample goes to the whole second at or before its instant (the later one wins within a
 second), every other second is undefined, every channel is stored as "f4". The
 output is staged and put in place whole at the end. Returns the output's length in
-samples.
+samples, as the commit made it (the output is not read back by its name, which
+another process may have replaced meanwhile).
 
 threads: how many channels are converted at once (None: as many as the CPUs the
 process may use, as the program does); a Dask worker running several conversions
@@ -125,6 +126,9 @@ class Conversion {
     return interrupted;
   }
 
+  // The length of the output that the commit put in place.
+  int committed() const { return length; }
+
   ExitStatus result() const {
     if (thrown) std::rethrow_exception(thrown);
     return outcome;
@@ -138,7 +142,7 @@ class Conversion {
     try {
       Discard discard;
       std::ostream out(&discard);
-      outcome = convert(inputName, outputName, out, err, stop, nullptr, threadLimit);
+      outcome = convert(inputName, outputName, out, err, stop, nullptr, threadLimit, &length);
     } catch (...) {
       // Out of memory, the conversion throws std::bad_alloc: MemoryError in Python.
       thrown = std::current_exception();
@@ -154,6 +158,7 @@ class Conversion {
   std::atomic<int> stop{0};
   std::ostringstream err;
   ExitStatus outcome = exitFailed;
+  int length = 0;
   std::exception_ptr thrown;
   std::mutex lock;
   std::condition_variable finished;
@@ -174,13 +179,9 @@ int toOneSecond(py::handle inputName, py::handle outputName, py::handle threadCo
   }
   Conversion conversion(input, output, threads);
   if (conversion.run()) throw py::error_already_set();
-  if (conversion.result() == exitDone) {
-    const py::gil_scoped_release unlocked;
-    const ivqr converted(output + ivqr::ext);  // an output named x.vqr is x.vqr.vqr
-    if (converted.Status() != vqr_status::ok)
-      failed("cannot read the converted file", converted.File() + ivqr::ext, converted.Status());
-    return converted.Length();
-  }
+  // What the commit made, never read back by a name that another process may have
+  // replaced or put a symlink at since.
+  if (conversion.result() == exitDone) return conversion.committed();
   conversionFailed(input, output, firstLine(conversion.error()));
 }
 

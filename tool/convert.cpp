@@ -273,7 +273,7 @@ ExitStatus commitOutput(const JobFailure& first, StagedOutput& staged, vqr& outp
 // channels' jobs; the commit.
 ExitStatus convert(const std::string& inputArg, const std::string& outputName, std::ostream& out,
                    std::ostream& err, const std::atomic<int>& stop, ProgressReport* progress,
-                   int threadLimit) {
+                   int threadLimit, int* committedLength) {
   const RunFailure fail(out, err, stop);
   ivqr input(inputArg);
   out << "Input VQR file -> " << inputArg << std::endl;
@@ -305,7 +305,14 @@ ExitStatus convert(const std::string& inputArg, const std::string& outputName, s
   const JobFailure first =
       convertChannels(pairs, staged, input.Length(), input.Sampling(), outLength, headerPermissions,
                       stop, progress, threadLimit);
-  return commitOutput(first, staged, output, headerPermissions, outputName, fail, stop);
+  // The length that a reader of the committed header finds: its channels' longest
+  // stretch, taken before the commit clears them.
+  int length = 0;
+  for (int i = 0; i < output.Channels(); ++i) length = std::max(length, output.Chan(i)->Length());
+  const ExitStatus result =
+      commitOutput(first, staged, output, headerPermissions, outputName, fail, stop);
+  if (result == exitDone && committedLength != nullptr) *committedLength = length;
+  return result;
 }
 
 ExitStatus runVqr2sec(int argc, char** argv, const std::atomic<int>& stop) {

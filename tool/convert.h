@@ -29,9 +29,13 @@ class ProgressReport;
 // process may run on (a caller running several conversions at once gives each its share).
 // Running out of memory throws std::bad_alloc, on whichever thread it happened, as a run
 // on one thread would, after what staged output there was has been removed.
+// committedLength, if given, receives the length of the output that the commit put in
+// place (on exitDone), so that a caller need not read back a name that another process
+// may have replaced since.
 ExitStatus convert(const std::string& inputArg, const std::string& outputName, std::ostream& out,
                    std::ostream& err, const std::atomic<int>& stop,
-                   ProgressReport* progress = nullptr, int threadLimit = 0);
+                   ProgressReport* progress = nullptr, int threadLimit = 0,
+                   int* committedLength = nullptr);
 
 // The program on its command line (argv[1] input, argv[2] output base name), on the
 // standard streams: the usage screen for any other number of arguments, else convert,

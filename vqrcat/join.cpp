@@ -77,7 +77,7 @@ int joinRecordings(const Options& options, std::ostream& err) {
   for (const ChannelJoin& channel : plan.channels) {
     for (std::size_t i = 0; i < inputs.size(); ++i) {
       const ivqr& input = *inputs[i];
-      const chan& source = *input.Chan(channel.sources[i]);
+      chan& source = *input.Chan(channel.sources[i]);
       if (!copying::holdsStoredSamples(source, problem))
         return fail(input.File() + ": channel " + std::to_string(source.Channel()) + ": " +
                     problem);

@@ -19,22 +19,32 @@ std::string differs(const chan& a, const std::string& nameA, const chan& b,
     return nameB + ": channel " + std::to_string(b.Channel()) + ": its " + field + " (" + vb +
            ") is not that of " + nameA + " (" + va + ")";
   };
-  if (a.Name() != b.Name()) return line("name", a.Name(), b.Name());
-  if (a.Unit() != b.Unit()) return line("unit", a.Unit(), b.Unit());
-  if (toFloat) return "";
   const auto code = [](const chan& c) {
     return std::string(c.Code() >= 0 && c.Code() < chan::codes ? chan::cod[c.Code()] : "none");
   };
+  unsigned fields = channelFields(ChannelField::name) | channelFields(ChannelField::unit);
+  if (!toFloat)
+    fields |= channelFields(ChannelField::code) | channelFields(ChannelField::scale) |
+              channelFields(ChannelField::sensitivity) | channelFields(ChannelField::base);
   const std::string hint = "; --code f4 joins them as floats";
-  if (a.Code() != b.Code()) return line("code", code(a), code(b)) + hint;
-  if (!(a.Scale() == b.Scale()))
-    return line("scale", cli::numberText(a.Scale()), cli::numberText(b.Scale())) + hint;
-  if (!(a.Sensitivity() == b.Sensitivity()))
-    return line("sensitivity", cli::numberText(a.Sensitivity()), cli::numberText(b.Sensitivity())) +
-           hint;
-  if (!(a.Base() == b.Base()))
-    return line("base", cli::numberText(a.Base()), cli::numberText(b.Base())) + hint;
-  return "";
+  switch (channelDifference(a, b, fields)) {
+    case ChannelField::name:
+      return line("name", a.Name(), b.Name());
+    case ChannelField::unit:
+      return line("unit", a.Unit(), b.Unit());
+    case ChannelField::code:
+      return line("code", code(a), code(b)) + hint;
+    case ChannelField::scale:
+      return line("scale", cli::numberText(a.Scale()), cli::numberText(b.Scale())) + hint;
+    case ChannelField::sensitivity:
+      return line("sensitivity", cli::numberText(a.Sensitivity()),
+                  cli::numberText(b.Sensitivity())) +
+             hint;
+    case ChannelField::base:
+      return line("base", cli::numberText(a.Base()), cli::numberText(b.Base())) + hint;
+    default:
+      return "";
+  }
 }
 
 // The list index of the channel numbered number in file, -1 when none has it.

@@ -91,7 +91,7 @@ int copyRecording(const Options& options, std::ostream& err) {
   // Every chosen input channel is checked before anything is made, whatever the window
   // takes of it: a file that the other readers refuse is refused here too.
   for (const ChannelCopy& copy : plan.channels) {
-    const chan& source = *input.Chan(copy.source);
+    chan& source = *input.Chan(copy.source);
     if (!copying::holdsStoredSamples(source, problem))
       return fail(input.File() + ": channel " + std::to_string(source.Channel()) + ": " + problem);
   }

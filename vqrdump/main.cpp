@@ -15,15 +15,14 @@
 #include "cli/selection.h"
 #include "cli/shown_text.h"
 #include "cli/standard_streams.h"
-#include "datafile/staged_output.h"
 #include "datafile/vqr.h"
-#include "datafile/whole_file.h"
 #include "vqrdump/csv.h"
 #include "vqrdump/describe.h"
 #include "vqrdump/description_json.h"
 #include "vqrdump/gaps_report.h"
 #include "vqrdump/options.h"
 #include "vqrdump/plot.h"
+#include "vqrdump/plot_file.h"
 #include "vqrdump/sample_files.h"
 #include "vqrdump/separated_output.h"
 #include "vqrdump/stats_report.h"
@@ -52,26 +51,22 @@ int describeFile(const ivqr& file, const Options& options, const std::vector<int
 
 int plotFile(ivqr& file, const Options& options, const std::vector<int>& chosen,
              const cli::Rows& rows) {
-  const bool toOutput = options.plotFile == "-";  // standard output
-  if (!toOutput && isFileOf(file, options.plotFile))
-    return fail("vqrdump: The plot would overwrite a file of the recording : " + options.plotFile);
-  std::vector<Envelope> envelopes;
-  const int failed = channelEnvelopes(file, chosen, rows, options.width, envelopes);
-  if (failed >= 0)
-    return fail(channelProblemLine(file, *file.Chan(failed), cli::unreadableReason(errno)));
-  std::ostringstream svg;
-  writePlot(file, chosen, rows, options.width, options.time, envelopes, svg);
-  if (toOutput) {
-    std::cout << svg.str();
-    return 0;  // run() checks standard output
-  }
-  errno = 0;
-  if (!replaceFile(options.plotFile, svg.str())) {
-    if (cli::openFileLimit(errno))
-      return fail("vqrdump: " + options.plotFile + ": " + cli::tooManyOpenFiles);
-    return fail("vqrdump: Can't write file : " + options.plotFile);
-  }
-  return 0;
+  const auto render = [&](std::string& picture) {
+    std::vector<Envelope> envelopes;
+    const int failed = channelEnvelopes(file, chosen, rows, options.width, envelopes);
+    if (failed >= 0)
+      return fail(channelProblemLine(file, *file.Chan(failed), cli::unreadableReason(errno)));
+    std::ostringstream svg;
+    writePlot(file, chosen, rows, options.width, options.time, envelopes, svg);
+    picture = svg.str();
+    return 0;
+  };
+  if (options.plotFile != "-") return savePlot(file, options.plotFile, render, std::cerr);
+  // To standard output, which run() checks.
+  std::string svg;
+  const int failed = render(svg);
+  if (failed == 0) std::cout << svg;
+  return failed;
 }
 
 // --csv, --stats, --plot and --gaps read samples: a faulty sample file among the chosen channels

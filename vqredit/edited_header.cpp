@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <memory>
 #include <sstream>
 
@@ -16,9 +17,14 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool isRegularFile(const std::string& path) {
+// Whether path is a regular file (not a symlink) of exactly the bytes that channel's
+// stored samples take: the copy's own sample file, not merely one of its name.
+bool holdsSamplesOf(const std::string& path, const chan& channel) {
   struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         vqr_code::stored(channel.Code()) &&
+         static_cast<std::int64_t>(st.st_size) ==
+             static_cast<std::int64_t>(channel.Samples()) * chan::lSize[channel.Code()];
 }
 
 // A sample file's name as its "file" key holds it: relative to the header's directory.
@@ -29,9 +35,11 @@ std::string keyOf(const std::string& path, const std::string& dir) {
 
 }  // namespace
 
-bool EditedHeader::openForEdit(const std::string& name, bool acceptRenamed, bool& renamed) {
+bool EditedHeader::openForEdit(const std::string& name, const std::string& bytes,
+                               bool acceptRenamed, bool& renamed) {
   renamed = false;
-  if (open(name)) return true;
+  std::istringstream text(bytes);
+  if (open(name, text)) return true;
   if (!acceptRenamed || status != vqr_status::fileNameMismatch) return false;
   // The reader stopped at its last check: what follows it is what a good header gets.
   renamed = true;
@@ -63,7 +71,7 @@ bool EditedHeader::nameSampleFile(int index, const std::string& path) {
   std::istringstream section(keys.substr(marker.size()) + fileKey.str());
   auto renamedChan = std::make_unique<chan>(section, dir, mode);
   if (renamedChan->Status() != vqr_status::notOpened || renamedChan->File() != path ||
-      !channelDifference(*old, *renamedChan, false).empty())
+      channelDifference(*old, *renamedChan, describedChannelFields) != ChannelField::none)
     return false;
   delete old;
   chans[static_cast<std::size_t>(index)] = renamedChan.release();
@@ -71,19 +79,29 @@ bool EditedHeader::nameSampleFile(int index, const std::string& path) {
   return true;
 }
 
-SampleFileRepair repairSampleFiles(EditedHeader& header) {
+SampleFileRepair repairSampleFiles(EditedHeader& header, bool renamed) {
   SampleFileRepair repair;
   const std::string dir = common_errors::strpath(header.File());
+  if (renamed)
+    repair.rewritten.push_back("[info] file : " + header.InfoFile() + " -> " +
+                               common_errors::strfile(header.File()));
   for (int i = 0; i < header.Channels(); ++i) {
     const chan& c = *header.Chan(i);
-    if (c.Samples() == 0 || exists(c.File())) continue;
     const std::string own = header.File() + "." + std::to_string(c.Channel());
-    if (!isRegularFile(own)) {
-      repair.missing.push_back(c.File());
+    if (c.Samples() == 0 || c.File() == own) continue;
+    const std::string number = std::to_string(c.Channel());
+    if (!holdsSamplesOf(own, c)) {
+      if (exists(c.File()))
+        repair.foreign.push_back("channel " + number +
+                                 " still names another recording's sample file " +
+                                 keyOf(c.File(), dir) + " (" + keyOf(own, dir) +
+                                 " is missing or does not hold its samples)");
+      else
+        repair.missing.push_back(c.File());
       continue;
     }
-    const std::string line = "channel " + std::to_string(c.Channel()) +
-                             " file : " + keyOf(c.File(), dir) + " -> " + keyOf(own, dir);
+    const std::string line =
+        "channel " + number + " file : " + keyOf(c.File(), dir) + " -> " + keyOf(own, dir);
     if (!header.nameSampleFile(i, own)) {
       repair.failed = true;
       return repair;

@@ -135,32 +135,12 @@ bool apply(vqr& file, const Request& request, Fields& edited, std::string& probl
   return true;
 }
 
-std::string channelDifference(const chan& a, const chan& b, bool withFile) {
-  if (a.Channel() != b.Channel()) return "channel";
-  if (a.Name() != b.Name()) return "name";
-  if (a.Unit() != b.Unit()) return "unit";
-  if (a.Comment() != b.Comment()) return "comment";
-  // Exact comparisons: a value that the header would round is a changed value.
-  if (!(a.Scale() == b.Scale())) return "scale";
-  if (!(a.Sensitivity() == b.Sensitivity())) return "sensitivity";
-  if (!(a.Base() == b.Base())) return "base";
-  if (!(a.Rotation() == b.Rotation())) return "rotation";
-  if (static_cast<long long>(a.Delay()) != static_cast<long long>(b.Delay())) return "delay";
-  if (a.Code() != b.Code()) return "code";
-  if (a.Offset() != b.Offset()) return "offset";
-  if (a.Samples() != b.Samples()) return "length";
-  if (withFile && a.File() != b.File()) return "file";
-  return "";
-}
-
 std::string readBackFault(const vqr& file, const Request& request, const Fields& edited) {
   std::ostringstream text;
   file.wrs(text, vqr_header::text);
   std::istringstream in(text.str());
-  in.ignore(static_cast<std::streamsize>(ivqr::vqr_type_id[vqr_header::text].size()));
   ivqr back;
-  back.vqrfile(file.File() + ivqr::ext);
-  back.init(in);
+  back.open(file.File() + ivqr::ext, in);  // as every reader reads it
 
   int index = -1;
   std::string field;
@@ -178,7 +158,7 @@ std::string readBackFault(const vqr& file, const Request& request, const Fields&
   } else {
     field = infoDifference(file, back);
     for (int i = 0; field.empty() && i < file.Channels(); ++i) {
-      field = channelDifference(*file.Chan(i), *back.Chan(i), true);
+      field = channelFieldName(channelDifference(*file.Chan(i), *back.Chan(i), ~0u));
       index = field.empty() ? -1 : i;
     }
   }

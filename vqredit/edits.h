@@ -54,10 +54,6 @@ bool apply(vqr& file, const Request& request, Fields& edited, std::string& probl
 // the message that refuses the edit.
 std::string readBackFault(const vqr& file, const Request& request, const Fields& edited);
 
-// The first field in which two descriptions of a channel differ, as "name", "scale", ...;
-// "" when they agree. The sample file's name counts only if withFile.
-std::string channelDifference(const chan& a, const chan& b, bool withFile);
-
 }  // namespace vqredit
 
 #endif  // VQR_VQREDIT_EDITS_H

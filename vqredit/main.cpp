@@ -1,107 +1,20 @@
 // vqredit: changes fields of a recording's header in place, its samples untouched.
 // Exit status: 0 done, 1 an error, 2 wrong usage.
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <iostream>
-#include <optional>
-#include <string>
 
 #include "cli/command_line.h"
-#include "cli/header_reason.h"
-#include "cli/shown_text.h"
 #include "cli/standard_streams.h"
-#include "datafile/recording_lock.h"
-#include "vqredit/edited_header.h"
-#include "vqredit/edits.h"
 #include "vqredit/options.h"
+#include "vqredit/run_edit.h"
 
 namespace {
 
 using namespace vqredit;
 
 const char* const program = "vqredit";
-
-int fail(const std::string& line) {
-  std::cout.flush();
-  // A message names files and fields whose text a header chose: shown, never obeyed.
-  std::cerr << program << ": " << cli::shown(line) << '\n';
-  return 1;
-}
-
-std::string joined(const std::vector<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
-  return text;
-}
-
-int edit(const Options& options) {
-  EditedHeader header;
-  header.vqrfile(options.recording);
-  const std::string headerFile = header.File() + ivqr::ext;
-  // A FIFO would block the read, and a symlink would be replaced by a file.
-  struct stat st;
-  if (::lstat(headerFile.c_str(), &st) != 0)
-    return fail(headerFile + ": " + cli::headerReason(vqr_status::headerUnreadable));
-  if (!S_ISREG(st.st_mode)) return fail(headerFile + ": is not a regular file");
-
-  // Taken before the header is read, so that no writer changes it until it is replaced.
-  // A dry run writes nothing, not even the lock file.
-  std::optional<RecordingLock> lock;
-  if (!options.dryRun) {
-    errno = 0;
-    lock.emplace(header.File());
-    if (lock->result() == RecordingLock::Result::held)
-      return fail(headerFile + ": another run holds its lock " + lock->path());
-    if (lock->result() == RecordingLock::Result::unmade && cli::openFileLimit(errno))
-      return fail(headerFile + ": " + cli::tooManyOpenFiles);
-    if (lock->result() == RecordingLock::Result::unmade)
-      return fail(headerFile + ": its lock file " + lock->path() + " cannot be made");
-  }
-
-  bool renamed = false;
-  errno = 0;
-  if (!header.openForEdit(options.recording, options.fixName, renamed))
-    return fail(headerFile + ": " + cli::headerReason(header.Status(), errno));
-  SampleFileRepair repair;
-  if (options.fixName) {
-    repair = repairSampleFiles(header);
-    if (repair.failed) {
-      header.drop();
-      return fail(headerFile + ": a channel's sample file cannot be renamed in the header");
-    }
-    if (!repair.missing.empty()) {
-      header.drop();
-      return fail("Missing sample files : " + joined(repair.missing));
-    }
-  }
-  Fields edited;
-  std::string problem;
-  if (!apply(header, options.request, edited, problem)) {
-    header.drop();
-    return fail(problem);
-  }
-  problem = readBackFault(header, options.request, edited);
-  if (!problem.empty()) {
-    header.drop();
-    return fail(problem);
-  }
-  if (options.dryRun) {
-    header.wrs(std::cout, vqr_header::text);
-    header.drop();
-    return 0;
-  }
-  errno = 0;
-  if (!header.close(vqr_header::text)) {
-    const int error = errno;
-    header.drop();
-    if (cli::openFileLimit(error)) return fail(headerFile + ": " + cli::tooManyOpenFiles);
-    return fail("Can't write file : " + headerFile);
-  }
-  for (const std::string& line : repair.rewritten) std::cout << cli::shown(line) << '\n';
-  return 0;
-}
 
 }  // namespace
 
@@ -124,8 +37,11 @@ int main(int argc, char** argv) {
     case cli::Parsed::run:
       break;
   }
-  const int status = edit(options);
+  const int status = runEdit(options, std::cout, std::cerr);
   std::cout.flush();
-  if (!std::cout) return fail("Error writing standard output");
+  if (!std::cout) {
+    std::cerr << program << ": Error writing standard output\n";
+    return 1;
+  }
   return status;
 }

@@ -23,6 +23,9 @@ const cli::OptionTable table = {
              {"--height", Takes::text, "TEXT", "the height, kept as text"},
              {"--comment", Takes::text, "TEXT",
               "before any --channel: the recording's comment, kept exactly"},
+             {"--like", Takes::text, "RECORDING",
+              "the site, latitude, longitude, height and comment of the\n"
+              "recording RECORDING; an option after it that sets one wins"},
          }},
         {"A channel:",
          {
@@ -45,9 +48,11 @@ const cli::OptionTable table = {
              {"--fix-name", Takes::nothing, nullptr,
               "repair a header copied or renamed by hand: accept one whose\n"
               "[info] file key names another data file and write the\n"
-              "header's own name there; a channel's missing sample file\n"
-              "becomes RECORDING.N (N its number) where that exists, and\n"
-              "each key so rewritten is listed on standard output"},
+              "header's own name there; a channel's sample file becomes\n"
+              "RECORDING.N (N its number) where that holds exactly its\n"
+              "stored samples; each key so rewritten is listed on standard\n"
+              "output (on standard error with --dry-run), and each channel\n"
+              "that still names another recording's file on standard error"},
              {"--dry-run", Takes::nothing, nullptr,
               "print the new header on standard output instead of writing it"},
          },
@@ -81,6 +86,8 @@ cli::Parsed parse(int argc, const char* const* argv, Options& options, std::stri
       options.fixName = true;
     } else if (name == "--dry-run") {
       options.dryRun = true;
+    } else if (name == "--like") {
+      request.info.push_back({name, value});  // read when the edit runs
     } else if (name == "--channel") {
       if (value.empty()) {
         fault = "Missing channel for --channel";

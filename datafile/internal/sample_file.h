@@ -1,5 +1,9 @@
 // The descriptor of one channel's sample file, with positioned block reads and writes.
 //
+// A staged file's write-back to the disk is started after each large block written
+// (sync_file_range, never waiting), so that the sync that makes it durable before the
+// commit (datafile/staged_output.h) overlaps the writing instead of following it.
+//
 // A sample file is opened without blocking (O_NONBLOCK, so that a FIFO put under its name
 // cannot hold the caller) and used only when it is a regular file (or, to be written, a
 // character device): a FIFO, a socket or a directory is refused at the open, as a missing
@@ -34,9 +38,8 @@ class SampleFile {
   // Uses fd, which stays its owner's: close() only forgets it.
   void borrow(int fd);
   bool isOpen() const { return fd >= 0; }
-  // The device and inode of the file that open opened last, kept after close: a file
-  // opened again by its name is that file only if it has the same.
-  const std::pair<dev_t, ino_t>& identity() const { return id; }
+  // The open descriptor, -1 when none is; it stays this object's.
+  int descriptor() const { return fd; }
   bool isBorrowed() const { return fd >= 0 && !owned; }
   // Closes an owned descriptor, forgets a borrowed one; false when close(2) reports an
   // error (the last writes may then be lost).
@@ -60,9 +63,13 @@ class SampleFile {
   bool truncate() const;
 
  private:
+  // Counts bytes written; a borrowed (staged) file's write-back is started every
+  // writeBackBlock bytes.
+  void wrote(std::size_t bytes) const;
+
   int fd = -1;
   bool owned = false;
-  std::pair<dev_t, ino_t> id{};
+  mutable std::uint64_t unstarted = 0;  // bytes written since write-back was last started
 };
 
 }  // namespace vqr_io

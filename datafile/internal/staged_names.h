@@ -36,6 +36,13 @@ std::string temporaryPattern(const std::string& baseName, const std::string& tai
 // The lock file's name; "" where the limit leaves no room.
 std::string lockName(const std::string& baseName, std::size_t limit);
 
+// The same two for a file other than a data file, replaced whole (a plot): its lock
+// fileName.lock and its temporaries fileName.tmpXXXXXX, shortened as above.
+std::string fileLockName(const std::string& fileName, std::size_t limit);
+// Whether name is a temporary of fileName: temporaryPattern(fileName, "", limit) with
+// its X filled.
+bool isFileTemporary(const std::string& name, const std::string& fileName, std::size_t limit);
+
 // Whether name (a directory entry) is a temporary file of the output baseName: exactly a
 // pattern of temporaryPattern with its X filled and tail ".vqr" or a channel's, or a
 // name that earlier versions made for it.

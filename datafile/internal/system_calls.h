@@ -49,6 +49,9 @@ struct table {
   int (*createUnnamed)(int dir, mode_t mode) = nullptr;
   // Gives the unnamed file fd the new name in dir (never replacing an existing one).
   int (*linkUnnamed)(int fd, int dir, const char* name) = nullptr;
+  // Opens name in dir read-only, never following a symlink (ELOOP) and never waiting (a
+  // FIFO): a file that is read once and then replaced through dir (FileInPlace).
+  int (*openAt)(int dir, const char* name) = nullptr;
   // Opens the lock file name in dir read-only, without waiting: a new one made by this
   // call alone (create), or one that exists.
   int (*openLock)(int dir, const char* name, bool create) = nullptr;
@@ -82,6 +85,12 @@ struct table {
   int (*truncate)(int fd, off_t size) = nullptr;
   // Makes fd's data and metadata durable.
   int (*fsync)(int fd) = nullptr;
+  // Makes fd's data durable, with the metadata needed to read it back (its size).
+  int (*fdatasync)(int fd) = nullptr;
+  // Starts writing fd's dirty pages of bytes from offset (0: to its end) back to the disk,
+  // without waiting for them (sync_file_range with SYNC_FILE_RANGE_WRITE): nothing is
+  // durable by it, but a later sync has less to wait for.
+  int (*syncFileRange)(int fd, off_t offset, off_t bytes) = nullptr;
   int (*fileStatus)(int fd, struct stat* status) = nullptr;
   // Gives fd the permissions mode.
   int (*changeMode)(int fd, mode_t mode) = nullptr;

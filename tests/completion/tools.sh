@@ -25,12 +25,18 @@ for entry in "$@"; do
   offers "_$name" "$program " "rec.vqr sub "
   offers "_$name" "$program --" "$options"
   offers "_$name" "$program rec --h" "$(printf '%s\n' $options | grep -- '^--h' | tr '\n' ' ')"
-  # Every option shown with a value word takes a value: nothing is offered for it.
-  while read -r option; do
-    offers "_$name" "$program rec $option " ""
-    offers "_$name" "$program rec $option = " ""
+  # Every option shown with a value word takes a value: nothing is offered for it, but
+  # data files for one whose value is a recording (RECORDING).
+  while read -r option word; do
+    if [[ $word == RECORDING ]]; then
+      offers "_$name" "$program rec $option " "rec.vqr sub "
+      offers "_$name" "$program rec $option = " "rec.vqr sub "
+    else
+      offers "_$name" "$program rec $option " ""
+      offers "_$name" "$program rec $option = " ""
+    fi
   done < <("$program" --help |
-    sed -nE 's/^[[:space:]]*(-[a-zA-Z], *)?(--[a-z-]+)[ =]([A-Z][A-Za-z0-9_.|]*)([[:space:],].*)?$/\2/p')
+    sed -nE 's/^[[:space:]]*(-[a-zA-Z], *)?(--[a-z-]+)[ =]([A-Z][A-Za-z0-9_.|]*)([[:space:],].*)?$/\2 \3/p')
   # Every option shown with its values in lower case ("--overlap later", "--time a|b")
   # offers them.
   while read -r option values; do

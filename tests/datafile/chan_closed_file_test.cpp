@@ -160,3 +160,28 @@ TEST(EncodedFailure, KeepsTheLengthAndStaysFailed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A channel reads one file: once closed, it opens its name again only while the name
+// still holds the file first opened (a file rewritten in place still is), never another
+// put there after a check.
+TEST(ClosedFileRead, ReopensOnlyTheFileFirstOpened) {
+  TempDir dir;
+  const std::vector<unsigned char> samples = {0, 0, 128, 63, 0, 0, 0, 64};  // f4 1 and 2
+  const std::string bytes(samples.begin(), samples.end());
+  writeFile(dir / "rec.1", bytes);
+  chan c(dir / "rec", 1, f4, 0, readMode);
+  ASSERT_TRUE(c.adopt(2));
+  EXPECT_EQ(readBack(c, 2, 0), (std::vector<double>{1, 2}));
+  c.closeFile();
+  writeFile(dir / "rec.1", bytes);  // the same file, written again
+  EXPECT_EQ(readBack(c, 2, 0), (std::vector<double>{1, 2}));
+  c.closeFile();
+  writeFile(dir / "other", bytes);
+  ASSERT_EQ(::rename((dir / "other").c_str(), (dir / "rec.1").c_str()), 0);
+  std::vector<double> values(2);
+  EXPECT_EQ(c.read(2, values.data(), 0), vqr_status::sampleFileUnopened);
+}
+
+}  // namespace

@@ -51,6 +51,18 @@ TEST_P(HeaderText, GivesItsStatus) {
   EXPECT_EQ(file.Channels(), c.channels);
 }
 
+// The same bytes handed over by the caller (a header read once through a descriptor, a
+// text about to be written) give the reader's verdict on the file: one read-back.
+TEST_P(HeaderText, FromItsBytesGivesTheSame) {
+  const HeaderCase& c = GetParam();
+  std::istringstream text(c.text);
+  ivqr file;
+  EXPECT_EQ(file.open("dir/rec.vqr", text), c.status == vqr_status::ok);
+  EXPECT_EQ(file.Status(), c.status);
+  EXPECT_EQ(file.Channels(), c.channels);
+  EXPECT_EQ(file.File(), "dir/rec");
+}
+
 const std::string withInfo = magic + "\n[info]\n file{rec}\n";
 const std::string u2 = "[channel]\n channel{1}\n code{u2}\n";
 
@@ -178,6 +190,24 @@ struct Parsed {
   }
   ivqr file;
 };
+
+// Opened for update from its bytes, a compressed header is refused as an update, and the
+// [info] file key of a header copied by hand is kept for the caller to show.
+TEST(HeaderBytes, ForUpdateAndTheNamedFile) {
+  std::istringstream compressed("#vqrBZ20rest");
+  vqr update;
+  EXPECT_FALSE(update.open("rec", compressed));
+  EXPECT_EQ(update.Status(), vqr_status::compressedUpdate);
+  update.clear_chans();
+  std::istringstream copied(written);
+  ivqr copy;
+  EXPECT_FALSE(copy.open("copy", copied));
+  EXPECT_EQ(copy.Status(), vqr_status::fileNameMismatch);
+  EXPECT_EQ(copy.InfoFile(), "rec");
+  std::istringstream own(written);
+  EXPECT_TRUE(copy.open("rec", own));
+  EXPECT_EQ(copy.InfoFile(), "rec");
+}
 
 TEST(HeaderFields, ValuesAfterAGoodRead) {
   Parsed p("data/rec",

@@ -119,3 +119,24 @@ TEST(HashedTemporary, NamesNearTheLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file other than a data file replaced whole (a plot): its lock and temporaries are
+// its own name's, cut and hashed as a data file's near the limit.
+TEST(FileNames, LockAndTemporariesOfAPlot) {
+  EXPECT_EQ(staged_names::fileLockName("p.svg", 255), "p.svg.lock");
+  EXPECT_EQ(staged_names::temporaryPattern("p.svg", "", 255), "p.svg.tmpXXXXXX");
+  EXPECT_TRUE(staged_names::isFileTemporary("p.svg.tmpAb3dE9", "p.svg", 255));
+  for (const char* other : {"p.svg.tmpAb3dE", "p.svg.tmpAb3dE9x", "p.svg.tmpAb3d_9",
+                            "q.svg.tmpAb3dE9", "p.svg.tmp", "p.svg.lock", "p.svg"})
+    EXPECT_FALSE(staged_names::isFileTemporary(other, "p.svg", 255)) << other;
+  const std::string lock = staged_names::fileLockName(longName, 255);
+  EXPECT_LE(lock.size(), 255u);
+  EXPECT_NE(lock, staged_names::fileLockName(otherLongName, 255));
+  const std::string ours = filled(staged_names::temporaryPattern(longName, "", 255));
+  EXPECT_TRUE(staged_names::isFileTemporary(ours, longName, 255));
+  EXPECT_FALSE(staged_names::isFileTemporary(ours, otherLongName, 255));
+}
+
+}  // namespace

@@ -119,6 +119,19 @@ void linkUnnamed(Scratch& s) {
   EXPECT_EQ(errno, EEXIST);
 }
 
+void openAt(Scratch& s) {
+  const Closed file{sys().openAt(s.fd, "file")};
+  struct stat st;
+  ASSERT_EQ(::fstat(file.fd, &st), 0);
+  EXPECT_EQ(st.st_ino, s.inodeOf("file"));
+  EXPECT_EQ(::write(file.fd, "x", 1), -1);    // read-only
+  EXPECT_EQ(sys().openAt(s.fd, "link"), -1);  // never through a symlink
+  EXPECT_EQ(errno, ELOOP);
+  ASSERT_EQ(::mkfifo((s.dir / "fifo").c_str(), 0600), 0);
+  const Closed fifo{sys().openAt(s.fd, "fifo")};  // never waits
+  EXPECT_GE(fifo.fd, 0);
+}
+
 void openLock(Scratch& s) {
   const Closed made{sys().openLock(s.fd, "lock", true)};
   EXPECT_GE(made.fd, 0);
@@ -241,6 +254,23 @@ void fsync(Scratch& s) {
   EXPECT_EQ(sys().fsync(-1), -1);
 }
 
+void fdatasync(Scratch& s) {
+  const Closed file{s.openFile()};
+  EXPECT_EQ(sys().fdatasync(file.fd), 0);
+  EXPECT_EQ(sys().fdatasync(-1), -1);
+}
+
+void syncFileRange(Scratch& s) {
+  const Closed file{s.openFile()};
+  ASSERT_EQ(::pwrite(file.fd, "x", 1, 0), 1);
+  EXPECT_EQ(sys().syncFileRange(file.fd, 0, 0), 0);
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  const Closed in{pipe[0]}, out{pipe[1]};
+  EXPECT_EQ(sys().syncFileRange(out.fd, 0, 0), -1);  // only a file has pages to write back
+  EXPECT_EQ(errno, ESPIPE);
+}
+
 void fileStatus(Scratch& s) {
   const Closed file{s.openFile(O_RDONLY)};
   struct stat st;
@@ -294,6 +324,7 @@ constexpr EntryCheck entryChecks[] = {
     {"createAt", createAt},
     {"createUnnamed", createUnnamed},
     {"linkUnnamed", linkUnnamed},
+    {"openAt", openAt},
     {"openLock", openLock},
     {"statusAt", statusAt},
     {"statusThroughAt", statusThroughAt},
@@ -310,6 +341,8 @@ constexpr EntryCheck entryChecks[] = {
     {"reserve", reserve},
     {"truncate", truncate},
     {"fsync", fsync},
+    {"fdatasync", fdatasync},
+    {"syncFileRange", syncFileRange},
     {"fileStatus", fileStatus},
     {"changeMode", changeMode},
     {"changeOwner", changeOwner},

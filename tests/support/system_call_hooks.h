@@ -11,7 +11,8 @@
 //   - recorded: calls() gives every call made so far, in the order in which they ended,
 //     each with its kind (the entry's name), the file it is on (a path or a name in a
 //     directory, or the name by which its descriptor was opened), the directory of a call
-//     relative to one, offsets, sizes, result and errno, the file's device and inode, and
+//     relative to one, offsets, sizes, result and errno, the file's device and inode, the
+//     thread that made it, and
 //     (keepWrittenBytes) the bytes that each write and copy put in the file.
 // Thread-safe: calls are counted, paused and recorded one at a time under one lock; a
 // callback runs without it, and the calls that the callback makes itself through the seam
@@ -38,6 +39,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -60,6 +62,8 @@ struct Call {
   std::int64_t offset = -1;        // pread, pwrite; copyFileRange's offset in the file
   std::int64_t sourceOffset = -1;  // copyFileRange's offset in the source
   std::int64_t size = -1;          // the bytes asked for (reads, writes, copies, reserve, truncate)
+  bool creates = false;            // openLock: made the lock file
+  std::thread::id thread;          // that made the call
   long result = 0;
   int error = 0;      // errno of a failed call
   FileId file{};      // the file of fd, where it has one
@@ -182,7 +186,8 @@ inline void after(Call& call, long result, int error) {
   call.error = result < 0 ? error : 0;
   const bool opens = call.kind == "open" || call.kind == "openToLink" ||
                      call.kind == "openDirectory" || call.kind == "createAt" ||
-                     call.kind == "createUnnamed" || call.kind == "openLock";
+                     call.kind == "createUnnamed" || call.kind == "openAt" ||
+                     call.kind == "openLock";
   if (opens && result >= 0) {
     call.fd = static_cast<int>(result);
     call.file = fileOf(call.fd);
@@ -225,6 +230,7 @@ auto hooked(Call call, const Make& make) -> decltype(make()) {
 inline Call named(const char* kind, const std::string& name, const std::string& to = "") {
   Call call;
   call.kind = kind;
+  call.thread = std::this_thread::get_id();
   call.name = name;
   call.to = to;
   call.text = std::string(kind) + (name.empty() ? "" : " " + name) + (to.empty() ? "" : " " + to);
@@ -290,8 +296,13 @@ inline system_calls::table hookedTable() {
     call.fd = fd;
     return hooked(call, [&] { return own().linkUnnamed(fd, dir, name); });
   };
+  t.openAt = [](int dir, const char* name) {
+    return hooked(at("openAt", dir, name), [&] { return own().openAt(dir, name); });
+  };
   t.openLock = [](int dir, const char* name, bool create) {
-    return hooked(at("openLock", dir, name), [&] { return own().openLock(dir, name, create); });
+    Call call = at("openLock", dir, name);
+    call.creates = create;
+    return hooked(call, [&] { return own().openLock(dir, name, create); });
   };
   t.statusAt = [](int dir, const char* name, struct stat* st) {
     return hooked(at("statusAt", dir, name), [&] { return own().statusAt(dir, name, st); });
@@ -353,6 +364,15 @@ inline system_calls::table hookedTable() {
     return hooked(call, [&] { return own().truncate(fd, size); });
   };
   t.fsync = [](int fd) { return hooked(on("fsync", fd), [&] { return own().fsync(fd); }); };
+  t.fdatasync = [](int fd) {
+    return hooked(on("fdatasync", fd), [&] { return own().fdatasync(fd); });
+  };
+  t.syncFileRange = [](int fd, off_t offset, off_t bytes) {
+    Call call = on("syncFileRange", fd);
+    call.offset = offset;
+    call.size = bytes;
+    return hooked(call, [&] { return own().syncFileRange(fd, offset, bytes); });
+  };
   t.fileStatus = [](int fd, struct stat* st) {
     return hooked(on("fileStatus", fd), [&] { return own().fileStatus(fd, st); });
   };

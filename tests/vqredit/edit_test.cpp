@@ -116,6 +116,69 @@ TEST(Edit, KeepsTheHeadersPermissions) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// --like takes the five fields of another recording where it stands among the options:
+// a later option wins, an earlier one loses; every other field stays.
+struct LikeCase {
+  const char* label;
+  std::vector<std::string> args;                             // after "rec"
+  std::vector<std::pair<std::string, std::string>> changed;  // field line keys, new values
+};
+
+class Like : public ::testing::TestWithParam<LikeCase> {};
+
+TEST_P(Like, SetsTheFieldsOfAnotherRecording) {
+  TempDir dir;
+  writeRecording(dir);
+  recordings::Recording other;
+  other.site = "North mast";
+  other.latitude = "54.2";
+  other.longitude = "18.6";
+  other.height = "";
+  other.comment = " from\n the logger ";
+  other.channels = {recordings::channel(1, vqr_code::u4, 0, {5}, "Y")};
+  ASSERT_TRUE(recordings::write(dir / "other", other));
+  auto expected = recordings::fields(dir / "rec");
+  for (const auto& change : GetParam().changed)
+    expected = recordings::with(expected, change.first, change.second);
+  std::vector<std::string> args = {"rec"};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  const auto result = vqredit(dir, args);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(recordings::fields(dir / "rec"), expected);
+}
+
+const std::vector<std::pair<std::string, std::string>> otherFields = {
+    {"site", "North mast"},
+    {"latitude", "54.2"},
+    {"longitude", "18.6"},
+    {"height", ""},
+    {"comment", " from\n the logger "}};
+
+std::vector<std::pair<std::string, std::string>> otherWith(const std::string& key,
+                                                           const std::string& value) {
+  auto fields = otherFields;
+  for (auto& field : fields)
+    if (field.first == key) field.second = value;
+  return fields;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, Like,
+    ::testing::Values(
+        LikeCase{"alone", {"--like", "other"}, otherFields},
+        LikeCase{"by its header's name", {"--like=other.vqr"}, otherFields},
+        LikeCase{"an option after it wins",
+                 {"--like", "other", "--comment", "1 s"},
+                 otherWith("comment", "1 s")},
+        LikeCase{"an option before it loses", {"--height", "3 m", "--like", "other"}, otherFields},
+        LikeCase{
+            "with a channel's field", {"--channel", "1", "--unit", "V", "--like", "other"}, [] {
+              auto fields = otherFields;
+              fields.emplace_back("channel 1 unit", "V");
+              return fields;
+            }()}));
+
 TEST(DryRun, PrintsTheHeaderThatARunWritesAndWritesNothing) {
   TempDir dir;
   writeRecording(dir);
@@ -221,6 +284,11 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {"link", "--site", "x"},
                     "link.vqr: is not a regular file"},
+        RefusalCase{"--like a missing recording",
+                    nothing,
+                    {"rec", "--like", "gone", "--site", "x"},
+                    "gone.vqr: its header file cannot be opened (missing, unreadable or not a "
+                    "regular file)"},
         RefusalCase{"missing sample files",
                     [](const TempDir& dir) {
                       ::rename((dir / "rec.vqr").c_str(), (dir / "new.vqr").c_str());
@@ -278,13 +346,29 @@ TEST(Lock, AFifoUnderItsNameIsRefused) {
 
 struct FixCase {
   const char* label;
-  std::vector<std::pair<std::string, std::string>> moves;  // renames after writing "rec"
-  std::string out;                                         // the keys listed
-  std::vector<std::string> files;                          // channel 1, 2, 3 "file" keys
+  std::vector<std::pair<std::string, std::string>> moves;   // renames after writing "rec"
+  std::vector<std::pair<std::string, std::string>> copies;  // copies after the renames
+  std::vector<std::pair<std::string, off_t>> cuts;          // then files cut to a size
+  std::string out;                                          // the keys listed
+  std::string err;                                          // the channels left as they are
+  std::vector<std::string> files;                           // channel 1, 2, 3 "file" keys
 };
 
 class FixName : public ::testing::TestWithParam<FixCase> {};
 
+const std::string fixed = "[info] file : rec -> new\n";
+
+std::string stillNames(int channel) {
+  const std::string n = std::to_string(channel);
+  return "vqredit: new.vqr: channel " + n + " still names another recording's sample file rec." +
+         n + " (new." + n + " is missing or does not hold its samples)\n";
+}
+
+void truncateTo(const std::string& path, off_t size) {
+  ASSERT_EQ(::truncate(path.c_str(), size), 0);
+}
+
+// The header new.vqr, copied from rec.vqr, which goes unless the case copies it back.
 TEST_P(FixName, MakesTheHeaderReadableUnderItsName) {
   TempDir dir;
   writeRecording(dir);
@@ -293,6 +377,9 @@ TEST_P(FixName, MakesTheHeaderReadableUnderItsName) {
   ::unlink((dir / "rec.vqr").c_str());
   for (const auto& move : GetParam().moves)
     ASSERT_EQ(::rename((dir / move.first).c_str(), (dir / move.second).c_str()), 0);
+  for (const auto& copy : GetParam().copies)
+    writeFile(dir / copy.second, readFile(dir / copy.first));
+  for (const auto& cut : GetParam().cuts) truncateTo(dir / cut.first, cut.second);
   for (int i = 0; i < 3; ++i)
     expected = recordings::with(expected, "channel " + std::to_string(i + 1) + " file",
                                 GetParam().files[static_cast<std::size_t>(i)]);
@@ -300,7 +387,7 @@ TEST_P(FixName, MakesTheHeaderReadableUnderItsName) {
   ASSERT_EQ(recordings::fields(dir / "new"), std::vector<std::string>{"status=19"});
   const auto result = vqredit(dir, {"new", "--fix-name"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, GetParam().err);
   EXPECT_EQ(result.out, GetParam().out);
   EXPECT_EQ(recordings::fields(dir / "new"), expected);
 }
@@ -308,15 +395,62 @@ TEST_P(FixName, MakesTheHeaderReadableUnderItsName) {
 INSTANTIATE_TEST_SUITE_P(
     Recordings, FixName,
     ::testing::Values(
-        FixCase{"header copied, its sample files kept", {}, "", {"rec.1", "rec.2", "rec.3"}},
+        FixCase{"header copied, its sample files kept",
+                {},
+                {},
+                {},
+                fixed,
+                stillNames(1) + stillNames(2),
+                {"rec.1", "rec.2", "rec.3"}},
         FixCase{"renamed with its sample files",
                 {{"rec.1", "new.1"}, {"rec.2", "new.2"}},
-                "channel 1 file : rec.1 -> new.1\nchannel 2 file : rec.2 -> new.2\n",
+                {},
+                {},
+                fixed + "channel 1 file : rec.1 -> new.1\nchannel 2 file : rec.2 -> new.2\n",
+                "",
                 {"new.1", "new.2", "rec.3"}},
         FixCase{"one sample file renamed, one kept",
                 {{"rec.2", "new.2"}},
-                "channel 2 file : rec.2 -> new.2\n",
-                {"rec.1", "new.2", "rec.3"}}));
+                {},
+                {},
+                fixed + "channel 2 file : rec.2 -> new.2\n",
+                stillNames(1),
+                {"rec.1", "new.2", "rec.3"}},
+        // cp rec.vqr new.vqr; cp rec.N new.N: the copy names its own files, though the
+        // original's are still there.
+        FixCase{"copied beside the original with its sample files",
+                {},
+                {{"rec.1", "new.1"}, {"rec.2", "new.2"}},
+                {},
+                fixed + "channel 1 file : rec.1 -> new.1\nchannel 2 file : rec.2 -> new.2\n",
+                "",
+                {"new.1", "new.2", "rec.3"}},
+        FixCase{"a copy's own file one sample short",
+                {},
+                {{"rec.1", "new.1"}, {"rec.2", "new.2"}},
+                {{"new.2", 4}},
+                fixed + "channel 1 file : rec.1 -> new.1\n",
+                stillNames(2),
+                {"new.1", "rec.2", "rec.3"}}));
+
+// A dry run writes nothing and shows what a run would list, all on standard error, its
+// standard output the header that the run writes.
+TEST(FixNameOption, DryRunShowsTheRewrittenKeysAndTheChannelsLeft) {
+  TempDir dir;
+  writeRecording(dir);
+  writeFile(dir / "new.vqr", readFile(dir / "rec.vqr"));
+  writeFile(dir / "new.1", readFile(dir / "rec.1"));
+  const auto before = recordings::snapshot(dir);
+  const auto dry = vqredit(dir, {"new", "--fix-name", "--dry-run"});
+  EXPECT_EQ(dry.exitCode, 0);
+  EXPECT_EQ(dry.err, fixed + "channel 1 file : rec.1 -> new.1\n" + stillNames(2));
+  EXPECT_EQ(recordings::snapshot(dir), before);
+  const auto run = vqredit(dir, {"new", "--fix-name"});
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, fixed + "channel 1 file : rec.1 -> new.1\n");
+  EXPECT_EQ(run.err, stillNames(2));
+  EXPECT_EQ(dry.out, readFile(dir / "new.vqr"));
+}
 
 TEST(FixNameOption, OfAGoodHeaderChangesOnlyWhatIsNamed) {
   TempDir dir;
