@@ -48,6 +48,15 @@ bool ivqr::open(const std::string& name) {
   return openHeader(name, vqr_mode::read, vqr_status::compressedHeader);
 }
 
+bool ivqr::open(const std::string& name, std::istream& header) {
+  if (status != vqr_status::closed) close();
+  vqrfile(name);
+  mode = vqr_mode::read;
+  status = readMagic(header);
+  if (status == vqr_status::ok) init(header);
+  return status == vqr_status::ok;
+}
+
 bool ivqr::openHeader(const std::string& name, int openMode, int compressed) {
   vqrfile(name);
   mode = openMode;

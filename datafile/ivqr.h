@@ -57,6 +57,10 @@ class ivqr : protected recording_description {
 
   // Closes what was open and opens NAME or NAME.vqr; true when the status is ok.
   bool open(const std::string& name);
+  // The same for a header that arrived as bytes (from its magic on) rather than from the
+  // file NAME.vqr: nothing is opened, and the channels' sample files are NAME's directory
+  // followed by their file keys, as for a header read from NAME.vqr.
+  bool open(const std::string& name, std::istream& header);
   void close();
   void clear_chans();
 
