@@ -24,7 +24,7 @@ the check found, and a read of such a channel raises vqr.Error.
 The public functions are plain Python functions, so that they pickle by name: Dask and
 multiprocessing can send them to worker processes.
 """
-from . import _inputs, _vqr
+from . import _inputs, _remote, _vqr
 from ._vqr import Channel, DataFile, Error
 
 __version__ = _vqr.__version__
@@ -36,7 +36,10 @@ for _type in (Channel, DataFile):
 del _type
 
 
-def open(name):
+def open(name, *, storage_options=None, read_ahead=0):
+    if _remote.is_url(name):
+        return _remote.open(name, storage_options, read_ahead)
+    _remote.local_only(name, storage_options, read_ahead)
     return _vqr.open(name)
 
 
@@ -107,5 +110,17 @@ def to_one_second(input, output, threads=None):
     return _vqr.to_one_second(input, output, threads)
 
 
-open.__doc__ = _vqr.open.__doc__
+open.__doc__ = _vqr.open.__doc__.replace("open(name) -> DataFile", """\
+open(name) -> DataFile
+open(url, *, storage_options=None, read_ahead=0) -> DataFile""", 1) + """
+
+The name may also be a URL that fsspec opens (http://, https://, file://, memory://, a
+chain such as simplecache::https://..., and others where their back end is installed),
+with storage_options= handed to fsspec (headers, client_kwargs={"timeout": ...}). The
+header is fetched once; each read of a channel is one ranged request of exactly the bytes
+it stores, plus read_ahead bytes after them when asked for (kept for the next read). The
+sample files must lie below the header's directory on the same server: a header naming
+another scheme, host or a place above its directory is refused for that channel (listed
+in problems). Remote URLs need fsspec (and aiohttp for http and https); messages name
+the URL without its user information or query."""
 to_one_second.__doc__ = _vqr.to_one_second.__doc__

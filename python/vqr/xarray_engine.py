@@ -29,7 +29,7 @@ import warnings
 
 import numpy as np
 
-from . import _vqr
+from . import _remote, _vqr
 
 try:
     from xarray.backends import BackendArray, BackendEntrypoint
@@ -101,22 +101,23 @@ class DataFiles:
     a free one or opens a new one, and gives it back afterwards. Pickles as its path (a
     dask worker opens its own)."""
 
-    def __init__(self, path):
+    def __init__(self, path, remote=None):
         self.path = path
+        self.remote = remote  # a vqr._remote.Recording, for a URL
         self.lock = threading.Lock()
         self.free = []
 
     def __getstate__(self):
-        return {"path": self.path}
+        return {"path": self.path, "remote": self.remote}
 
     def __setstate__(self, state):
-        self.__init__(state["path"])
+        self.__init__(state["path"], state.get("remote"))
 
     def read_into(self, channel, start, out):
         with self.lock:
             f = self.free.pop() if self.free else None
         if f is None:
-            f = _vqr.open(self.path)
+            f = self.remote.open() if self.remote is not None else _vqr.open(self.path)
         try:
             return f.read(channel, start=start, count=len(out), out=out)
         finally:
@@ -125,7 +126,8 @@ class DataFiles:
 
     def read(self, channel, start, count):
         out = np.empty(count, dtype=np.float64)
-        pieces = min(count // PIECE, cpus(), 8)
+        # A remote window is one ranged read of exactly its bytes.
+        pieces = 1 if self.remote is not None else min(count // PIECE, cpus(), 8)
         if pieces < 2:
             return self.read_into(channel, start, out)
         edges = [count * k // pieces for k in range(pieces + 1)]
@@ -270,11 +272,11 @@ def station(f):
     return coords, attrs
 
 
-def open_recording(path, drop_variables=(), decode_times=True, use_cftime=None):
+def open_recording(path, drop_variables=(), decode_times=True, use_cftime=None, remote=None):
     import xarray as xr
     drop = set([drop_variables] if isinstance(drop_variables, str) else drop_variables or ())
-    files = DataFiles(path)
-    with _vqr.open(path) as f:
+    files = DataFiles(path, remote)
+    with (remote.open() if remote is not None else _vqr.open(path)) as f:
         time = time_variable(f, decode_times, use_cftime)
         coords, position = station(f)
         variables = {}
@@ -315,14 +317,21 @@ class VqrBackendEntrypoint(BackendEntrypoint):
 
     description = "VQR data files: lazy, dask-chunked, with CF attributes"
     open_dataset_parameters = ("filename_or_obj", "drop_variables", "decode_times",
-                               "use_cftime")
+                               "use_cftime", "storage_options", "read_ahead")
 
     def open_dataset(self, filename_or_obj, *, drop_variables=None, decode_times=True,
-                     use_cftime=None):
+                     use_cftime=None, storage_options=None, read_ahead=0):
+        if _remote.is_url(filename_or_obj):
+            recording = _remote.Recording(filename_or_obj, storage_options, read_ahead)
+            return open_recording(recording.shown, drop_variables, decode_times=decode_times,
+                                  use_cftime=use_cftime, remote=recording)
+        _remote.local_only(filename_or_obj, storage_options, read_ahead)
         return open_recording(header_path(filename_or_obj), drop_variables,
                               decode_times=decode_times, use_cftime=use_cftime)
 
     def guess_can_open(self, filename_or_obj):
+        if _remote.is_url(filename_or_obj):  # by its name: guessing fetches nothing
+            return filename_or_obj.split("?")[0].lower().endswith(".vqr")
         if not isinstance(filename_or_obj, (str, bytes, os.PathLike)):
             return False
         try:
