@@ -24,6 +24,9 @@ class _Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
+    def handle_error(self, request, client_address):
+        pass  # a client that went away (the tests make them) is no news
+
 
 class _Serving:
     """The thread, the time limit and the bookkeeping both servers share."""
@@ -86,6 +89,9 @@ class _Serving:
 
 class _RangeHandler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body go out as separate writes: without TCP_NODELAY, each answer would
+    # wait for the client's delayed acknowledgement (40 ms), as no real server lets it.
+    disable_nagle_algorithm = True
     owner = None
 
     def log_message(self, *args):
@@ -169,6 +175,7 @@ class RangeServer(_Serving):
 
 
 class _PlainHandler(http.server.SimpleHTTPRequestHandler):
+    disable_nagle_algorithm = True
     owner = None
 
     def log_message(self, *args):
