@@ -95,6 +95,18 @@ def _needs(url):
     return fsspec
 
 
+def _climbs(name):
+    depth = 0
+    for segment in name.split("/"):
+        if segment == "..":
+            depth -= 1
+            if depth < 0:
+                return True
+        elif segment not in ("", "."):
+            depth += 1
+    return False
+
+
 class Refused(Exception):
     """What went wrong with one request, in the words of a message."""
 
@@ -116,6 +128,8 @@ async def _http_get(fs, url, first, size):
     if first is not None:
         headers["Range"] = f"bytes={first}-{first + size - 1}"
         headers["Accept-Encoding"] = "identity"  # the bytes as stored, counted as stored
+        # A sample file is fetched where the header lies, not where an answer points.
+        options["allow_redirects"] = False
     response = await session.get(fs.encode_url(url), headers=headers, **options)
     kept = False
     try:
@@ -130,6 +144,9 @@ async def _http_get(fs, url, first, size):
             return body, response.headers.get("ETag"), len(body)
         if response.status == 416:
             raise Refused(f"the server answered {answer}", short=True)
+        if 300 <= response.status < 400:
+            raise Refused(f"the server answered {answer}, sending the reader elsewhere, which "
+                          "is not followed for a sample file")
         span = CONTENT_RANGE.fullmatch(response.headers.get("Content-Range", "").strip())
         if (response.status != 206 or span is None or int(span[1]) != first
                 or int(span[2]) != first + size - 1):
@@ -259,6 +276,9 @@ class Recording:
             elif name.startswith("//"):
                 why = "it starts with \"//\", which names another host"
             segments = []
+            # A backslash is a separator to some servers: it may not climb either.
+            if why is None and _climbs(name.replace("\\", "/")):
+                why = "it climbs above the header's directory"
             for segment in name.split("/"):
                 if segment in ("", "."):
                     continue

@@ -105,6 +105,14 @@ class _RangeHandler(http.server.BaseHTTPRequestHandler):
         for name, pause in owner.delays.items():
             if path.endswith(name):
                 time.sleep(pause)
+        moved = next((to for name, to in owner.redirects.items() if path.endswith(name)), None)
+        if moved is not None:
+            owner.record(path, ranged, 0)
+            self.send_response(302)
+            self.send_header("Location", moved)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         file = os.path.normpath(os.path.join(owner.root, path.lstrip("/")))
         if not file.startswith(owner.root + os.sep) or not os.path.isfile(file):
             owner.record(path, ranged, 0)
@@ -164,7 +172,7 @@ class RangeServer(_Serving):
     ETag made of the file's inode, size and time; ignore_ranges = True makes it answer
     every request with the whole file (200); drops[NAME] = N cuts the connection after N
     bytes of the body of files whose path ends in NAME; delays[NAME] = seconds waits
-    before answering them."""
+    before answering them; redirects[NAME] = URL answers 302 to that URL."""
 
     def __init__(self, root, limit=240):
         handler = type("Handler", (_RangeHandler,), {})
@@ -172,6 +180,7 @@ class RangeServer(_Serving):
         self.ignore_ranges = False
         self.drops = {}
         self.delays = {}
+        self.redirects = {}
 
 
 class _PlainHandler(http.server.SimpleHTTPRequestHandler):

@@ -293,6 +293,7 @@ def test_a_dropped_connection_and_a_timeout_raise_naming_the_url(served):
     ("//other-host/rec.1", 'it starts with "//", which names another host'),
     ("../../x", "it climbs above the header's directory"),
     ("sub/../../x", "it climbs above the header's directory"),
+    ("sub\\..\\..\\x", "it climbs above the header's directory"),
 ])
 def test_a_header_cannot_send_the_reader_elsewhere(served, tmp_path, name, why):
     www = tmp_path / "www"
@@ -309,6 +310,17 @@ def test_a_header_cannot_send_the_reader_elsewhere(served, tmp_path, name, why):
     assert f'its sample file name "{name}" is refused: {why}' in str(raised.value)
     assert raised.value.status == 9
     assert sorted(r[0] for r in served.requests) == ["/sub/rec.1", "/sub/rec.vqr"]
+
+
+def test_a_redirect_of_a_sample_file_is_not_followed(served, tmp_path):
+    with RangeServer(tmp_path / "www") as elsewhere:
+        served.redirects["rec.2"] = elsewhere.url("rec.2")
+        with vqr.open(served.url("rec.vqr")) as f:
+            with pytest.raises(vqr.Error) as raised:
+                f.read(1)
+        assert elsewhere.requests == []
+    assert "302" in str(raised.value) and "not followed" in str(raised.value)
+    assert served.url("rec.2") in str(raised.value)
 
 
 def test_names_below_the_header_resolve_on_its_own_server(served, tmp_path):
