@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -63,6 +64,11 @@ TEST(HeaderFromBytes, DescribesWhatTheFileDescribes) {
     EXPECT_EQ(a.File().substr(std::string("https://host:8080/a/").size()),
               b.File().substr(dir.path().size() + 1));
   }
+  // A file stream binds as well: the header reader takes any std::istream.
+  std::ifstream file(dir / "rec.vqr", std::ios::binary);
+  ivqr fromStream;
+  EXPECT_TRUE(fromStream.open(dir / "rec", file));
+  EXPECT_EQ(fromStream.Channels(), 3);
   // Nothing was opened: the code alone is what the header shows to be wrong.
   EXPECT_EQ(vqr_check::checkCode(*fromBytes.Chan(0)), vqr_check::SampleFault::none);
   EXPECT_EQ(vqr_check::checkCode(*fromBytes.Chan(2)), vqr_check::SampleFault::none);

@@ -102,6 +102,8 @@ class _RangeHandler(http.server.BaseHTTPRequestHandler):
         owner = self.owner
         path = urllib.parse.unquote(urllib.parse.urlsplit(self.path).path)
         ranged = self.headers.get("Range")
+        with owner.lock:
+            owner.authorizations.append(self.headers.get("Authorization"))
         for name, pause in owner.delays.items():
             if path.endswith(name):
                 time.sleep(pause)
@@ -181,6 +183,7 @@ class RangeServer(_Serving):
         self.drops = {}
         self.delays = {}
         self.redirects = {}
+        self.authorizations = []  # the Authorization header of each request, or None
 
 
 class _PlainHandler(http.server.SimpleHTTPRequestHandler):

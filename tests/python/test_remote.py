@@ -177,6 +177,16 @@ def test_read_ahead_is_settable_and_serves_the_next_window(served):
         vqr.open(local_example(), read_ahead=10)
 
 
+def test_storage_options_reach_every_request(served):
+    options = {"headers": {"Authorization": "Bearer token"}}
+    ds = xr.open_mfdataset([served.url("rec.vqr"), served.url("rec")], engine="vqr",
+                           combine="nested", concat_dim="time", storage_options=options)
+    ds["temperature"][:4].values
+    served.requests  # every answer counted
+    assert len(served.authorizations) == 3
+    assert set(served.authorizations) == {"Bearer token"}
+
+
 def test_datasets_pickle_and_fetch_no_header_again(served):
     ds = xr.open_dataset(served.url("rec.vqr"), engine="vqr", chunks={"time": 3})
     again = pickle.loads(pickle.dumps(ds))
@@ -241,6 +251,15 @@ def test_a_missing_sample_file_is_the_local_error_naming_the_url(served, tmp_pat
     assert remote.value.status == local.value.status
     assert remote.value.path == served.url("rec.2")
     assert f"its sample file {served.url('rec.2')} is missing" in str(remote.value)
+
+
+def test_a_missing_key_of_an_object_store_is_the_local_error(memory_store):
+    memory_store.rm("/store/rec/rec.2")
+    with vqr.open("memory://store/rec/rec.vqr") as f:
+        with pytest.raises(vqr.Error) as raised:
+            f.read(1)
+    assert raised.value.status == 9
+    assert "its sample file memory://store/rec/rec.2 is missing" in str(raised.value)
 
 
 def test_a_short_sample_file_is_the_local_error(served, tmp_path):
