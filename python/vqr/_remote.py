@@ -95,16 +95,18 @@ def _needs(url):
     return fsspec
 
 
-def _climbs(name):
-    depth = 0
+def _below(name):
+    """The segments of a relative name with "." and ".." taken out, or None when a ".."
+    climbs above where the name starts."""
+    segments = []
     for segment in name.split("/"):
         if segment == "..":
-            depth -= 1
-            if depth < 0:
-                return True
+            if not segments:
+                return None
+            segments.pop()
         elif segment not in ("", "."):
-            depth += 1
-    return False
+            segments.append(segment)
+    return segments
 
 
 class Refused(Exception):
@@ -269,26 +271,21 @@ class Recording:
         base = base[:base.rfind("/") + 1] if "/" in base else ""
         targets = []
         for c in f.channels:
+            if c.length == 0:  # never fetched, as a local read never opens its file
+                targets.append((None, None))
+                continue
             name = c.file[len(directory):] if c.file.startswith(directory) else c.file
+            segments = _below(name)
             why = None
             if SCHEME.match(name):
                 why = "it has a scheme of its own"
             elif name.startswith("//"):
                 why = "it starts with \"//\", which names another host"
-            segments = []
             # A backslash is a separator to some servers: it may not climb either.
-            if why is None and _climbs(name.replace("\\", "/")):
+            elif segments is None or _below(name.replace("\\", "/")) is None:
                 why = "it climbs above the header's directory"
-            for segment in name.split("/"):
-                if segment in ("", "."):
-                    continue
-                if segment == "..":
-                    if not segments:
-                        why = why or "it climbs above the header's directory"
-                        break
-                    segments.pop()
-                else:
-                    segments.append(segment)
+            elif not segments:
+                why = "it names no file"
             if why is not None:
                 targets.append((None, f"its sample file name \"{_printable(name)}\" is refused: "
                                       f"{why}; a header names files below its own directory"))

@@ -20,6 +20,10 @@ Opening reads the header only. The variables are lazy: indexing reads the window
 for and nothing else, chunks= gives dask arrays, and each read goes through a data file
 object of its own (kept for the next read), so that dask's threads read in parallel
 without the GIL.
+
+A URL that fsspec opens (http://, memory://, simplecache::https://, ...) is read through
+vqr._remote, with storage_options= for fsspec and read_ahead= bytes (default 0): the
+header fetched once, each window one ranged read of its bytes.
 """
 import os
 import re

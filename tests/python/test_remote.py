@@ -313,6 +313,7 @@ def test_a_dropped_connection_and_a_timeout_raise_naming_the_url(served):
     ("../../x", "it climbs above the header's directory"),
     ("sub/../../x", "it climbs above the header's directory"),
     ("sub\\..\\..\\x", "it climbs above the header's directory"),
+    ("sub/..", "it names no file"),
 ])
 def test_a_header_cannot_send_the_reader_elsewhere(served, tmp_path, name, why):
     www = tmp_path / "www"
