@@ -31,7 +31,7 @@ class _Server(http.server.ThreadingHTTPServer):
 class _Serving:
     """The thread, the time limit and the bookkeeping both servers share."""
 
-    def __init__(self, root, handler, limit):
+    def __init__(self, root, handler, limit, tls=None):
         self.root = os.fspath(root)
         self.lock = threading.Lock()
         self.done = threading.Condition(self.lock)
@@ -41,6 +41,13 @@ class _Serving:
         self.httpd = _Server(("127.0.0.1", 0), handler)
         self.port = self.httpd.server_address[1]
         self.limit = limit
+        self.scheme = "http"
+        if tls is not None:  # (certificate file, key file)
+            import ssl
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(*tls)
+            self.httpd.socket = context.wrap_socket(self.httpd.socket, server_side=True)
+            self.scheme = "https"
 
     def __enter__(self):
         self.thread = threading.Thread(target=self.httpd.serve_forever, kwargs={"poll_interval": 0.05},
@@ -58,7 +65,7 @@ class _Serving:
         self.thread.join(10)
 
     def url(self, path="", user=""):
-        return f"http://{user}127.0.0.1:{self.port}/{path}"
+        return f"{self.scheme}://{user}127.0.0.1:{self.port}/{path}"
 
     def start(self):
         with self.lock:
@@ -174,11 +181,12 @@ class RangeServer(_Serving):
     ETag made of the file's inode, size and time; ignore_ranges = True makes it answer
     every request with the whole file (200); drops[NAME] = N cuts the connection after N
     bytes of the body of files whose path ends in NAME; delays[NAME] = seconds waits
-    before answering them; redirects[NAME] = URL answers 302 to that URL."""
+    before answering them; redirects[NAME] = URL answers 302 to that URL. tls (a
+    certificate file and its key file) makes it an https server."""
 
-    def __init__(self, root, limit=240):
+    def __init__(self, root, limit=240, tls=None):
         handler = type("Handler", (_RangeHandler,), {})
-        super().__init__(root, handler, limit)
+        super().__init__(root, handler, limit, tls)
         self.ignore_ranges = False
         self.drops = {}
         self.delays = {}

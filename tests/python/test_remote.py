@@ -129,6 +129,30 @@ def test_every_value_and_attribute_is_the_local_read(served, tmp_path, memory_st
     assert remote.encoding["source"] == path
 
 
+def test_https_with_the_servers_certificate_in_the_storage_options(tmp_path):
+    import ssl
+    if shutil.which("openssl") is None:
+        pytest.skip("openssl is not installed, which makes the test server's certificate")
+    certificate, key = tmp_path / "cert.pem", tmp_path / "key.pem"
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                    "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                    "-keyout", str(key), "-out", str(certificate)],
+                   check=True, capture_output=True, timeout=60)
+    www = tmp_path / "www"
+    www.mkdir()
+    for part in ("rec.vqr", "rec.1", "rec.2", "rec.3"):
+        shutil.copy(SOURCE / "examples" / part, www / part)
+    with RangeServer(www, tls=(certificate, key)) as server:
+        url = server.url("rec.vqr")
+        assert url.startswith("https://")
+        trusted = ssl.create_default_context(cafile=str(certificate))
+        remote = xr.open_dataset(url, engine="vqr", storage_options={"ssl": trusted}).load()
+        assert remote.identical(xr.open_dataset(local_example(), engine="vqr"))
+        with pytest.raises(vqr.Error) as untrusted:  # the system's roots do not know it
+            vqr.open(url)
+    assert untrusted.value.status == 3 and url in str(untrusted.value)
+
+
 def test_one_request_for_the_header_and_one_for_each_window(served):
     url = served.url("rec.vqr")
     ds = xr.open_dataset(url, engine="vqr")
