@@ -264,6 +264,21 @@ def test_a_missing_header_is_the_local_error_naming_the_url(served, tmp_path):
         xr.open_dataset(served.url("none.vqr"), engine="vqr")
 
 
+@pytest.mark.parametrize("text", [b"", b"#vqrBZ20\n[]\n", b"#vqrTXT0\n[info]\n file{other}\n[]\n",
+                                  b"#vqrTXT0\n[info]\n sampling{0s}\n file{bad}\n[]\n",
+                                  b"#vqrTXT0\n[info]\n file{bad"])
+def test_a_header_the_library_refuses_is_the_local_error(served, tmp_path, text):
+    (tmp_path / "www" / "bad.vqr").write_bytes(text)
+    with pytest.raises(vqr.Error) as local:
+        vqr.open(tmp_path / "www" / "bad")
+    with pytest.raises(vqr.Error) as remote:
+        vqr.open(served.url("bad"))
+    assert remote.value.status == local.value.status
+    assert str(remote.value) == str(local.value).replace(str(tmp_path / "www") + "/",
+                                                         served.url())
+    assert remote.value.path == served.url("bad.vqr")
+
+
 def test_a_missing_sample_file_is_the_local_error_naming_the_url(served, tmp_path):
     os.remove(tmp_path / "www" / "rec.2")
     with pytest.raises(vqr.Error) as local:
