@@ -161,13 +161,8 @@ void DataFile::read(int index, int first, int count, double* out, Undefined unde
   }
   // Refused as the programs refuse it, also when the window misses the stored stretch.
   const vqr_check::SampleFault fault = vqr_check::checkSamples(c);
-  if (fault != vqr_check::SampleFault::none) {
-    const int status = vqr_check::faultStatus(fault);
-    throw FileError(status, c.File(),
-                    "cannot read channel " + std::to_string(c.Channel()) + " of " + about.header +
-                        ": " + vqr_check::faultReason(fault, c) + " (status " +
-                        std::to_string(status) + ")");
-  }
+  if (fault != vqr_check::SampleFault::none)
+    refused(c, vqr_check::faultStatus(fault), vqr_check::faultReason(fault, c));
   for (int done = 0; done < count; done += readBlock) {
     const int n = std::min(readBlock, count - done);
     const int status = c.read<double>(n, out + done, first + done);

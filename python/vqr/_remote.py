@@ -14,7 +14,7 @@ show URLs without user information or query strings.
 fsspec (and aiohttp for http and https) are needed only here, imported at the first
 remote URL.
 """
-import posixpath
+import os
 import re
 import threading
 import urllib.parse
@@ -93,6 +93,16 @@ def _needs(url):
             raise ImportError(f"{shown(url)}: http and https URLs need aiohttp "
                               "(Debian: python3-aiohttp)") from None
     return fsspec
+
+
+def _after_fork(fsspec):
+    """fsspec's event loop runs on a thread of the process that made it, which a forked
+    child does not have: a child starts a loop of its own (what fsspec.asyn.reset_lock is
+    for), leaving a loop whose thread runs alone."""
+    import fsspec.asyn
+    thread = fsspec.asyn.iothread[0]
+    if thread is not None and not thread.is_alive():
+        fsspec.asyn.reset_lock()
 
 
 def _below(name):
@@ -210,8 +220,11 @@ class Recording:
     # The file system and the path of the header in it.
     def _filesystem(self):
         with self._lock:
-            if self._fs is None:
+            # A forked child cannot use its parent's event loop or connections.
+            if self._fs is None or self._pid != os.getpid():
+                self._pid = os.getpid()
                 fsspec = _needs(self.url)
+                _after_fork(fsspec)
                 self._fs, self._path = fsspec.core.url_to_fs(self.url, **self.storage_options)
                 try:
                     from fsspec.implementations.http import HTTPFileSystem

@@ -218,6 +218,26 @@ def test_datasets_pickle_and_fetch_no_header_again(served):
     assert [r[0] for r in served.requests].count("/rec.vqr") == 1
 
 
+_inherited = {}
+
+
+def _read_inherited():
+    return _inherited["dataset"]["pressure"].values
+
+
+def test_a_forked_process_reads_through_connections_of_its_own(served):
+    import multiprocessing
+    ds = xr.open_dataset(served.url("rec.vqr"), engine="vqr")
+    ds["temperature"].values  # the parent's event loop and connection are made
+    _inherited["dataset"] = ds
+    try:
+        with multiprocessing.get_context("fork").Pool(1) as pool:
+            np.testing.assert_array_equal(pool.apply_async(_read_inherited).get(timeout=60),
+                                          vqr.open(local_example()).read("pressure"))
+    finally:
+        _inherited.clear()
+
+
 def test_thirty_remote_days_on_a_local_cluster_equal_the_local_result(tmp_path):
     distributed = pytest.importorskip("distributed")
     www = tmp_path / "days"
