@@ -33,13 +33,15 @@ import warnings
 
 import numpy as np
 
-from . import _remote, _vqr
+from . import _vqr
 
 try:
     from xarray.backends import BackendArray, BackendEntrypoint
     from xarray.core import indexing
 except ImportError as missing:  # the module imports without xarray; the engine needs it
     raise ImportError("the xarray engine needs xarray (Debian: python3-xarray)") from missing
+
+from . import _remote  # URLs, through fsspec
 
 MAGIC = b"#vqrTXT0"
 COORDINATES = {
@@ -105,23 +107,22 @@ class DataFiles:
     a free one or opens a new one, and gives it back afterwards. Pickles as its path (a
     dask worker opens its own)."""
 
-    def __init__(self, path, remote=None):
+    def __init__(self, path):
         self.path = path
-        self.remote = remote  # a vqr._remote.Recording, for a URL
         self.lock = threading.Lock()
         self.free = []
 
     def __getstate__(self):
-        return {"path": self.path, "remote": self.remote}
+        return {"path": self.path}
 
     def __setstate__(self, state):
-        self.__init__(state["path"], state.get("remote"))
+        self.__init__(state["path"])
 
     def read_into(self, channel, start, out):
         with self.lock:
             f = self.free.pop() if self.free else None
         if f is None:
-            f = self.remote.open() if self.remote is not None else _vqr.open(self.path)
+            f = open_data_file(self.path)
         try:
             return f.read(channel, start=start, count=len(out), out=out)
         finally:
@@ -131,7 +132,7 @@ class DataFiles:
     def read(self, channel, start, count):
         out = np.empty(count, dtype=np.float64)
         # A remote window is one ranged read of exactly its bytes.
-        pieces = 1 if self.remote is not None else min(count // PIECE, cpus(), 8)
+        pieces = 1 if isinstance(self.path, _remote.Recording) else min(count // PIECE, cpus(), 8)
         if pieces < 2:
             return self.read_into(channel, start, out)
         edges = [count * k // pieces for k in range(pieces + 1)]
@@ -276,11 +277,17 @@ def station(f):
     return coords, attrs
 
 
-def open_recording(path, drop_variables=(), decode_times=True, use_cftime=None, remote=None):
+def open_data_file(path):
+    """A data file object of the library: for a header's path, or for a remote recording
+    (vqr._remote.Recording, which pickles with its header's bytes)."""
+    return path.open() if isinstance(path, _remote.Recording) else _vqr.open(path)
+
+
+def open_recording(path, drop_variables=(), decode_times=True, use_cftime=None):
     import xarray as xr
     drop = set([drop_variables] if isinstance(drop_variables, str) else drop_variables or ())
-    files = DataFiles(path, remote)
-    with (remote.open() if remote is not None else _vqr.open(path)) as f:
+    files = DataFiles(path)
+    with open_data_file(path) as f:
         time = time_variable(f, decode_times, use_cftime)
         coords, position = station(f)
         variables = {}
@@ -327,8 +334,8 @@ class VqrBackendEntrypoint(BackendEntrypoint):
                      use_cftime=None, storage_options=None, read_ahead=0):
         if _remote.is_url(filename_or_obj):
             recording = _remote.Recording(filename_or_obj, storage_options, read_ahead)
-            return open_recording(recording.shown, drop_variables, decode_times=decode_times,
-                                  use_cftime=use_cftime, remote=recording)
+            return open_recording(recording, drop_variables, decode_times=decode_times,
+                                  use_cftime=use_cftime)
         _remote.local_only(filename_or_obj, storage_options, read_ahead)
         return open_recording(header_path(filename_or_obj), drop_variables,
                               decode_times=decode_times, use_cftime=use_cftime)
