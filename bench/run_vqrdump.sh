@@ -23,7 +23,7 @@ csv_rows=${3:-2000000}
 [ "$csv_rows" -le "$n" ] || csv_rows=$n
 . "$(dirname "$0")/release_build.sh"
 release_build vqrdump vqrdump_make_long_channel vqrdump_read_loop
-dump="$build_dir/vqrdump/vqrdump"
+dump="$build_dir/bin/vqrdump"
 loop="$build_dir/bench/vqrdump/vqrdump_read_loop"
 python_part="$source_dir/bench/vqrdump_python.py"
 python=/usr/bin/python3

@@ -2,6 +2,7 @@
 #ifndef VQR_CLI_GRID_H
 #define VQR_CLI_GRID_H
 
+#include "cli/time_forms.h"
 #include "datafile/grid.h"
 #include "datafile/vqr.h"
 
@@ -13,6 +14,12 @@ inline DT::date instant(const ivqr& file, long long k) {
   DT::date at;
   vqr_grid::instant(file, k, at);
   return at;
+}
+
+// The form in which a program shows the instants of file: for iso with the fraction digits
+// that its grid needs.
+inline InstantForm gridForm(const ivqr& file, TimeForm form) {
+  return InstantForm(form, gridFractionDigits(file.Date(), file.Sampling()));
 }
 
 }  // namespace cli

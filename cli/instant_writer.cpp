@@ -1,5 +1,6 @@
 #include "cli/instant_writer.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace cli {
@@ -8,8 +9,12 @@ namespace {
 
 constexpr long long usPerSecond = DT::usPerSecond;
 constexpr long long usPerDay = DT::usPerDay;
-// "hh:mm:ss.ffffff", the end of the native and the iso form.
-constexpr std::size_t timeOfDaySize = 15;
+// "hh:mm:ss.ffffff", the end of the native and the iso form, with fewer fraction digits in
+// the iso form ("hh:mm:ss" without any).
+std::size_t timeOfDaySize(const InstantForm& form) {
+  const int digits = form.form == TimeForm::iso ? std::clamp(form.digits, 0, 6) : 6;
+  return static_cast<std::size_t>(8 + (digits > 0 ? 1 + digits : 0));
+}
 
 // Appends value as exactly `digits` decimal digits, with leading zeros.
 void appendDigits(std::string& text, long long value, int digits) {
@@ -23,7 +28,7 @@ void appendDigits(std::string& text, long long value, int digits) {
 void InstantWriter::append(std::string& text, const DT::date& when) {
   if (!when.good()) return;
   const long long count = when.count();
-  if (form_ == TimeForm::epoch) {
+  if (form_.form == TimeForm::epoch) {
     // Whole seconds and microseconds of the magnitude, as instantText writes them.
     const long long since = count - DT::unixEpoch;
     const unsigned long long size = since < 0 ? 0ULL - static_cast<unsigned long long>(since)
@@ -39,7 +44,7 @@ void InstantWriter::append(std::string& text, const DT::date& when) {
   const long long dayStart = count - count % usPerDay;
   if (dayStart != dayStart_) {
     const std::string whole = instantText(when, form_);
-    day_.assign(whole, 0, whole.size() - timeOfDaySize);
+    day_.assign(whole, 0, whole.size() - timeOfDaySize(form_));
     dayStart_ = dayStart;
   }
   text += day_;
@@ -49,8 +54,12 @@ void InstantWriter::append(std::string& text, const DT::date& when) {
   appendDigits(text, us / (60 * usPerSecond) % 60, 2);
   text += ':';
   appendDigits(text, us / usPerSecond % 60, 2);
+  const int digits = form_.form == TimeForm::iso ? std::clamp(form_.digits, 0, 6) : 6;
+  if (digits == 0) return;
   text += '.';
-  appendDigits(text, us % usPerSecond, 6);
+  long long fraction = us % usPerSecond;
+  for (int d = digits; d < 6; ++d) fraction /= 10;
+  appendDigits(text, fraction, digits);
 }
 
 }  // namespace cli

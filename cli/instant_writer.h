@@ -14,13 +14,13 @@ namespace cli {
 // (and the epoch form's seconds) is written from the count's digits.
 class InstantWriter {
  public:
-  explicit InstantWriter(TimeForm form) : form_(form) {}
+  explicit InstantWriter(const InstantForm& form) : form_(form) {}
 
   // Appends the instant's text to text; nothing for an undefined instant.
   void append(std::string& text, const DT::date& when);
 
  private:
-  TimeForm form_;
+  InstantForm form_;
   long long dayStart_ = -1;  // the count of the midnight whose date text day_ holds
   std::string day_;          // the text before the time of day
 };

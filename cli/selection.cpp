@@ -27,8 +27,8 @@ int channelNamed(const ivqr& file, const std::string& entry) {
 
 // The grid index that an instant stands for: at or after it (rounding up) for the first
 // row, at or before it for the last.
-bool indexOf(const ivqr& file, const RowBound& bound, bool roundUp, TimeForm form, int& index,
-             std::string& problem) {
+bool indexOf(const ivqr& file, const RowBound& bound, bool roundUp, const InstantForm& form,
+             int& index, std::string& problem) {
   const long long step = static_cast<long long>(file.Sampling());
   if (step <= 0) {
     problem = "Instants need a positive sampling interval : " + bound.text;
@@ -125,7 +125,7 @@ bool chooseChannels(const ivqr& file, const std::vector<std::string>& entries,
   return true;
 }
 
-bool chooseRows(const ivqr& file, const RowRange& range, TimeForm form, Rows& rows,
+bool chooseRows(const ivqr& file, const RowRange& range, const InstantForm& form, Rows& rows,
                 std::string& problem) {
   const int length = file.Length();
   long long first = 0, end = length;

@@ -66,7 +66,7 @@ bool chooseChannels(const ivqr& file, const std::vector<std::string>& entries,
 // sampling interval. False, with the message in problem, otherwise: "Instant outside the
 // grid (FIRST .. LAST) : WHEN", the grid's instants in form ("no grid points" for an
 // empty grid, FIRST .. with nothing after it for a grid whose end no instant can hold).
-bool chooseRows(const ivqr& file, const RowRange& range, TimeForm form, Rows& rows,
+bool chooseRows(const ivqr& file, const RowRange& range, const InstantForm& form, Rows& rows,
                 std::string& problem);
 
 }  // namespace cli

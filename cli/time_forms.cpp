@@ -1,5 +1,6 @@
 #include "cli/time_forms.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -126,10 +127,19 @@ bool timeFormNamed(const std::string& name, TimeForm& form) {
   return true;
 }
 
-std::string instantText(const DT::date& when, TimeForm form) {
+int gridFractionDigits(const DT::date& start, long long samplingUs) {
+  const long long startUs = start.good() ? start.count() % usPerSecond : 0;
+  int digits = 0;
+  for (long long unit = usPerSecond; digits < 6 && (startUs % unit != 0 || samplingUs % unit != 0);
+       unit /= 10)
+    ++digits;
+  return digits;
+}
+
+std::string instantText(const DT::date& when, const InstantForm& form) {
   if (!when.good()) return "";
   char text[64];
-  switch (form) {
+  switch (form.form) {
     case TimeForm::native:
       return when.getstr(6);
     case TimeForm::iso: {
@@ -137,7 +147,11 @@ std::string instantText(const DT::date& when, TimeForm form) {
       when.getnc(f);
       std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06d", f[2], f[1], f[0], f[3],
                     f[4], f[5], f[6]);
-      return text;
+      // Fraction digits cut from the end, the point with the last of them.
+      const int digits = std::clamp(form.digits, 0, 6);
+      const std::string whole = text;
+      return whole.substr(
+          0, whole.size() - static_cast<std::size_t>(6 - digits) - (digits == 0 ? 1 : 0));
     }
     case TimeForm::epoch: {
       const long long since = when.count() - DT::unixEpoch;

@@ -14,11 +14,28 @@ namespace cli {
 // Instants carry no time zone; iso and epoch read them as UTC.
 enum class TimeForm { native, iso, epoch };
 
+// A form and the fraction digits of its iso text, 0 to 6 (the native and the epoch form keep
+// six). A program that prints the instants of one recording shows them all with as many
+// digits as its grid needs (gridFractionDigits), "2024-01-07T00:00:10" for whole seconds.
+struct InstantForm {
+  // Not explicit: a TimeForm alone is that form with six digits, as callers that print
+  // instants of no one grid (messages of vqrcp and vqrcat) pass it.
+  InstantForm(TimeForm f = TimeForm::iso, int fractionDigits = 6)
+      : form(f), digits(fractionDigits) {}
+  TimeForm form;
+  int digits;
+};
+
+// The fewest fraction digits (0 to 6) that show every instant of the grid that starts at
+// start and steps by samplingUs microseconds: none for whole seconds, 3 for a grid of
+// milliseconds.
+int gridFractionDigits(const DT::date& start, long long samplingUs);
+
 // The form named by an argument of --time; false for any other text.
 bool timeFormNamed(const std::string& name, TimeForm& form);
 
 // The instant in the given form; "" for an undefined instant.
-std::string instantText(const DT::date& when, TimeForm form);
+std::string instantText(const DT::date& when, const InstantForm& form);
 
 // Reads an instant given on the command line: "@SECONDS" since 1970 (a decimal with at
 // most six fraction digits, optionally negative); ISO 8601 as people type it, a date

@@ -71,4 +71,15 @@ frames and xarray datasets, through the same datafile library as the vqr2sec
 tools. It brings the xarray engine "vqr" (lazy, Dask-chunked, with CF
 attributes) and functions that Dask can run on its workers.]])
 
+# cpack reads these values back from the CPackConfig.cmake that it writes: without
+# verbatim variables it writes them unescaped, so that a description's double quotes end
+# the string there and come out as list separators (";vqr;").
+set(CPACK_VERBATIM_VARIABLES ON)
+# Each package's description as written here, for .ci/package to compare with what the
+# package says.
+foreach(vqr_component IN ITEMS TOOLS DEV PYTHON)
+  file(WRITE ${PROJECT_BINARY_DIR}/package-descriptions/${CPACK_DEBIAN_${vqr_component}_PACKAGE_NAME}
+    "${CPACK_DEBIAN_${vqr_component}_DESCRIPTION}\n")
+endforeach()
+
 include(CPack)

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "datafile/vqr.h"
+#include "jobs/cpu_count.h"
 #include "python/arguments.h"
 #include "python/errors.h"
 #include "python/texts.h"
@@ -188,6 +189,15 @@ int toOneSecond(py::handle inputName, py::handle outputName, py::handle threadCo
 void bindConvert(py::module_& module) {
   module.def("to_one_second", &toOneSecond, py::arg("input"), py::arg("output"),
              py::arg("threads") = py::none(), toOneSecondDoc);
+  // The programs' rule for their threads, for the xarray engine's reads.
+  module.def(
+      "working_threads", [](long long items, int cap) { return workingThreads(items, cap); },
+      py::arg("items"), py::arg("cap"),
+      R"(working_threads(items, cap) -> int
+
+The threads for items work items, at most cap: the CPUs that the process may run on (its
+affinity mask, bounded by its control group's CPU quota), never more than items or cap;
+at least 1.)");
 }
 
 }  // namespace vqrpy

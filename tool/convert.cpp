@@ -13,8 +13,8 @@
 #include "datafile/sample_check.h"
 #include "datafile/staged_output.h"
 #include "datafile/vqr.h"
+#include "jobs/cpu_count.h"
 #include "jobs/in_order.h"
-#include "tool/cpu_count.h"
 #include "tool/progress.h"
 #include "tool/regrid.h"
 #include "tool/stoppable_output.h"
@@ -183,8 +183,10 @@ JobFailure convertChannels(const ChannelPairs& pairs, StagedOutput& staged, int 
   needs.bufferBytes = [](int workers) {
     return ChannelRegrid::bufferBytes(chunkBytesFor(workers));
   };
-  const int cpus = threadLimit > 0 ? threadLimit : usableCpus();
-  const int threads = affordableWorkers(std::max(1, std::min(cpus, channels)), needs);
+  // A limit that the caller gives is taken as given; else the CPUs that the process may use.
+  const int wanted = threadLimit > 0 ? std::max(1, std::min(threadLimit, channels))
+                                     : workingThreads(channels, channels);
+  const int threads = affordableWorkers(wanted, needs);
   std::vector<ChannelRegrid> regrids(static_cast<std::size_t>(threads),
                                      ChannelRegrid(chunkBytesFor(threads)));
   // Each thread takes its buffers itself, before any channel starts; one that cannot

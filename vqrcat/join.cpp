@@ -100,7 +100,7 @@ int joinRecordings(const Options& options, std::ostream& err) {
 
   for (const ChannelJoin& channel : plan.channels) {
     const chan& model = *first.Chan(channel.sources[static_cast<std::size_t>(plan.first)]);
-    const int offset = channel.pieces.empty() ? 0 : channel.pieces.front().at;
+    const int offset = channel.pieces.empty() ? channel.end : channel.pieces.front().at;
     // With --code f4 the values are stored as the calibration gives them: no calibration.
     chan* target = options.rules.toFloat ? output.add(channel.number, vqr_code::f4, offset)
                                          : copying::addLike(output, model, channel.number, offset);
@@ -110,8 +110,7 @@ int joinRecordings(const Options& options, std::ostream& err) {
       target->Rotation(model.Rotation()).Delay(model.Delay());
     }
     if (channel.pieces.empty()) continue;
-    const Piece& last = channel.pieces.back();
-    const std::uint64_t bytes = static_cast<std::uint64_t>(last.at + last.count - offset) *
+    const std::uint64_t bytes = static_cast<std::uint64_t>(channel.end - offset) *
                                 static_cast<std::uint64_t>(chan::lSize[target->Code()]);
     switch (staged.stage(*target, bytes)) {
       case StagedOutput::Staging::noRoom:
@@ -136,6 +135,9 @@ int joinRecordings(const Options& options, std::ostream& err) {
                     ": cannot be read");
       if (appended != copying::Appended::done) return fail("Can't write file : " + target->File());
     }
+    // The markers that make the output end where its last input ends.
+    if (copying::appendMarkers(*target, channel.end - target->Length()) != copying::Appended::done)
+      return fail("Can't write file : " + target->File());
     if (!staged.finish(*target)) return fail("Can't write file : " + target->File());
   }
   if (!staged.commit(output)) return fail("Can't write file : " + options.output + ivqr::ext);

@@ -4,18 +4,12 @@
 #include <climits>
 #include <cstdint>
 #include <set>
-#include <sstream>
+
+#include "cli/number_text.h"
 
 namespace vqrcat {
 
 namespace {
-
-std::string numberText(double value) {
-  std::ostringstream text;
-  text.precision(17);
-  text << value;
-  return text.str();
-}
 
 // The first field in which channel b of input nameB differs from channel a of input
 // nameA that a join must have equal; "" when none does.
@@ -34,11 +28,12 @@ std::string differs(const chan& a, const std::string& nameA, const chan& b,
   const std::string hint = "; --code f4 joins them as floats";
   if (a.Code() != b.Code()) return line("code", code(a), code(b)) + hint;
   if (!(a.Scale() == b.Scale()))
-    return line("scale", numberText(a.Scale()), numberText(b.Scale())) + hint;
+    return line("scale", cli::numberText(a.Scale()), cli::numberText(b.Scale())) + hint;
   if (!(a.Sensitivity() == b.Sensitivity()))
-    return line("sensitivity", numberText(a.Sensitivity()), numberText(b.Sensitivity())) + hint;
+    return line("sensitivity", cli::numberText(a.Sensitivity()), cli::numberText(b.Sensitivity())) +
+           hint;
   if (!(a.Base() == b.Base()))
-    return line("base", numberText(a.Base()), numberText(b.Base())) + hint;
+    return line("base", cli::numberText(a.Base()), cli::numberText(b.Base())) + hint;
   return "";
 }
 
@@ -147,15 +142,18 @@ bool planJoin(const std::vector<const ivqr*>& inputs, const JoinRules& rules, Jo
   // Per channel: which input owns each grid index, the later in the order winning. The
   // stretches' ends cut the grid into segments, each owned by one input or none.
   const ivqr& firstInput = *inputs[static_cast<std::size_t>(plan.first)];
+  std::vector<long long> ends;  // per channel, where its inputs' channels end
   for (int c = 0; c < firstInput.Channels(); ++c) {
     ChannelJoin channel;
     channel.number = firstInput.Chan(c)->Channel();
     std::vector<long long> from(n), to(n);
     std::vector<long long> cuts;
+    long long ownEnd = 0;  // where the channel ends in the inputs, on the output's grid
     for (std::size_t i = 0; i < n; ++i) {
       const int index = indexOf(*inputs[i], channel.number);
       channel.sources.push_back(index);
       const chan& source = *inputs[i]->Chan(index);
+      ownEnd = std::max(ownEnd, start[i] + source.Length());
       from[i] = start[i] + source.Offset();
       to[i] = from[i] + source.Samples();
       // A stretch that begins before its input's grid index 0 is read from there on.
@@ -185,7 +183,22 @@ bool planJoin(const std::vector<const ivqr*>& inputs, const JoinRules& rules, Jo
       else
         channel.pieces.push_back(piece);
     }
+    const Piece* last = channel.pieces.empty() ? nullptr : &channel.pieces.back();
+    channel.end = last != nullptr ? last->at + last->count : static_cast<int>(ownEnd);
+    ends.push_back(ownEnd);
     plan.channels.push_back(channel);
+  }
+  // Only a channel's own end can give the join's end (each input's length is the largest
+  // end of its channels), and a channel with no pieces has it already.
+  int reach = 0;
+  for (const ChannelJoin& channel : plan.channels) reach = std::max(reach, channel.end);
+  if (reach < plan.length) {
+    for (std::size_t c = 0; c < plan.channels.size(); ++c) {
+      if (ends[c] == plan.length) {
+        plan.channels[c].end = plan.length;
+        break;
+      }
+    }
   }
   return true;
 }

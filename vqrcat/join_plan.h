@@ -23,6 +23,9 @@ struct ChannelJoin {
   int number = 0;
   std::vector<int> sources;   // per input as given: the list index of the channel
   std::vector<Piece> pieces;  // in grid order, none overlapping; gaps read as undefined
+  // Where the output channel ends: after its last piece, and undefined markers up to here
+  // where that is earlier; a channel with no pieces stores nothing and has its offset here.
+  int end = 0;
 };
 
 struct JoinPlan {
@@ -44,7 +47,10 @@ struct JoinRules {
 // overlapLater), or a joined grid past a 32-bit length. Where inputs overlap under
 // overlapLater, the one that starts later (of equal starts, the one given later) wins
 // wherever it stores a sample, even an undefined marker; where it stores nothing, the
-// earlier ones' samples stay.
+// earlier ones' samples stay. The output ends where its last input ends, whichever channel
+// gives that end: a channel that stores nothing ends at its offset, so each output channel
+// with no pieces ends where its inputs' channels end, and where the channels would still
+// end before the join, the first whose inputs end there is extended with markers.
 bool planJoin(const std::vector<const ivqr*>& inputs, const JoinRules& rules, JoinPlan& plan,
               std::string& problem);
 

@@ -5,7 +5,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/header_reason.h"
@@ -15,6 +14,7 @@
 #include "copying/stored_copy.h"
 #include "datafile/staged_output.h"
 #include "datafile/vqr.h"
+#include "jobs/cpu_count.h"
 #include "jobs/in_order.h"
 #include "vqrcp/old_names.h"
 #include "vqrcp/plan.h"
@@ -25,14 +25,21 @@ namespace {
 
 class Failure {
  public:
-  explicit Failure(std::ostream& err) : err(err) {}
-  int operator()(const std::string& message) const {
+  Failure(std::ostream& err, const Options& options) : err(err), options(options) {}
+  int operator()(std::string message) const {
+    // Where the output is reached through its directory's descriptor, its name as given.
+    if (!options.shownOutput.empty())
+      for (std::size_t at = 0; (at = message.find(options.output, at)) != std::string::npos;) {
+        message.replace(at, options.output.size(), options.shownOutput);
+        at += options.shownOutput.size();
+      }
     err << "vqrcp: " << message << '\n';
     return 1;
   }
 
  private:
   std::ostream& err;
+  const Options& options;
 };
 
 // The list indices that --channels names, each once.
@@ -54,15 +61,12 @@ constexpr int outOfMemory = 2;  // a job's result when it runs out of memory
 
 // Threads for count channels: copying is the kernel's work, bounded by the disk more than
 // by the CPUs, so a few threads keep it busy.
-int copyThreads(int count) {
-  const int cpus = static_cast<int>(std::thread::hardware_concurrency());
-  return std::max(1, std::min({count, cpus, 4}));
-}
+int copyThreads(int count) { return workingThreads(count, 4); }
 
 }  // namespace
 
 int copyRecording(const Options& options, std::ostream& err) {
-  const Failure fail(err);
+  const Failure fail(err, options);
   ivqr input(options.input);
   const std::string inputHeader = input.File() + ivqr::ext;
   if (input.Status() != vqr_status::ok)

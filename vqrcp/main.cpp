@@ -1,4 +1,5 @@
-// vqrcp: copies, renames or cuts a recording under a new name.
+// vqrcp: copies, renames or cuts a recording under a new name, or recordings into a
+// directory.
 // Exit status: 0 done, 1 an error, 2 wrong usage.
 #include <signal.h>
 
@@ -7,8 +8,8 @@
 
 #include "cli/command_line.h"
 #include "cli/standard_streams.h"
-#include "vqrcp/copy.h"
 #include "vqrcp/options.h"
+#include "vqrcp/targets.h"
 
 int main(int argc, char** argv) {
   // Started with a standard stream closed, a program would print into the next file it
@@ -29,5 +30,5 @@ int main(int argc, char** argv) {
     case cli::Parsed::run:
       break;
   }
-  return vqrcp::copyRecording(options, std::cerr);
+  return vqrcp::copyEach(options, std::cerr);
 }

@@ -40,18 +40,21 @@ std::vector<cli::Option> optionTable() { return cli::parserOptions(table); }
 
 std::string usage() {
   return "Usage: vqrcp [OPTIONS] INPUT OUTPUT\n"
+         "       vqrcp [OPTIONS] INPUT... DIRECTORY\n"
          "Copies the VQR data file INPUT (INPUT.vqr or INPUT) under the base name OUTPUT\n"
          "(OUTPUT.vqr, OUTPUT.1, ...): the header is written for the new name, every other\n"
          "field and every channel's description kept, and the stored samples are copied\n"
          "byte for byte. The output is written whole under temporary names and put in place\n"
-         "at the end, or not at all; it never replaces or removes a file of the input.\n" +
+         "at the end, or not at all; it never replaces or removes a file of the input.\n"
+         "Into an existing DIRECTORY (also OUTPUT ending with '/', or after several inputs)\n"
+         "each INPUT goes under its own name, each put in place on its own: a failure is\n"
+         "reported and the others are copied (exit status 1 at the end).\n" +
          cli::optionsHelp(table) +
          "A value may also be joined to its option with '=': --from=3 is --from 3.\n"
          "Exit status: 0 done, 1 an error, 2 wrong usage.\n";
 }
 
 cli::Parsed parse(int argc, const char* const* argv, Options& options, std::string& problem) {
-  int operands = 0;
   const auto onOption = [&](const std::string& name, const std::string& value, std::string& fault) {
     if (name == "--move") {
       options.move = true;
@@ -60,20 +63,22 @@ cli::Parsed parse(int argc, const char* const* argv, Options& options, std::stri
     if (name == "--channels") return cli::readChannelList(value, options.channels, fault);
     return cli::readRowOption(name, value, options.rows, fault);
   };
-  const auto onOperand = [&](const std::string& operand, std::string& fault) {
-    if (operands == 2) {
-      fault = "Too many arguments : " + operand;
-      return false;
-    }
-    (operands++ == 0 ? options.input : options.output) = operand;
+  std::vector<std::string> given;
+  const auto onOperand = [&](const std::string& operand, std::string&) {
+    given.push_back(operand);
     return true;
   };
   const cli::Parsed parsed = cli::parse(argc, argv, optionTable(), onOption, onOperand, problem);
   if (parsed != cli::Parsed::run) return parsed;
-  if (operands < 2) {
-    problem = operands == 0 ? "Missing INPUT and OUTPUT" : "Missing OUTPUT";
+  if (given.size() < 2) {
+    problem = given.empty() ? "Missing INPUT and OUTPUT" : "Missing OUTPUT";
     return cli::Parsed::fault;
   }
+  options.output = given.back();
+  given.pop_back();
+  options.inputs = given;
+  options.input = given.front();
+  options.intoDirectory = given.size() > 1 || options.output.back() == '/';
   if (!cli::rowOptionsAgree(options.rows, problem)) return cli::Parsed::fault;
   if (options.move && (!options.channels.empty() || options.rows.given())) {
     problem = "--move takes the whole recording: not with --channels, --from, --to or --count";

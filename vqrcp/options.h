@@ -11,8 +11,14 @@
 namespace vqrcp {
 
 struct Options {
-  std::string input;                  // INPUT or INPUT.vqr
-  std::string output;                 // the output's base name
+  std::string input;   // INPUT or INPUT.vqr
+  std::string output;  // the output's base name
+  // The output's name in messages where output reaches it by another path (that of the
+  // descriptor of its directory); empty: output itself.
+  std::string shownOutput;
+  std::vector<std::string> inputs;  // every INPUT given, in order (input: the first)
+  // The last operand ends with '/' or there are more than two: a directory to copy into.
+  bool intoDirectory = false;
   std::vector<std::string> channels;  // --channels entries; empty: every channel
   cli::RowRange rows;
   bool move = false;

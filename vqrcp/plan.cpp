@@ -45,6 +45,10 @@ CopyPlan planCopy(const ivqr& input, const std::vector<int>& chosen, bool renumb
     ChannelCopy& last = plan.channels[static_cast<std::size_t>(longest)];
     if (last.count == 0) last.offset = plan.length - 1;
     last.markers = plan.length - (last.count == 0 ? last.offset : last.offset + last.count);
+  } else if (longest < 0 && !plan.channels.empty()) {
+    // Only txt channels, which store nothing and so no marker either: a channel that
+    // stores nothing ends at its offset, which keeps the length.
+    plan.channels.front().offset = plan.length;
   }
   return plan;
 }

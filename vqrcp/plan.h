@@ -37,7 +37,9 @@ bool sharedNumbers(const ivqr& file);
 // its channels' stretches, so where no channel stores the window's last index, the
 // stretch that ends last (the first of them where several do) is extended with undefined
 // markers to the window's end; where no channel stores anything in the window, the first
-// channel with a stored form stores one marker at the window's last index.
+// channel with a stored form stores one marker at the window's last index; where none has
+// a stored form (txt channels only), the first stores nothing and has its offset at the
+// window's end, where a channel that stores nothing ends.
 CopyPlan planCopy(const ivqr& input, const std::vector<int>& chosen, bool renumber,
                   const cli::Rows& rows);
 

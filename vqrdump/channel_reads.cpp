@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <new>
-#include <thread>
 
+#include "jobs/cpu_count.h"
 #include "jobs/in_order.h"
 
 namespace vqrdump {
@@ -17,8 +17,7 @@ constexpr int outOfMemory = 2;
 // Reading from the page cache keeps a CPU busy per channel; past a few threads the
 // memory bus is what they share.
 int readThreads(std::size_t channels) {
-  const int cpus = static_cast<int>(std::thread::hardware_concurrency());
-  return std::max(1, std::min({static_cast<int>(channels), cpus, 8}));
+  return workingThreads(static_cast<long long>(channels), 8);
 }
 
 }  // namespace

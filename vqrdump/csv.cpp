@@ -5,8 +5,8 @@
 
 #include "cli/grid.h"
 #include "cli/instant_writer.h"
+#include "cli/number_text.h"
 #include "datafile/undef.h"
-#include "vqrdump/number_text.h"
 #include "vqrdump/sample_digits.h"
 
 namespace vqrdump {
@@ -77,7 +77,7 @@ int writeCsv(ivqr& file, const std::vector<int>& chosen, const cli::Rows& rows,
         text += ',';
         if (!UNDEF::isValid(value)) continue;
         if (options.exact)
-          appendNumber(text, value);
+          cli::appendNumber(text, value);
         else
           digits[i].append(text, value);
       }

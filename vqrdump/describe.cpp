@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "cli/grid.h"
-#include "vqrdump/number_text.h"
+#include "cli/number_text.h"
 #include "vqrdump/table.h"
 
 namespace vqrdump {
@@ -18,7 +18,7 @@ std::string trimmedLines(std::string text) {
   return text;
 }
 
-std::string dateText(const DT::date& when, cli::TimeForm form) {
+std::string dateText(const DT::date& when, const cli::InstantForm& form) {
   return when.good() ? cli::instantText(when, form) : "undefined";
 }
 
@@ -34,7 +34,7 @@ std::string stretchText(const chan& c) {
   return std::to_string(c.Offset()) + ".." + std::to_string(last);
 }
 
-void describe(const ivqr& file, const std::vector<int>& chosen, cli::TimeForm form,
+void describe(const ivqr& file, const std::vector<int>& chosen, const cli::InstantForm& form,
               std::ostream& out) {
   const int length = file.Length();
   const auto field = [&](const char* key, const std::string& value) {
@@ -59,9 +59,9 @@ void describe(const ivqr& file, const std::vector<int>& chosen, cli::TimeForm fo
   for (int index : chosen) {
     const chan& c = *file.Chan(index);
     rows.push_back({std::to_string(c.Channel()), orDash(c.Name()), orDash(c.Unit()),
-                    codeText(c.Code()), stretchText(c), numberText(c.Scale()),
-                    numberText(c.Sensitivity()), numberText(c.Base()), numberText(c.Rotation()),
-                    c.Delay().get(), orDash(c.File())});
+                    codeText(c.Code()), stretchText(c), cli::numberText(c.Scale()),
+                    cli::numberText(c.Sensitivity()), cli::numberText(c.Base()),
+                    cli::numberText(c.Rotation()), c.Delay().get(), orDash(c.File())});
   }
   out << '\n';
   writeTable(rows, out);

@@ -22,7 +22,7 @@ std::string stretchText(const chan& c);
 // grid (start, sampling, length, end), then a table of the chosen channels (list indices)
 // with number, name, unit, code, stored stretch, calibration, rotation, delay and sample
 // file, and each channel's comment when it has one.
-void describe(const ivqr& file, const std::vector<int>& chosen, cli::TimeForm form,
+void describe(const ivqr& file, const std::vector<int>& chosen, const cli::InstantForm& form,
               std::ostream& out);
 
 }  // namespace vqrdump

@@ -9,7 +9,7 @@
 
 namespace vqrdump {
 
-void describeJson(const ivqr& file, const std::vector<int>& chosen, cli::TimeForm form,
+void describeJson(const ivqr& file, const std::vector<int>& chosen, const cli::InstantForm& form,
                   std::ostream& out) {
   JsonWriter json;
   json.beginObject();

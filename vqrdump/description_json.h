@@ -12,7 +12,7 @@ namespace vqrdump {
 
 // Writes the fields of describe() as JSON, each channel with its sample file's problem
 // (null when there is none); the members are listed in the manual page.
-void describeJson(const ivqr& file, const std::vector<int>& chosen, cli::TimeForm form,
+void describeJson(const ivqr& file, const std::vector<int>& chosen, const cli::InstantForm& form,
                   std::ostream& out);
 
 }  // namespace vqrdump

@@ -9,6 +9,7 @@
 #include "vqrdump/json.h"
 #include "vqrdump/range_heading.h"
 #include "vqrdump/table.h"
+#include "vqrdump/text_encoding.h"
 
 namespace vqrdump {
 
@@ -26,7 +27,7 @@ std::string line(const std::vector<std::string>& cells, const std::vector<std::s
   for (std::size_t i = 0; i < cells.size(); ++i) {
     text += cells[i];
     if (i + 1 < cells.size())
-      text.append(widths[i] - std::min(widths[i], cells[i].size()) + 2, ' ');
+      text.append(widths[i] - std::min(widths[i], characterCount(cells[i])) + 2, ' ');
   }
   return text + '\n';
 }
@@ -45,7 +46,7 @@ int writeTables(ivqr& file, const std::vector<int>& chosen, const cli::Rows& row
   for (int index : chosen) {
     const chan& c = *file.Chan(index);
     widths[0] = std::max(widths[0], std::to_string(c.Channel()).size());
-    widths[1] = std::max(widths[1], orDash(c.Name()).size());
+    widths[1] = std::max(widths[1], characterCount(orDash(c.Name())));
   }
   if (any)
     widths[2] = widths[3] = std::max({widths[2], at(rows.first).size(), at(rows.end - 1).size()});

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "vqrdump/number_text.h"
+#include "cli/number_text.h"
 #include "vqrdump/text_encoding.h"
 
 namespace vqrdump {
@@ -33,7 +33,9 @@ std::string jsonString(const std::string& bytes, bool& asBytes) {
   return out + '"';
 }
 
-std::string jsonNumber(double value) { return std::isfinite(value) ? numberText(value) : "null"; }
+std::string jsonNumber(double value) {
+  return std::isfinite(value) ? cli::numberText(value) : "null";
+}
 
 void JsonWriter::key(const char* name) {
   if (!hasMembers_.empty()) {
@@ -104,10 +106,10 @@ void JsonWriter::text(const char* name, const std::string& bytes) {
   if (asBytes && name && !byteKeys_.empty()) byteKeys_.back().push_back(name);
 }
 
-void JsonWriter::instant(const char* name, const DT::date& when, cli::TimeForm form) {
+void JsonWriter::instant(const char* name, const DT::date& when, const cli::InstantForm& form) {
   if (!when.good()) return null(name);
   const std::string text = cli::instantText(when, form);
-  if (form == cli::TimeForm::epoch) return raw(name, text);
+  if (form.form == cli::TimeForm::epoch) return raw(name, text);
   bool unused;
   raw(name, jsonString(text, unused));
 }

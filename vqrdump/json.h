@@ -36,7 +36,7 @@ class JsonWriter {
   void text(const char* key, const std::string& bytes);
   // An instant: a string in the native and the iso form, a number in the epoch form;
   // null when undefined.
-  void instant(const char* key, const DT::date& when, cli::TimeForm form);
+  void instant(const char* key, const DT::date& when, const cli::InstantForm& form);
   // "byte_strings": the keys of this object's strings given byte by byte.
   void byteStrings();
 

@@ -4,10 +4,12 @@
 #include <csignal>
 #include <iostream>
 #include <new>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/grid.h"
 #include "cli/header_reason.h"
 #include "cli/selection.h"
 #include "cli/standard_streams.h"
@@ -21,6 +23,7 @@
 #include "vqrdump/options.h"
 #include "vqrdump/plot.h"
 #include "vqrdump/sample_files.h"
+#include "vqrdump/separated_output.h"
 #include "vqrdump/stats_report.h"
 
 namespace {
@@ -34,12 +37,13 @@ int fail(const std::string& line) {
 
 // The description is printed even when sample files are at fault; the faults decide the
 // exit status, so that "vqrdump rec" checks a recording in a script.
-int describeFile(const ivqr& file, const Options& options, const std::vector<int>& chosen) {
+int describeFile(const ivqr& file, const Options& options, const std::vector<int>& chosen,
+                 std::ostream& out) {
   const int problems = reportSampleFiles(file, chosen, std::cerr);
   if (options.json)
-    describeJson(file, chosen, options.time, std::cout);
+    describeJson(file, chosen, options.time, out);
   else
-    describe(file, chosen, options.time, std::cout);
+    describe(file, chosen, options.time, out);
   return problems > 0 ? 1 : 0;
 }
 
@@ -64,22 +68,39 @@ int plotFile(ivqr& file, const Options& options, const std::vector<int>& chosen,
 
 // --csv, --stats, --plot and --gaps read samples: a faulty sample file among the chosen channels
 // stops them before any output.
-int showSamples(ivqr& file, const Options& options, const std::vector<int>& chosen) {
+int showSamples(ivqr& file, const Options& options, const std::vector<int>& chosen,
+                const std::string& named, std::ostream& out) {
   cli::Rows rows;
   std::string problem;
   if (!cli::chooseRows(file, options.range, options.time, rows, problem))
-    return fail("vqrdump: " + problem);
+    return fail("vqrdump: " + named + problem);
   if (reportSampleFiles(file, chosen, std::cerr) > 0) return 1;
   if (options.mode == Mode::plot) return plotFile(file, options, chosen, rows);
   int failed = -1;
   if (options.mode == Mode::csv)
-    failed = writeCsv(file, chosen, rows, options, std::cout);
+    failed = writeCsv(file, chosen, rows, options, out);
   else if (options.mode == Mode::gaps)
-    failed = writeGaps(file, chosen, rows, options, std::cout);
+    failed = writeGaps(file, chosen, rows, options, out);
   else
-    failed = writeStats(file, chosen, rows, options, std::cout);
+    failed = writeStats(file, chosen, rows, options, out);
   if (failed >= 0) return fail(channelProblemLine(file, *file.Chan(failed), "cannot be read"));
   return 0;
+}
+
+// One recording, its instants in the form its grid needs. Among several, a message about
+// the channels or rows asked for names the recording it concerns ("vqrdump: NAME: ...").
+int showRecording(const std::string& name, Options options, bool several, std::ostream& out) {
+  ivqr file(name);
+  if (file.Status() != vqr_status::ok)
+    return fail("vqrdump: " + file.File() + ": " + cli::headerReason(file.Status()));
+  options.time = cli::gridForm(file, options.time.form);
+  const std::string named = several ? file.File() + ": " : "";
+  std::vector<int> chosen;
+  std::string problem;
+  if (!cli::chooseChannels(file, options.channels, chosen, problem))
+    return fail("vqrdump: " + named + problem);
+  return options.mode == Mode::describe ? describeFile(file, options, chosen, out)
+                                        : showSamples(file, options, chosen, named, out);
 }
 
 int run(int argc, char** argv) {
@@ -96,15 +117,17 @@ int run(int argc, char** argv) {
       break;
   }
 
-  ivqr file(options.file);
-  if (file.Status() != vqr_status::ok)
-    return fail("vqrdump: " + file.File() + ": " + cli::headerReason(file.Status()));
-  std::vector<int> chosen;
-  if (!cli::chooseChannels(file, options.channels, chosen, problem))
-    return fail("vqrdump: " + problem);
-
-  const int status = options.mode == Mode::describe ? describeFile(file, options, chosen)
-                                                    : showSamples(file, options, chosen);
+  int status = 0;
+  if (options.files.size() == 1) {
+    status = showRecording(options.files[0], options, false, std::cout);
+  } else {
+    // One block per recording in the order named; one that fails is reported and left out.
+    SeparatedOutput blocks(std::cout,
+                           options.json ? SeparatedOutput::jsonArray : SeparatedOutput::textBlocks);
+    for (const std::string& name : options.files)
+      if (showRecording(name, options, true, blocks.next()) != 0) status = 1;
+    blocks.finish();
+  }
   std::cout.flush();
   if (!std::cout) return fail("Error writing standard output");
   return status;

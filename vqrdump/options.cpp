@@ -37,14 +37,16 @@ const cli::OptionTable table = {{
     {"Options:",
      {
          {"--json", Takes::nothing, nullptr,
-          "the description, the statistics or the gaps as one JSON object"},
+          "the description, the statistics or the gaps as one JSON object;\n"
+          "for several FILEs an array of them"},
          {"--channels", Takes::text, "LIST",
           "comma-separated channel numbers (digits only) or names, in the\n"
           "order given (default: every channel in header order)"},
          {"--time", Takes::text, "native|iso|epoch",
-          "instants as the format's own text (21.11.2023 06:00:00.000000,\n"
-          "the default), ISO 8601 (2023-11-21T06:00:00.000000) or seconds\n"
-          "since 1970-01-01 00:00:00 (1700546400.000000), read as UTC"},
+          "instants in ISO 8601 (the default: 2023-11-21T06:00:00, with the\n"
+          "fraction digits that the recording's grid needs), as the format's\n"
+          "own text (21.11.2023 06:00:00.000000) or as seconds since\n"
+          "1970-01-01 00:00:00 (1700546400.000000), read as UTC"},
          {"--units", Takes::nothing, nullptr,
           "CSV column names with the channel's unit: \"name [unit]\""},
          {"--exact", Takes::nothing, nullptr,
@@ -79,17 +81,20 @@ const cli::OptionTable table = {{
 std::vector<cli::Option> optionTable() { return cli::parserOptions(table); }
 
 std::string usage() {
-  return "Usage: vqrdump FILE [--json] [--channels LIST] [--time FORM]\n"
+  return "Usage: vqrdump FILE... [--json] [--channels LIST] [--time FORM]\n"
          "       vqrdump FILE --csv [--units] [--exact] [--defined-only] [ROWS] [--channels "
          "LIST]\n"
          "                  [--time FORM]\n"
-         "       vqrdump FILE --stats [--json] [--exact] [ROWS] [--channels LIST] [--time FORM]\n"
+         "       vqrdump FILE... --stats [--json] [--exact] [ROWS] [--channels LIST] [--time "
+         "FORM]\n"
          "       vqrdump FILE --plot FILE.svg [--width N] [ROWS] [--channels LIST] [--time "
          "FORM]\n"
-         "       vqrdump FILE --gaps [--json] [--min-gap N] [ROWS] [--channels LIST] [--time "
+         "       vqrdump FILE... --gaps [--json] [--min-gap N] [ROWS] [--channels LIST] [--time "
          "FORM]\n"
          "Prints what the VQR data file FILE (FILE.vqr or FILE) holds. Without a mode: the\n"
-         "header's description and a check of every channel's sample file.\n" +
+         "header's description and a check of every channel's sample file. Several FILEs\n"
+         "give one block each, in their order (an array with --json); one that fails is\n"
+         "reported and left out.\n" +
          cli::optionsHelp(table) +
          "A value may also be joined to its option with '=': --from=3 is --from 3.\n"
          "Exit status: 0 done, 1 an error or a faulty sample file, 2 wrong usage.\n";
@@ -170,7 +175,7 @@ bool take(const std::string& name, const std::string& value, Options& options, b
   }
   if (name == "--channels") return cli::readChannelList(value, options.channels, problem);
   // --time, the one left in the table
-  if (!cli::timeFormNamed(value, options.time)) {
+  if (!cli::timeFormNamed(value, options.time.form)) {
     problem = "Bad value for --time : " + value;
     return false;
   }
@@ -198,25 +203,22 @@ bool consistent(const Options& options, std::string& problem) {
 }  // namespace
 
 cli::Parsed parse(int argc, const char* const* argv, Options& options, std::string& problem) {
-  bool haveFile = false, haveMode = false, haveWidth = false, haveMinGap = false;
+  bool haveMode = false, haveWidth = false, haveMinGap = false;
   const cli::Parsed parsed = cli::parse(
       argc, argv, optionTable(),
       [&](const std::string& name, const std::string& value, std::string& why) {
         return take(name, value, options, haveMode, haveWidth, haveMinGap, why);
       },
-      [&](const std::string& operand, std::string& why) {
-        if (haveFile) {
-          why = "Too many arguments : " + operand;
-          return false;
-        }
-        options.file = operand;
-        haveFile = true;
+      [&](const std::string& operand, std::string&) {
+        options.files.push_back(operand);
         return true;
       },
       problem);
   if (parsed != cli::Parsed::run) return parsed;
-  if (!haveFile)
+  if (options.files.empty())
     problem = "Missing FILE";
+  else if (options.files.size() > 1 && (options.mode == Mode::csv || options.mode == Mode::plot))
+    problem = "--csv and --plot take one FILE : " + options.files[1];
   else if (haveWidth && options.mode != Mode::plot)
     problem = "--width needs --plot";
   else if (haveMinGap && options.mode != Mode::gaps)

@@ -14,16 +14,16 @@ namespace vqrdump {
 enum class Mode { describe, csv, stats, plot, gaps };
 
 struct Options {
-  std::string file;  // the data file, with or without ".vqr"
+  std::vector<std::string> files;  // the data files, with or without ".vqr", in order
   Mode mode = Mode::describe;
   bool json = false;         // the description or the statistics as one JSON object
   bool units = false;        // CSV column names with the channel's unit
   bool exact = false;        // values as the shortest text of their double, not of their sample
   bool definedOnly = false;  // CSV rows only where a chosen channel has a defined sample
   std::string plotFile;
-  int width = 1000;  // columns of a plot's envelope
-  int minGap = 1;    // the shortest gap --gaps lists, in samples
-  cli::TimeForm time = cli::TimeForm::native;
+  int width = 1000;                   // columns of a plot's envelope
+  int minGap = 1;                     // the shortest gap --gaps lists, in samples
+  cli::InstantForm time;              // iso unless --time says otherwise; digits set per recording
   std::vector<std::string> channels;  // --channels entries; empty: every channel
   cli::RowRange range;                // --from, --to, --count
 };

@@ -146,7 +146,8 @@ int channelEnvelopes(ivqr& file, const std::vector<int>& chosen, const cli::Rows
 }
 
 void writePlot(const ivqr& file, const std::vector<int>& chosen, const cli::Rows& rows, int width,
-               cli::TimeForm form, const std::vector<Envelope>& envelopes, std::ostream& out) {
+               const cli::InstantForm& form, const std::vector<Envelope>& envelopes,
+               std::ostream& out) {
   const std::size_t panels = std::max<std::size_t>(chosen.size(), 1);
   const double panelsHeight = static_cast<double>(panels) * (titleHeight + panelHeight + panelGap);
   const int count = rows.count();
@@ -160,8 +161,8 @@ void writePlot(const ivqr& file, const std::vector<int>& chosen, const cli::Rows
   long long tickStep = 0;
   if (timeAxis) {
     const long long half = step / 2;
-    ticks = timeTicks(start.count() - half, last.count() + half, std::max(2, width / 110), form,
-                      tickStep);
+    ticks = timeTicks(start.count() - half, last.count() + half, std::max(2, width / 110),
+                      form.form, tickStep);
   }
   const auto tickX = [&](long long when) {
     const double row = static_cast<double>(when - start.count()) / static_cast<double>(step);
@@ -172,8 +173,8 @@ void writePlot(const ivqr& file, const std::vector<int>& chosen, const cli::Rows
   double rightMargin = right;
   std::string shownDate;
   for (long long tick : ticks) {
-    std::size_t chars = timeTickLabel(tick, tickStep, form).size();
-    const std::string date = dateLabel(tick, form);
+    std::size_t chars = timeTickLabel(tick, tickStep, form.form).size();
+    const std::string date = dateLabel(tick, form.form);
     if (tickStep < DT::usPerDay && date != shownDate) chars = std::max(chars, date.size());
     shownDate = date;
     rightMargin = std::max(
@@ -182,7 +183,7 @@ void writePlot(const ivqr& file, const std::vector<int>& chosen, const cli::Rows
   const double svgWidth = left + width + rightMargin;
   // The caption names the whole range; on two lines when one would be wider than the picture.
   std::vector<std::string> caption{
-      form == cli::TimeForm::epoch ? "time in seconds since 1970-01-01 00:00:00" : "time"};
+      form.form == cli::TimeForm::epoch ? "time in seconds since 1970-01-01 00:00:00" : "time"};
   if (count > 0) {
     const std::string range = cli::instantText(start, form) + " to " +
                               cli::instantText(last, form) + ", " + std::to_string(count) +
@@ -246,8 +247,8 @@ void writePlot(const ivqr& file, const std::vector<int>& chosen, const cli::Rows
   for (long long tick : ticks) {
     const std::string x = px(tickX(tick));
     out << "<text class=\"time\" x=\"" << x << "\" y=\"" << px(axisY + 16) << "\">"
-        << timeTickLabel(tick, tickStep, form) << "</text>\n";
-    const std::string date = dateLabel(tick, form);
+        << timeTickLabel(tick, tickStep, form.form) << "</text>\n";
+    const std::string date = dateLabel(tick, form.form);
     if (tickStep < DT::usPerDay && date != previousDate)
       out << "<text class=\"time note\" x=\"" << x << "\" y=\"" << px(axisY + 30) << "\">" << date
           << "</text>\n";

@@ -22,7 +22,8 @@ int channelEnvelopes(ivqr& file, const std::vector<int>& chosen, const cli::Rows
 // and a time axis whose labels use form; each envelope column spans one pixel of a data
 // area `width` pixels wide, and columns without a defined sample are gaps.
 void writePlot(const ivqr& file, const std::vector<int>& chosen, const cli::Rows& rows, int width,
-               cli::TimeForm form, const std::vector<Envelope>& envelopes, std::ostream& out);
+               const cli::InstantForm& form, const std::vector<Envelope>& envelopes,
+               std::ostream& out);
 
 }  // namespace vqrdump
 

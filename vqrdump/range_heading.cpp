@@ -7,7 +7,7 @@
 
 namespace vqrdump {
 
-void writeRangeHeading(const ivqr& file, const cli::Rows& rows, cli::TimeForm form,
+void writeRangeHeading(const ivqr& file, const cli::Rows& rows, const cli::InstantForm& form,
                        std::ostream& out) {
   const bool any = rows.count() > 0;
   const auto at = [&](int k) { return cli::instantText(cli::instant(file, k), form); };
@@ -21,7 +21,7 @@ void writeRangeHeading(const ivqr& file, const cli::Rows& rows, cli::TimeForm fo
   writeField("to", any ? at(rows.end - 1) : "none", headingKeyWidth, out);
 }
 
-void writeRangeHeading(const ivqr& file, const cli::Rows& rows, cli::TimeForm form,
+void writeRangeHeading(const ivqr& file, const cli::Rows& rows, const cli::InstantForm& form,
                        JsonWriter& json) {
   json.text("file", file.File() + ivqr::ext);
   json.number("rows", static_cast<long long>(rows.count()));

@@ -18,12 +18,12 @@ constexpr std::size_t headingKeyWidth = 11;
 
 // The lines file, rows ("first..last (count)" or "none"), from and to (instants in the
 // given form, or "none").
-void writeRangeHeading(const ivqr& file, const cli::Rows& rows, cli::TimeForm form,
+void writeRangeHeading(const ivqr& file, const cli::Rows& rows, const cli::InstantForm& form,
                        std::ostream& out);
 
 // The members file, rows (their count), from_index, to_index, from and to (the last four
 // null when no row is chosen).
-void writeRangeHeading(const ivqr& file, const cli::Rows& rows, cli::TimeForm form,
+void writeRangeHeading(const ivqr& file, const cli::Rows& rows, const cli::InstantForm& form,
                        JsonWriter& json);
 
 }  // namespace vqrdump

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "cli/number_text.h"
 #include "datafile/undef.h"
-#include "vqrdump/number_text.h"
 
 namespace vqrdump {
 
@@ -108,8 +108,12 @@ bool SampleDigits::withDigits(double value, std::uint32_t s, int digits, Best& b
 }
 
 void SampleDigits::search(std::string& text, double value, std::uint32_t s) const {
-  if (stored(0.0) == s) {  // no text is shorter
-    text += '0';
+  if (stored(0.0) == s) {
+    // No text is shorter than one digit, and of those the nearest is wanted: 1, not 0,
+    // for 1.4 where every value in [-3.6, 6.4) stores as the same sample.
+    Best best;
+    for (int digit = 0; digit <= 9; ++digit) consider(digit, value, s, best, true);
+    cli::appendNumber(text, best.x);
     return;
   }
   // The stretch of values that store as s is about one sample's step wide.
@@ -146,11 +150,11 @@ void SampleDigits::search(std::string& text, double value, std::uint32_t s) cons
     const double nearest = std::clamp(std::abs(std::nearbyint(value)), smallest, largest);
     consider(std::copysign(nearest, value), value, s, best, true);
   }
-  appendNumber(text, best.found ? best.x : value);
+  cli::appendNumber(text, best.found ? best.x : value);
 }
 
 void SampleDigits::append(std::string& text, double value) {
-  if (!std::isfinite(value) || value == 0) return appendNumber(text, value);
+  if (!std::isfinite(value) || value == 0) return cli::appendNumber(text, value);
   const std::uint32_t s = stored(value);
   if (plainFloat) {
     // The shortest text of the float itself, checked against the double route; floats
@@ -163,7 +167,7 @@ void SampleDigits::append(std::string& text, double value) {
       return;
     }
   }
-  if (decoded(s) != value) return appendNumber(text, value);
+  if (decoded(s) != value) return cli::appendNumber(text, value);
   if (cache.empty()) cache.resize(entries);
   // An odd multiplier permutes the low bits: sample numbers that differ only there (a
   // u2 channel's in a cache of 65536) never share an entry.

@@ -4,9 +4,9 @@
 #include <ostream>
 
 #include "cli/grid.h"
+#include "cli/number_text.h"
 #include "vqrdump/channel_reads.h"
 #include "vqrdump/json.h"
-#include "vqrdump/number_text.h"
 #include "vqrdump/range_heading.h"
 #include "vqrdump/sample_digits.h"
 #include "vqrdump/stats.h"
@@ -23,17 +23,17 @@ struct Extremes {
 
 // A standard deviation, or "-" where there is none (fewer than two samples, or one of
 // them minus infinity).
-std::string deviationText(double value) { return std::isnan(value) ? "-" : numberText(value); }
+std::string deviationText(double value) { return std::isnan(value) ? "-" : cli::numberText(value); }
 
 Extremes extremesOf(const chan& c, const ChannelStats& s, bool exact) {
-  if (exact) return {numberText(s.minimum()), numberText(s.maximum())};
+  if (exact) return {cli::numberText(s.minimum()), cli::numberText(s.maximum())};
   SampleDigits digits(c);
   return {digits.text(s.minimum()), digits.text(s.maximum())};
 }
 
 void writeTableReport(const ivqr& file, const std::vector<int>& chosen,
                       const std::vector<ChannelStats>& stats, const cli::Rows& rows,
-                      cli::TimeForm form, bool exact, std::ostream& out) {
+                      const cli::InstantForm& form, bool exact, std::ostream& out) {
   writeRangeHeading(file, rows, form, out);
   if (chosen.empty()) return;
   std::vector<TableRow> table{
@@ -45,7 +45,7 @@ void writeTableReport(const ivqr& file, const std::vector<int>& chosen,
                  std::to_string(s.count())};
     if (s.count() > 0) {
       const Extremes extremes = extremesOf(c, s, exact);
-      row.insert(row.end(), {extremes.min, extremes.max, numberText(s.mean()),
+      row.insert(row.end(), {extremes.min, extremes.max, cli::numberText(s.mean()),
                              deviationText(s.standardDeviation()),
                              cli::instantText(cli::instant(file, s.firstRow()), form),
                              cli::instantText(cli::instant(file, s.lastRow()), form)});
@@ -60,7 +60,7 @@ void writeTableReport(const ivqr& file, const std::vector<int>& chosen,
 
 void writeJsonReport(const ivqr& file, const std::vector<int>& chosen,
                      const std::vector<ChannelStats>& stats, const cli::Rows& rows,
-                     cli::TimeForm form, bool exact, std::ostream& out) {
+                     const cli::InstantForm& form, bool exact, std::ostream& out) {
   JsonWriter json;
   json.beginObject();
   writeRangeHeading(file, rows, form, json);

@@ -3,19 +3,22 @@
 #include <algorithm>
 #include <ostream>
 
+#include "vqrdump/text_encoding.h"
+
 namespace vqrdump {
 
 void writeTable(const std::vector<TableRow>& rows, std::ostream& out) {
   std::vector<std::size_t> width;
   for (const TableRow& row : rows) {
     width.resize(std::max(width.size(), row.size()));
-    for (std::size_t i = 0; i < row.size(); ++i) width[i] = std::max(width[i], row[i].size());
+    for (std::size_t i = 0; i < row.size(); ++i)
+      width[i] = std::max(width[i], characterCount(row[i]));
   }
   for (const TableRow& row : rows) {
     std::string line;
     for (std::size_t i = 0; i < row.size(); ++i) {
       line += row[i];
-      if (i + 1 < row.size()) line.append(width[i] - row[i].size() + 2, ' ');
+      if (i + 1 < row.size()) line.append(width[i] - characterCount(row[i]) + 2, ' ');
     }
     out << line << '\n';
   }

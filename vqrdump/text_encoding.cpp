@@ -32,6 +32,15 @@ std::size_t utf8Length(const std::string& bytes, std::size_t at) {
 
 }  // namespace
 
+std::size_t characterCount(const std::string& bytes) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < bytes.size(); ++count) {
+    const std::size_t size = utf8Length(bytes, at);
+    at += size == 0 ? 1 : size;
+  }
+  return count;
+}
+
 bool validUtf8(const std::string& bytes) {
   for (std::size_t at = 0; at < bytes.size();) {
     const std::size_t size = utf8Length(bytes, at);

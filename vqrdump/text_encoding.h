@@ -14,6 +14,10 @@ bool validUtf8(const std::string& bytes);
 // the same value (U+0000 to U+00FF), written in UTF-8, so that no byte is lost.
 std::string asUtf8(const std::string& bytes);
 
+// The characters of bytes as a terminal shows them, by which tables pad their columns: one
+// per UTF-8 sequence ("°C" is two), one per byte that is not part of one.
+std::size_t characterCount(const std::string& bytes);
+
 }  // namespace vqrdump
 
 #endif  // VQR_VQRDUMP_TEXT_ENCODING_H

@@ -1,5 +1,6 @@
 #include "vqrdump/ticks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -43,14 +44,29 @@ std::vector<double> valueTicks(double lo, double hi, int wanted, double& step) {
 
 std::string valueTickLabel(double value, double step) {
   char text[64];
-  const double magnitude = std::abs(value);
-  if (step <= 0 || magnitude >= 1e15 || step < 1e-9) {
+  if (value == 0) return "0";
+  if (!(step > 0) || !std::isfinite(step) || !std::isfinite(value)) {
     std::snprintf(text, sizeof text, "%.6g", value);
-  } else {
-    const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
   }
-  return text;
+  // A step is 1, 2 or 5 times a power of ten: its exponent says which digit the ticks differ
+  // in. Plain notation while it stays short; past that the exponent form with the digits
+  // down to that one, "4e-06" and "1.5e+07", where the plain one would hide them among zeros.
+  const int stepExponent = static_cast<int>(std::floor(std::log10(step) + 1e-9));
+  const int valueExponent = static_cast<int>(std::floor(std::log10(std::abs(value))));
+  if (stepExponent >= -4 && valueExponent < 7) {
+    std::snprintf(text, sizeof text, "%.*f", std::max(0, -stepExponent), value);
+    return text;
+  }
+  const int digits = std::clamp(valueExponent - stepExponent, 0, 16);
+  std::snprintf(text, sizeof text, "%.*e", digits, value);
+  // "1.0e-05" is "1e-05": zeros at the mantissa's end tell nothing.
+  std::string label = text;
+  const std::size_t e = label.find('e');
+  std::size_t end = e;
+  while (end > 0 && label[end - 1] == '0' && label.find('.') < end - 1) --end;
+  if (end > 0 && label[end - 1] == '.') --end;
+  return label.substr(0, end) + label.substr(e);
 }
 
 std::vector<long long> timeTicks(long long first, long long last, int wanted, cli::TimeForm form,

@@ -12,7 +12,8 @@ namespace vqrdump {
 // Multiples of a round step (1, 2 or 5 times a power of ten) from lo to hi, about
 // `wanted` of them; step receives the step.
 std::vector<double> valueTicks(double lo, double hi, int wanted, double& step);
-// A tick value with just the decimals that its step needs.
+// A tick value with just the digits that its step needs: plain ("0.25", "1013.5") where
+// that is short, else in exponent form ("4e-06", "1.5e+07").
 std::string valueTickLabel(double value, double step);
 
 // Instants (microsecond counts) from first to last at a calendar-friendly step (1, 2, 5

@@ -84,11 +84,10 @@ _pool = None
 _pool_lock = threading.Lock()
 
 
-def cpus():
-    try:
-        return len(os.sched_getaffinity(0))
-    except (AttributeError, OSError):
-        return os.cpu_count() or 1
+def threads(items):
+    """The threads for items pieces: the programs' rule (the affinity mask and the
+    control group's CPU quota), at most 8."""
+    return _vqr.working_threads(items, 8)
 
 
 def pool():
@@ -97,7 +96,7 @@ def pool():
     with _pool_lock:
         if _pool is None:
             from concurrent.futures import ThreadPoolExecutor
-            _pool = ThreadPoolExecutor(max_workers=min(8, cpus()),
+            _pool = ThreadPoolExecutor(max_workers=threads(8),
                                        thread_name_prefix="vqr-read")
         return _pool
 
@@ -132,7 +131,7 @@ class DataFiles:
     def read(self, channel, start, count):
         out = np.empty(count, dtype=np.float64)
         # A remote window is one ranged read of exactly its bytes.
-        pieces = 1 if isinstance(self.path, _remote.Recording) else min(count // PIECE, cpus(), 8)
+        pieces = 1 if isinstance(self.path, _remote.Recording) else threads(count // PIECE)
         if pieces < 2:
             return self.read_into(channel, start, out)
         edges = [count * k // pieces for k in range(pieces + 1)]

@@ -17,7 +17,7 @@ using testing_support::case_printing::operator<<;
 
 struct FormCase {
   const char* label;
-  TimeForm form;
+  cli::InstantForm form;
 };
 
 class WrittenInstants : public ::testing::TestWithParam<FormCase> {};
@@ -57,6 +57,8 @@ TEST_P(WrittenInstants, NothingForAnUndefinedInstant) {
 INSTANTIATE_TEST_SUITE_P(Forms, WrittenInstants,
                          ::testing::Values(FormCase{"native", TimeForm::native},
                                            FormCase{"iso", TimeForm::iso},
+                                           FormCase{"iso_whole_seconds", {TimeForm::iso, 0}},
+                                           FormCase{"iso_milliseconds", {TimeForm::iso, 3}},
                                            FormCase{"epoch", TimeForm::epoch}),
                          testing_support::namedBy(&FormCase::label));
 

@@ -157,3 +157,48 @@ TEST(TimeForms, NamedForms) {
 }
 
 }  // namespace
+
+namespace {
+
+struct GridCase {
+  const char* start;
+  long long samplingUs;
+  int digits;      // the fewest fraction digits that show every instant of the grid
+  const char* k1;  // the iso text of grid index 1 with them
+};
+
+void PrintTo(const GridCase& c, std::ostream* os) {
+  testing_support::printValues(os, c.start, c.samplingUs, c.digits, c.k1);
+}
+
+class GridDigits : public ::testing::TestWithParam<GridCase> {};
+
+// Every instant of a grid shows with its recording's digits, and no instant with fewer
+// reads back: the start and the step together decide them.
+TEST_P(GridDigits, FewestThatShowEveryInstant) {
+  const GridCase& c = GetParam();
+  const DT::date start{std::string(c.start)};
+  ASSERT_TRUE(start.good());
+  EXPECT_EQ(cli::gridFractionDigits(start, c.samplingUs), c.digits);
+  const cli::InstantForm form(TimeForm::iso, c.digits);
+  EXPECT_EQ(cli::instantText(DT::date(start.count() + c.samplingUs), form), c.k1);
+  for (long long k = 0; k < 50; ++k) {
+    const DT::date when(start.count() + k * c.samplingUs);
+    DT::date back;
+    ASSERT_TRUE(cli::readInstant(cli::instantText(when, form), back)) << k;
+    EXPECT_EQ(back.count(), when.count()) << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grids, GridDigits,
+    ::testing::Values(GridCase{"07.01.2024 00:00:00", 10000000, 0, "2024-01-07T00:00:10"},
+                      GridCase{"31.01.2024 23:59:59", 1000000, 0, "2024-02-01T00:00:00"},
+                      GridCase{"07.01.2024 00:00:00", 500000, 1, "2024-01-07T00:00:00.5"},
+                      GridCase{"07.01.2024 00:00:00.25", 1000000, 2, "2024-01-07T00:00:01.25"},
+                      GridCase{"07.01.2024 00:00:00", 1000, 3, "2024-01-07T00:00:00.001"},
+                      GridCase{"07.01.2024 00:00:00", 1, 6, "2024-01-07T00:00:00.000001"},
+                      GridCase{"07.01.2024 00:00:00", -20000, 2, "2024-01-06T23:59:59.98"},
+                      GridCase{"30.12.9999 23:59:59.9", 100000, 1, "9999-12-31T00:00:00.0"}));
+
+}  // namespace

@@ -29,7 +29,13 @@ offers _vqrdump "$dump rec --" "$options"
 offers _vqrdump "$dump rec --c" "$(printf '%s\n' $options | grep -- '^--c' | tr '\n' ' ')"
 offers _vqrdump "$dump rec --csv --from " ""
 offers _vqrdump "$dump rec --csv --count " ""
-offers _vqrdump "$dump rec --csv " "rec.vqr sub "
+# Several recordings for the description, --stats and --gaps; --csv and --plot take one.
+offers _vqrdump "$dump rec --stats " "rec.vqr sub "
+offers _vqrdump "$dump rec rec --gaps --from 3 " "rec.vqr sub "
+offers _vqrdump "$dump --csv " "rec.vqr sub "
+offers _vqrdump "$dump rec --csv " ""
+offers _vqrdump "$dump --plot p.svg rec " ""
+offers _vqrdump "$dump --plot = p.svg " "rec.vqr sub "
 
 # Every option whose help shows a choice "a|b|c" offers those words, also after "=".
 while read -r option choice; do

@@ -178,3 +178,20 @@ def test_any_number_of_threads_gives_the_same_output(tmp_path):
     for bad, error in ((0, ValueError), (True, TypeError), (1.5, TypeError)):
         with pytest.raises(error):
             vqr.to_one_second(made["tens"], tmp_path / "bad", threads=bad)
+
+
+def test_threads_follow_the_programs_rule():
+    """The module counts CPUs as the programs do (through _vqr): the affinity mask and the
+    control group's quota, never more than the work items or the cap; on one CPU, one
+    thread for to_one_second's channels and the engine's reads alike."""
+    run = child("""
+import os, vqr
+from vqr import _vqr, xarray_engine
+allowed = len(os.sched_getaffinity(0))
+assert 1 <= _vqr.working_threads(16, 8) <= min(allowed, 8)
+assert _vqr.working_threads(2, 8) <= 2 and _vqr.working_threads(0, 8) == 1
+os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+print(_vqr.working_threads(16, 8), xarray_engine.threads(100))
+""")
+    out, err = run.communicate(timeout=60)
+    assert (run.returncode, out.split()) == (0, ["1", "1"]), err

@@ -21,7 +21,7 @@ def frame_from_csv(text):
 
 
 def assert_same_as_vqrdump(path, vqrdump):
-    names, instants, values = frame_from_csv(vqrdump(path, "--csv", "--exact"))
+    names, instants, values = frame_from_csv(vqrdump(path, "--csv", "--exact", "--time", "native"))
     with vqr.open(path) as f:
         frame = f.to_pandas()
     assert isinstance(frame.index, pd.DatetimeIndex)

@@ -12,7 +12,7 @@ const command_line_checks::Program vqrcp{VQRCP_PATH, "vqrcp"};
 TEST(Help, ShowsEveryOption) {
   command_line_checks::expectHelp(vqrcp, "Usage: vqrcp [OPTIONS] INPUT OUTPUT\n",
                                   {"--channels LIST", "--from WHEN", "--to WHEN", "--count N",
-                                   "--move", "--version", "@SECONDS"});
+                                   "--move", "--version", "@SECONDS", "INPUT... DIRECTORY"});
 }
 
 TEST(Version, NamesTheProgram) { command_line_checks::expectVersion(vqrcp); }
@@ -27,7 +27,6 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, UsageFault,
     ::testing::Values(
         UsageCase{{}, "Missing INPUT and OUTPUT"}, UsageCase{{"rec"}, "Missing OUTPUT"},
-        UsageCase{{"rec", "out", "more"}, "Too many arguments : more"},
         UsageCase{{"rec", "out", "--bogus"}, "Unknown option : --bogus"},
         UsageCase{{"rec", "out", "--from"}, "Missing value after --from"},
         UsageCase{{"rec", "out", "--count"}, "Missing number after --count"},

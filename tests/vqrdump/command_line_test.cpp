@@ -87,13 +87,15 @@ TEST_P(UsageFault, NamesTheFaultThenPointsToHelp) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, UsageFault,
-    ::testing::Values(UsageCase{{}, "Missing FILE"}, UsageCase{{"--csv"}, "Missing FILE"},
-                      UsageCase{{"rec", "--bogus"}, "Unknown option : --bogus"},
-                      UsageCase{{"rec", "--bogus=1"}, "Unknown option : --bogus"},
-                      UsageCase{{"rec", "-x"}, "Unknown option : -x"},
-                      UsageCase{{"rec", "other"}, "Too many arguments : other"},
-                      UsageCase{{"rec", "--csv=yes"}, "No value allowed for --csv"},
-                      UsageCase{{"rec", "--json=1"}, "No value allowed for --json"}));
+    ::testing::Values(
+        UsageCase{{}, "Missing FILE"}, UsageCase{{"--csv"}, "Missing FILE"},
+        UsageCase{{"rec", "--bogus"}, "Unknown option : --bogus"},
+        UsageCase{{"rec", "--bogus=1"}, "Unknown option : --bogus"},
+        UsageCase{{"rec", "-x"}, "Unknown option : -x"},
+        UsageCase{{"rec", "other", "--csv"}, "--csv and --plot take one FILE : other"},
+        UsageCase{{"--plot", "p.svg", "rec", "other"}, "--csv and --plot take one FILE : other"},
+        UsageCase{{"rec", "--csv=yes"}, "No value allowed for --csv"},
+        UsageCase{{"rec", "--json=1"}, "No value allowed for --json"}));
 
 INSTANTIATE_TEST_SUITE_P(
     MissingValues, UsageFault,
@@ -171,12 +173,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Options, ValueAfterAnEqualsSign) {
   TempDir dir;
   dump_test::writeRecording(dir, "rec");
-  const auto spaced = vqrdump(dir, {"rec", "--csv", "--from", "1", "--time", "iso"});
-  const auto joined = vqrdump(dir, {"rec", "--csv", "--from=1", "--time=iso"});
+  const auto spaced = vqrdump(dir, {"rec", "--csv", "--from", "1", "--time", "native"});
+  const auto joined = vqrdump(dir, {"rec", "--csv", "--from=1", "--time=native"});
   EXPECT_EQ(spaced.exitCode, 0) << spaced.err;
   EXPECT_EQ(joined.exitCode, 0) << joined.err;
   EXPECT_EQ(joined.out, spaced.out);
-  EXPECT_EQ(joined.out.substr(0, 37), "time,X,T,3\n2000-01-01T00:00:10.000000");
+  EXPECT_EQ(joined.out.substr(0, 37), "time,X,T,3\n01.01.2000 00:00:10.000000");
 }
 
 struct UnreadableCase {

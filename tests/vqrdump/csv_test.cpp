@@ -121,15 +121,15 @@ TEST(Csv, DefaultDigitsAreTheSamples) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out,
             "time,u,f,t\n"
-            "01.01.2000 00:00:00.000000,7.85,3.16,273.4\n"
-            "01.01.2000 00:00:01.000000,156.42,21.37,0\n"
-            "01.01.2000 00:00:02.000000,0,-1e-30,273.2\n");
+            "2000-01-01T00:00:00,7.85,3.16,273.4\n"
+            "2000-01-01T00:00:01,156.42,21.37,0\n"
+            "2000-01-01T00:00:02,0,-1e-30,273.2\n");
   auto exact = vqrdump(dir, {"d", "--csv", "--exact", "--channels", "1,2", "--count", "2"});
   ASSERT_EQ(exact.exitCode, 0) << exact.err;
   EXPECT_EQ(exact.out,
             "time,u,f\n"
-            "01.01.2000 00:00:00.000000,7.8500000000000005,3.1600000858306885\n"
-            "01.01.2000 00:00:01.000000,156.42000000000002,21.3700008392334\n");
+            "2000-01-01T00:00:00,7.8500000000000005,3.1600000858306885\n"
+            "2000-01-01T00:00:01,156.42000000000002,21.3700008392334\n");
 }
 
 // --defined-only leaves out the rows where every chosen channel is undefined, whatever
@@ -144,8 +144,8 @@ TEST(Csv, DefinedOnlyLeavesOutEmptyRows) {
   };
   EXPECT_EQ(rows({}), dump_test::recordingCsv(0, 3));
   EXPECT_EQ(rows({"--channels", "X"}),
-            "time,X\n01.01.2000 00:00:00.000000,12.5\n01.01.2000 00:00:10.000000,13\n");
-  EXPECT_EQ(rows({"--channels", "T", "--from", "2"}), "time,T\n01.01.2000 00:00:20.000000,-3.5\n");
+            "time,X\n2000-01-01T00:00:00,12.5\n2000-01-01T00:00:10,13\n");
+  EXPECT_EQ(rows({"--channels", "T", "--from", "2"}), "time,T\n2000-01-01T00:00:20,-3.5\n");
   EXPECT_EQ(rows({"--channels", "3"}), "time,3\n");
   EXPECT_EQ(rows({"--channels", "3,X", "--from", "2"}), "time,3,X\n");
 }
@@ -171,14 +171,14 @@ TEST(Csv, LongFileAcrossBlocks) {
   std::istringstream in(result.out);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(length + 1));
-  EXPECT_EQ(lines[1], "01.01.2000 00:00:00.000000,0,");
+  EXPECT_EQ(lines[1], "2000-01-01T00:00:00,0,");
   for (int k : {65535, 65536, 65537, length - 1}) {
     const std::string values =
         "," + std::to_string(k % 1000) + "," + std::to_string(-((k - 1) % 500));
     const std::string& line = lines[static_cast<std::size_t>(k) + 1];
     EXPECT_EQ(line.substr(line.find(',')), values) << "index " << k;
   }
-  EXPECT_EQ(lines[65537 + 1].substr(0, 26), "01.01.2000 18:12:17.000000");
+  EXPECT_EQ(lines[65537 + 1].substr(0, 19), "2000-01-01T18:12:17");
 }
 
 TEST(Csv, MissingChannelIsAnError) {
@@ -241,20 +241,19 @@ TEST_P(CsvColumns, ChosenColumnsAndForms) {
 
 INSTANTIATE_TEST_SUITE_P(
     Columns, CsvColumns,
-    ::testing::Values(
-        ColumnsCase{{"--units"},
-                    "time,X [nT],T [degC],3\n" + recordingRows[0] + "\n" + recordingRows[1] + "\n" +
-                        recordingRows[2] + "\n"},
-        ColumnsCase{{"--channels", "T,1", "--count", "2"},
-                    "time,T,X\n01.01.2000 00:00:00.000000,,12.5\n"
-                    "01.01.2000 00:00:10.000000,21.75,13\n"},
-        ColumnsCase{{"--channels=2,2", "--units", "--from", "1", "--count", "1"},
-                    "time,T [degC],T [degC]\n01.01.2000 00:00:10.000000,21.75,21.75\n"},
-        ColumnsCase{{"--channels", "3", "--time", "iso"},
-                    "time,3\n2000-01-01T00:00:00.000000,\n2000-01-01T00:00:10.000000,\n"
-                    "2000-01-01T00:00:20.000000,\n"},
-        ColumnsCase{{"--channels", "X", "--time", "epoch", "--from", "1"},
-                    "time,X\n946684810.000000,13\n946684820.000000,\n"}));
+    ::testing::Values(ColumnsCase{{"--units"},
+                                  "time,X [nT],T [degC],3\n" + recordingRows[0] + "\n" +
+                                      recordingRows[1] + "\n" + recordingRows[2] + "\n"},
+                      ColumnsCase{{"--channels", "T,1", "--count", "2"},
+                                  "time,T,X\n2000-01-01T00:00:00,,12.5\n"
+                                  "2000-01-01T00:00:10,21.75,13\n"},
+                      ColumnsCase{{"--channels=2,2", "--units", "--from", "1", "--count", "1"},
+                                  "time,T [degC],T [degC]\n2000-01-01T00:00:10,21.75,21.75\n"},
+                      ColumnsCase{{"--channels", "3", "--time", "iso"},
+                                  "time,3\n2000-01-01T00:00:00,\n2000-01-01T00:00:10,\n"
+                                  "2000-01-01T00:00:20,\n"},
+                      ColumnsCase{{"--channels", "X", "--time", "epoch", "--from", "1"},
+                                  "time,X\n946684810.000000,13\n946684820.000000,\n"}));
 
 struct UnknownCase {
   std::string list;

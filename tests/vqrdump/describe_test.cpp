@@ -29,10 +29,10 @@ const std::string defaultInfo =
 
 const std::string recordingDescription =
     "file       rec.vqr\n" + defaultInfo +
-    "start      01.01.2000 00:00:00.000000\n"
+    "start      2000-01-01T00:00:00\n"
     "sampling   10s\n"
     "length     3\n"
-    "end        01.01.2000 00:00:20.000000\n"
+    "end        2000-01-01T00:00:20\n"
     "channels   3\n"
     "\n"
     "number  name  unit  code  stored  scale  sensitivity  base  rotation  delay  sample file\n"
@@ -60,7 +60,7 @@ TEST(Describe, FileWithoutChannelsHasAnEmptyGrid) {
   auto result = vqrdump(dir, {"empty"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "file       empty.vqr\n" + defaultInfo +
-                            "start      02.03.2024 04:05:06.500000\n"
+                            "start      2024-03-02T04:05:06.5\n"
                             "sampling   1.5s\n"
                             "length     0\n"
                             "end        none\n"
@@ -92,10 +92,10 @@ TEST(Describe, EveryHeaderField) {
             "height     34 m\n"
             "comment    first line\n"
             "           second line\n"
-            "start      21.11.2023 06:00:00.250000\n"
+            "start      2023-11-21T06:00:00.25\n"
             "sampling   1m 30s\n"
             "length     4\n"
-            "end        21.11.2023 06:04:30.250000\n"
+            "end        2023-11-21T06:04:30.25\n"
             "channels   1\n"
             "\n"
             "number  name  unit  code  stored  scale  sensitivity  base   rotation  delay  "
@@ -120,10 +120,10 @@ TEST(Describe, WideCellsAndOffsetStretch) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out,
             "file       w.vqr\n" + defaultInfo +
-                "start      01.01.2000 00:00:00.000000\n"
+                "start      2000-01-01T00:00:00\n"
                 "sampling   1m\n"
                 "length     1005\n"
-                "end        01.01.2000 16:44:00.000000\n"
+                "end        2000-01-01T16:44:00\n"
                 "channels   2\n"
                 "\n"
                 "number  name       unit   code  stored      scale  sensitivity  base  rotation  "
@@ -132,6 +132,23 @@ TEST(Describe, WideCellsAndOffsetStretch) {
                 "0s     w.12\n"
                 "7       Z          V      u3    0..0        1      1            0     0         "
                 "0s     w.7\n");
+}
+
+// The calibration's numbers as the shortest texts that read back to the same doubles,
+// whatever digits the header wrote: 0.005, not 0.0050000000000000001.
+TEST(Describe, CalibrationAsShortestTexts) {
+  TempDir dir;
+  writeFile(dir / "n.vqr", dump_test::header("n", "01.01.2000 00:00:00", "1s",
+                                             {{1, "u2", 0, 0, "a", "",
+                                               " scale{0.0050000000000000001}\n"
+                                               " sensitivity{0.30000000000000004}\n"
+                                               " base{-1.5e+06}\n rotation{1E-3}\n"}}));
+  auto result = vqrdump(dir, {"n"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("\n1       a     -     u2    none    0.005  0.30000000000000004  "
+                            "-1500000  0.001     0s     n.1\n"),
+            std::string::npos)
+      << result.out;
 }
 
 // --channels picks and orders the table's rows; the header fields stay whole.
@@ -177,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
     Forms, DescribeTime,
     ::testing::Values(TimeCase{"native", "01.01.2000 00:00:00.000000",
                                "01.01.2000 00:00:20.000000"},
-                      TimeCase{"iso", "2000-01-01T00:00:00.000000", "2000-01-01T00:00:20.000000"},
+                      TimeCase{"iso", "2000-01-01T00:00:00", "2000-01-01T00:00:20"},
                       TimeCase{"epoch", "946684800.000000", "946684820.000000"}));
 
 // What breaks a channel's sample file, and the reason each mode reports for it.

@@ -70,11 +70,12 @@ inline void writeRecording(const testing_support::TempDir& dir, const std::strin
 }
 
 // The recording's CSV rows, calibrated (scale 0.5), with empty fields for the marker, for
-// indices outside a channel's stretch and for the channel that stores nothing.
+// indices outside a channel's stretch and for the channel that stores nothing; the
+// instants in the default form, ISO 8601 with the digits of a grid of whole seconds.
 inline const std::vector<std::string> recordingRows = {
-    "01.01.2000 00:00:00.000000,12.5,,",
-    "01.01.2000 00:00:10.000000,13,21.75,",
-    "01.01.2000 00:00:20.000000,,-3.5,",
+    "2000-01-01T00:00:00,12.5,,",
+    "2000-01-01T00:00:10,13,21.75,",
+    "2000-01-01T00:00:20,,-3.5,",
 };
 
 // vqrdump --csv of the recording for rows first .. end - 1: the header row (the channel

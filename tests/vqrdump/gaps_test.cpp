@@ -20,7 +20,7 @@ using testing_support::writeFile;
 TEST(Gaps, RecordingTables) {
   TempDir dir;
   dump_test::writeRecording(dir, "rec");
-  auto result = vqrdump(dir, {"rec", "--gaps"});
+  auto result = vqrdump(dir, {"rec", "--gaps", "--time", "native"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out,
             "file       rec.vqr\n"

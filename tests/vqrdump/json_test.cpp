@@ -64,11 +64,11 @@ TEST(Json, DescriptionReadsBackAsTheHeader) {
   EXPECT_EQ(headerBytes(doc, "height"), file.Height());
   EXPECT_EQ(headerBytes(doc, "comment"), file.Comment());
   EXPECT_EQ(strings(doc["byte_strings"]), std::vector<std::string>{"site"});
-  EXPECT_EQ(doc["start"].utf8(), "21.11.2023 06:00:00.250000");
+  EXPECT_EQ(doc["start"].utf8(), "2023-11-21T06:00:00.25");
   EXPECT_EQ(doc["sampling"].utf8(), "1m 30s");
   EXPECT_EQ(doc["sampling_us"].numberValue, 90e6);
   EXPECT_EQ(doc["length"].numberValue, 4);
-  EXPECT_EQ(doc["end"].utf8(), "21.11.2023 06:04:30.250000");
+  EXPECT_EQ(doc["end"].utf8(), "2023-11-21T06:04:30.25");
 
   ASSERT_EQ(doc["channels"].items.size(), 2u);
   const json_test::Value& z = doc["channels"][0];
@@ -144,7 +144,7 @@ TEST_P(JsonInstants, InTheChosenForm) {
 INSTANTIATE_TEST_SUITE_P(Forms, JsonInstants,
                          ::testing::Values(InstantCase{"native", false,
                                                        "01.01.2000 00:00:00.000000"},
-                                           InstantCase{"iso", false, "2000-01-01T00:00:00.000000"},
+                                           InstantCase{"iso", false, "2000-01-01T00:00:00"},
                                            InstantCase{"epoch", true, "946684800.000000"}));
 
 }  // namespace

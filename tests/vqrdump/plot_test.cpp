@@ -17,6 +17,7 @@
 #include "support/test_support.h"
 #include "vqrdump/dump_fixture.h"
 #include "vqrdump/envelope.h"
+#include "vqrdump/ticks.h"
 #include "vqrdump/xml_check.h"
 
 namespace {
@@ -120,6 +121,28 @@ TEST(Plot, RecordingIsWellFormedSvg) {
   EXPECT_EQ(named(all, "circle").size(), 0u);
 }
 
+// The time axis's date and the caption in the form of --time: ISO 8601 by default.
+TEST(Plot, AxisDatesInTheChosenForm) {
+  TempDir dir;
+  dump_test::writeRecording(dir, "rec");
+  const auto texts = [&](const std::vector<std::string>& options) {
+    auto result = vqrdump(dir, dump_test::joined({"rec", "--plot", "-"}, options));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    std::vector<std::string> all;
+    for (const auto& e : named(xml_test::elements(result.out), "text")) all.push_back(e.text);
+    return all;
+  };
+  const auto has = [](const std::vector<std::string>& all, const std::string& text) {
+    return std::find(all.begin(), all.end(), text) != all.end();
+  };
+  const auto iso = texts({});
+  EXPECT_TRUE(has(iso, "2000-01-01"));
+  EXPECT_TRUE(has(iso, "time: 2000-01-01T00:00:00 to 2000-01-01T00:00:20, 3 samples every 10s"));
+  const auto native = texts({"--time", "native"});
+  EXPECT_TRUE(has(native, "01.01.2000"));
+  EXPECT_FALSE(has(native, "2000-01-01"));
+}
+
 // Tick labels are centred on their ticks, and a tick can stand on the right edge of the
 // data area (the recording at the default width has one at 00:00:25): every label, as
 // wide as its characters at 7 pixels each, lies inside the picture (as does the caption,
@@ -150,6 +173,48 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"--time", "epoch"},
                       std::vector<std::string>{"--time", "iso", "--width", "600"},
                       std::vector<std::string>{"--from", "1", "--width", "600"}));
+
+struct LabelCase {
+  double value, step;
+  const char* label;
+};
+
+void PrintTo(const LabelCase& c, std::ostream* os) {
+  testing_support::printValues(os, c.value, c.step, c.label);
+}
+
+class ValueLabels : public ::testing::TestWithParam<LabelCase> {};
+
+// Value ticks show the digits they differ in: plain while short, in exponent form for
+// values far below or above one, never as a row of zeros ("0.000004").
+TEST_P(ValueLabels, ShowTheirDigits) {
+  EXPECT_EQ(vqrdump::valueTickLabel(GetParam().value, GetParam().step), GetParam().label);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ValueLabels,
+    ::testing::Values(LabelCase{0.25, 0.05, "0.25"}, LabelCase{1013.5, 0.5, "1013.5"},
+                      LabelCase{1500, 500, "1500"}, LabelCase{-20, 10, "-20"},
+                      LabelCase{0.0003, 0.0001, "0.0003"}, LabelCase{0, 1e-6, "0"},
+                      LabelCase{4 * 1e-6, 1e-6, "4e-06"}, LabelCase{-4e-6, 1e-6, "-4e-06"},
+                      LabelCase{1.2e-5, 2e-6, "1.2e-05"}, LabelCase{1e-5, 2e-6, "1e-05"},
+                      LabelCase{3.5e-30, 5e-31, "3.5e-30"}, LabelCase{1.5e7, 5e6, "1.5e+07"},
+                      LabelCase{3e20, 1e20, "3e+20"}, LabelCase{2.5e6, 5e5, "2500000"}));
+
+// A channel of values near 1e-6: its value axis in exponent form.
+TEST(Plot, SmallValuesShowTheirDigits) {
+  TempDir dir;
+  writeFile(dir / "s.vqr",
+            dump_test::header("s", "01.01.2000 00:00:00", "1s", {{1, "f4", 0, 3, "s", "T"}}));
+  writeFile(dir / "s.1", dump_test::f4({1e-6f, 4e-6f, 7e-6f}));
+  auto result = vqrdump(dir, {"s", "--plot", "-"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  std::vector<std::string> values;
+  for (const auto& e : named(xml_test::elements(result.out), "text"))
+    if (e.attributes.at("class") == "value") values.push_back(e.text);
+  EXPECT_NE(std::find(values.begin(), values.end(), "4e-06"), values.end()) << result.out;
+  for (const std::string& v : values) EXPECT_EQ(v.find("0.00000"), std::string::npos) << v;
+}
 
 // Runs, lone samples and gaps: rows 0-2 one band, row 5 a dot, rows 7-9 another band.
 TEST(Plot, UndefinedStretchesAreGaps) {

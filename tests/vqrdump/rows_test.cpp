@@ -85,8 +85,7 @@ TEST_P(OutsideTheGrid, IsAnError) {
     EXPECT_EQ(result.exitCode, 1) << mode[0];
     EXPECT_EQ(result.out, "") << mode[0];
     EXPECT_EQ(result.err,
-              "vqrdump: Instant outside the grid (01.01.2000 00:00:00.000000 .. 01.01.2000 "
-              "00:00:20.000000) : " +
+              "vqrdump: Instant outside the grid (2000-01-01T00:00:00 .. 2000-01-01T00:00:20) : " +
                   GetParam().shown + "\n")
         << mode[0];
   }

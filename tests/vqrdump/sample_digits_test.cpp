@@ -91,7 +91,14 @@ double stretchEnd(const chan& c, double v, std::uint32_t s, int direction) {
 std::string bruteForce(const chan& c, double v, std::uint32_t s) {
   if (!std::isfinite(v) || storedOf(c, v) != s) return shortest(v);
   const double lo = stretchEnd(c, v, s, -1), hi = stretchEnd(c, v, s, 1);
-  if (lo <= 0 && hi >= 0) return "0";
+  if (lo <= 0 && hi >= 0) {
+    // A stretch around zero holds "0": no text is shorter, but another digit may be nearer.
+    std::string best = "0";
+    for (int digit = 1; digit <= 9; ++digit)
+      if (storedOf(c, digit) == s && std::abs(digit - v) < std::abs(std::stod(best) - v))
+        best = std::to_string(digit);
+    return best;
+  }
   const double sign = v < 0 ? -1 : 1;
   const double small = std::min(std::abs(lo), std::abs(hi)),
                large = std::max(std::abs(lo), std::abs(hi));
@@ -214,6 +221,41 @@ TEST_P(Digits, MatchTheBruteForceForEveryCode) {
   }
 }
 
+struct ZeroPoint {
+  const char* name;
+  const char* code;
+  const char* base;
+  const char* text;  // the nearest of the one-character texts
+};
+
+class NearestDigit : public ::testing::TestWithParam<ZeroPoint> {};
+
+// A channel of scale 10 stores every value within 5 of its base as the zero point's sample:
+// of the one-digit texts there the nearest is shown, not 0.
+TEST_P(NearestDigit, AtTheZeroPoint) {
+  const ZeroPoint& z = GetParam();
+  TempDir dir;
+  const int code = std::string(z.code) == "u2" ? 0 : std::string(z.code) == "u3" ? 1 : 2;
+  const std::uint32_t middle = static_cast<std::uint32_t>(chan::rBase[code]);
+  writeFile(dir / "z.vqr",
+            dump_test::header(
+                "z", "01.01.2000 00:00:00", "1s",
+                {{1, z.code, 0, 1, "v", "", std::string(" scale{10}\n base{") + z.base + "}\n"}}));
+  writeFile(dir / "z.1", data_files::stored({middle}, code + 2));
+  const auto result = dump_test::vqrdump(dir, {"z", "--csv", "--time", "native"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, std::string("time,v\n01.01.2000 00:00:00.000000,") + z.text + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(ModelCases, NearestDigit,
+                         ::testing::Values(ZeroPoint{"u2_above", "u2", "1.4", "1"},
+                                           ZeroPoint{"u3_above", "u3", "1.4", "1"},
+                                           ZeroPoint{"u4_above", "u4", "1.4", "1"},
+                                           ZeroPoint{"u2_high", "u2", "4.6", "5"},
+                                           ZeroPoint{"u2_below", "u2", "-1.4", "0"},
+                                           ZeroPoint{"u4_below", "u4", "-0.4", "0"}),
+                         testing_support::namedBy(&ZeroPoint::name));
+
 INSTANTIATE_TEST_SUITE_P(
     Calibrations, Digits,
     ::testing::Values(Calibration{"plain", 1, 1, 0}, Calibration{"tenth", 0.1, 1, 0},
@@ -222,7 +264,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Calibration{"negative_with_base", 2, -0.05, 1013.25},
                       Calibration{"kelvin", 0.01, 1, 273.15}, Calibration{"huge", 1e30, 3, 0},
                       Calibration{"tiny", 1e-30, 1, 0}, Calibration{"coarse", 100, 1, 5},
-                      Calibration{"sensitivity", 1, 0.001, -40}),
+                      Calibration{"sensitivity", 1, 0.001, -40},
+                      Calibration{"zero_point_above", 10, 1, 1.4},
+                      Calibration{"zero_point_below", 10, 1, -1.4}),
     testing_support::namedBy(&Calibration::name));
 
 }  // namespace

@@ -29,7 +29,7 @@ using testing_support::writeFile;
 TEST(Stats, RecordingTable) {
   TempDir dir;
   dump_test::writeRecording(dir, "rec");
-  auto result = vqrdump(dir, {"rec", "--stats"});
+  auto result = vqrdump(dir, {"rec", "--stats", "--time", "native"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out,
             "file       rec.vqr\n"
@@ -180,7 +180,7 @@ TEST(Stats, JsonNullsWhereNumbersAreMissing) {
   EXPECT_EQ(f["max"].numberValue, 2.5);
   EXPECT_TRUE(f["mean"].isNull());
   EXPECT_TRUE(f["std"].isNull());
-  EXPECT_EQ(f["first"].utf8(), "01.01.2000 00:00:00.000000");
+  EXPECT_EQ(f["first"].utf8(), "2000-01-01T00:00:00");
   const json_test::Value& empty = doc["channels"][1];
   EXPECT_EQ(empty["count"].numberValue, 0);
   for (const char* key : {"min", "max", "mean", "std", "first", "last"})

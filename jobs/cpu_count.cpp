@@ -1,4 +1,4 @@
-#include "tool/cpu_count.h"
+#include "jobs/cpu_count.h"
 
 #include <sched.h>
 
@@ -57,11 +57,12 @@ int quotaOf(const std::string& dir, bool v2) {
   return cpusOfQuota(quota, period);
 }
 
-// The smallest quota from the process's group up to the top of its hierarchy; 0 for none.
+}  // namespace
+
 // v2: the cgroup2 mount and the "0::" line; v1: the mount holding the cpu controller and
 // the line naming it.
-int quotaCpus() {
-  std::ifstream groups("/proc/self/cgroup");
+int quotaCpus(const std::string& cgroups, const std::string& mountsFile) {
+  std::ifstream groups(cgroups);
   std::string v2Path, v1Path;
   for (std::string line; std::getline(groups, line);) {
     const std::size_t first = line.find(':'), second = line.find(':', first + 1);
@@ -71,7 +72,7 @@ int quotaCpus() {
     if (line.compare(0, first, "0") == 0 && controllers.empty()) v2Path = path;
     if (hasItem(controllers, "cpu")) v1Path = path;
   }
-  std::ifstream mounts("/proc/self/mountinfo");
+  std::ifstream mounts(mountsFile);
   int best = 0;
   for (std::string line; std::getline(mounts, line);) {
     // id parent dev root mountpoint options [optional...] - type source superoptions
@@ -101,8 +102,6 @@ int quotaCpus() {
   return best;
 }
 
-}  // namespace
-
 int cpusOfQuota(long long quota, long long period) {
   if (quota < 0 || period <= 0) return 0;
   return static_cast<int>(std::max<long long>(1, (quota + period - 1) / period));
@@ -121,6 +120,11 @@ int cpusOfCpuMax(const std::string& text) {
 
 int usableCpus() {
   const int affinity = affinityCpus();
-  const int quota = quotaCpus();
+  const int quota = quotaCpus("/proc/self/cgroup", "/proc/self/mountinfo");
   return quota > 0 ? std::min(affinity, quota) : affinity;
+}
+
+int workingThreads(long long items, int cap) {
+  const long long most = std::min<long long>({items, cap, usableCpus()});
+  return static_cast<int>(std::max<long long>(1, most));
 }

@@ -1,0 +1,78 @@
+#include "vqrcp/targets.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <ostream>
+
+#include "datafile/paths.h"
+#include "datafile/system_calls.h"
+#include "vqrcp/copy.h"
+
+namespace vqrcp {
+
+namespace {
+
+system_calls::table& call() { return system_calls::calls(); }
+
+// The descriptor of the target directory, closed at the end of the run.
+class Directory {
+ public:
+  explicit Directory(const std::string& path) : fd(call().openDirectory(path.c_str())) {}
+  ~Directory() {
+    if (fd >= 0) call().close(fd);
+  }
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+  int descriptor() const { return fd; }
+
+ private:
+  int fd;
+};
+
+// The path by which the files of the directory behind descriptor fd are reached: that of
+// the descriptor in /proc, which leads to the directory opened whatever was renamed since;
+// the directory's own path where /proc does not show that very directory.
+std::string reachedBy(int fd, const std::string& path) {
+  const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd);
+  struct stat opened, shown;
+  if (call().fileStatus(fd, &opened) == 0 && ::stat(byDescriptor.c_str(), &shown) == 0 &&
+      opened.st_dev == shown.st_dev && opened.st_ino == shown.st_ino)
+    return byDescriptor;
+  return path;
+}
+
+}  // namespace
+
+std::string keptName(const std::string& input) {
+  std::string name = fs_path::name(input);
+  const std::size_t n = name.size();
+  bool vqr = n > 4;
+  for (std::size_t i = 0; vqr && i < 4; ++i)
+    vqr = std::tolower(static_cast<unsigned char>(name[n - 4 + i])) == ".vqr"[i];
+  if (vqr) name.resize(n - 4);
+  return name;
+}
+
+int copyEach(const Options& options, std::ostream& err) {
+  const Directory directory(options.output);
+  if (directory.descriptor() < 0) {
+    if (!options.intoDirectory) return copyRecording(options, err);
+    err << "vqrcp: Not a directory : " << options.output << '\n';
+    return 1;
+  }
+  std::string shown = options.output;
+  if (shown.back() != '/') shown += '/';
+  const std::string reached = reachedBy(directory.descriptor(), options.output) + '/';
+  int status = 0;
+  for (const std::string& input : options.inputs) {
+    Options one = options;
+    one.input = input;
+    one.output = reached + keptName(input);
+    one.shownOutput = shown + keptName(input);
+    if (copyRecording(one, err) != 0) status = 1;
+  }
+  return status;
+}
+
+}  // namespace vqrcp
