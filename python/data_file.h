@@ -52,8 +52,9 @@ struct Description {
 // What read leaves where a sample is undefined.
 enum class Undefined { nan, marker };
 
-// Every member may be called without the GIL. Reads and close take the file's lock, so
-// that one thread at a time uses the library's objects, as the library requires.
+// Every member may be called without the GIL, but the constructor from bytes and the
+// destructor of such a file (they hold a Python object). Reads and close take the file's
+// lock, so that one thread at a time uses the library's objects, as the library requires.
 class DataFile {
  public:
   // Opens NAME or NAME.vqr; FileError when the library refuses it (a header that is not a
@@ -82,6 +83,8 @@ class DataFile {
   // channel that the library's check refuses now (a "txt" channel that stores samples, a
   // sample file missing, short or not a regular file), as the programs refuse it, and for
   // a sample file the library cannot read. The sample file is closed again after the read.
+  // For a header from bytes, the stored part of the window is one call of fetch, whose
+  // exceptions pass through, decoded by the library; grid positions outside it cost none.
   void read(int index, int first, int count, double* out, Undefined undefined);
 
   // Refuses every read of channel index from now on: status and reason ("its sample file
