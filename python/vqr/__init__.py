@@ -24,7 +24,7 @@ the check found, and a read of such a channel raises vqr.Error.
 The public functions are plain Python functions, so that they pickle by name: Dask and
 multiprocessing can send them to worker processes.
 """
-from . import _inputs, _remote, _vqr
+from . import _inputs, _vqr
 from ._vqr import Channel, DataFile, Error
 
 __version__ = _vqr.__version__
@@ -34,6 +34,9 @@ __all__ = ["Channel", "DataFile", "Error", "open", "write", "to_one_second"]
 for _type in (Channel, DataFile):
     _type.__module__ = __name__
 del _type
+
+
+from . import _remote  # noqa: E402  URLs (fsspec is imported at the first one)
 
 
 def open(name, *, storage_options=None, read_ahead=0):

@@ -41,8 +41,6 @@ try:
 except ImportError as missing:  # the module imports without xarray; the engine needs it
     raise ImportError("the xarray engine needs xarray (Debian: python3-xarray)") from missing
 
-from . import _remote  # URLs, through fsspec
-
 MAGIC = b"#vqrTXT0"
 COORDINATES = {
     "latitude": {"units": "degrees_north", "standard_name": "latitude"},
@@ -146,6 +144,15 @@ class DataFiles:
             files, self.free = self.free, []
         for f in files:
             f.close()
+
+
+from . import _remote  # noqa: E402  URLs (fsspec is imported at the first one)
+
+
+def open_data_file(path):
+    """A data file object of the library: for a header's path, or for a remote recording
+    (vqr._remote.Recording, which pickles with its header's bytes)."""
+    return path.open() if isinstance(path, _remote.Recording) else _vqr.open(path)
 
 
 class ChannelArray(BackendArray):
@@ -274,12 +281,6 @@ def station(f):
         else:
             attrs[key] = text
     return coords, attrs
-
-
-def open_data_file(path):
-    """A data file object of the library: for a header's path, or for a remote recording
-    (vqr._remote.Recording, which pickles with its header's bytes)."""
-    return path.open() if isinstance(path, _remote.Recording) else _vqr.open(path)
 
 
 def open_recording(path, drop_variables=(), decode_times=True, use_cftime=None):
