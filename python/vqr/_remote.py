@@ -14,6 +14,7 @@ show URLs without user information or query strings.
 fsspec (and aiohttp for http and https) are needed only here, imported at the first
 remote URL.
 """
+import asyncio
 import os
 import re
 import threading
@@ -165,14 +166,13 @@ async def _http_get(fs, url, first, size):
             raise Refused(f"the server ignored the byte range asked for (it answered {answer} "
                           "without 206 and a matching Content-Range); the connection was "
                           "closed, nothing more was read")
-        body = await response.content.read(size + 1)
-        while len(body) < size + 1:
-            more = await response.content.read(size + 1 - len(body))
-            if not more:
-                break
-            body += more
-        if len(body) != size:
-            raise Refused(f"the server sent {len(body)} bytes for {size}")
+        if response.content_length is not None and response.content_length != size:
+            raise Refused(f"the server announced {response.content_length} bytes for {size}")
+        try:
+            body = await response.content.readexactly(size)
+        except asyncio.IncompleteReadError as cut:
+            raise Refused(f"the connection was dropped after {len(cut.partial)} of {size} "
+                          "bytes") from None
         kept = True
         total = None if span[3] == "*" else int(span[3])
         return body, response.headers.get("ETag"), total
@@ -238,7 +238,6 @@ class Recording:
         fs = self._filesystem()
         if self._http:
             from fsspec.asyn import sync
-            import asyncio
             try:
                 return sync(fs.loop, _http_get, fs, target, first, size)
             except Refused:
