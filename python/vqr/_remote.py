@@ -161,11 +161,14 @@ async def _http_get(fs, url, first, size):
             raise Refused(f"the server answered {answer}, sending the reader elsewhere, which "
                           "is not followed for a sample file")
         span = CONTENT_RANGE.fullmatch(response.headers.get("Content-Range", "").strip())
-        if (response.status != 206 or span is None or int(span[1]) != first
-                or int(span[2]) != first + size - 1):
+        closed = "the connection was closed, nothing more was read"
+        if response.status != 206:
             raise Refused(f"the server ignored the byte range asked for (it answered {answer} "
-                          "without 206 and a matching Content-Range); the connection was "
-                          "closed, nothing more was read")
+                          f"without 206 and a matching Content-Range); {closed}")
+        if span is None or int(span[1]) != first or int(span[2]) != first + size - 1:
+            given = _printable(response.headers.get("Content-Range", ""))[:80]
+            raise Refused(f"the server answered another byte range than bytes {first}-"
+                          f"{first + size - 1} (Content-Range \"{given}\"); {closed}")
         if response.content_length is not None and response.content_length != size:
             raise Refused(f"the server announced {response.content_length} bytes for {size}")
         try:

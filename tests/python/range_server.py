@@ -143,6 +143,8 @@ class _RangeHandler(http.server.BaseHTTPRequestHandler):
                 self.send_header("Content-Length", "0")
                 self.end_headers()
                 return
+            if any(path.endswith(name) for name in owner.misplaced):
+                first, last = first + 1, min(last + 1, size - 1)
             self.send_response(206)
             self.send_header("Content-Range", f"bytes {first}-{last}/{size}")
         else:
@@ -181,7 +183,8 @@ class RangeServer(_Serving):
     ETag made of the file's inode, size and time; ignore_ranges = True makes it answer
     every request with the whole file (200); drops[NAME] = N cuts the connection after N
     bytes of the body of files whose path ends in NAME; delays[NAME] = seconds waits
-    before answering them; redirects[NAME] = URL answers 302 to that URL. tls (a
+    before answering them; redirects[NAME] = URL answers 302 to that URL; a NAME in
+    misplaced gets the range one byte further on (with its Content-Range). tls (a
     certificate file and its key file) makes it an https server."""
 
     def __init__(self, root, limit=240, tls=None):
@@ -191,6 +194,7 @@ class RangeServer(_Serving):
         self.drops = {}
         self.delays = {}
         self.redirects = {}
+        self.misplaced = set()  # names answered with the range one byte further on
         self.authorizations = []  # the Authorization header of each request, or None
 
 

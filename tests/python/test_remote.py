@@ -347,6 +347,16 @@ def test_a_server_that_ignores_ranges_is_refused_without_the_whole_file(tmp_path
     assert server.requests[1][2] < 32 << 20
 
 
+def test_a_range_other_than_the_one_asked_for_is_refused(served):
+    served.misplaced.add("rec.2")
+    with vqr.open(served.url("rec.vqr")) as f:
+        with pytest.raises(vqr.Error) as raised:
+            f.read(1, start=3, count=2)
+    assert ('the server answered another byte range than bytes 4-11 (Content-Range '
+            '"bytes 5-12/24"); the connection was closed') in str(raised.value)
+    assert served.url("rec.2") in str(raised.value) and raised.value.status == 12
+
+
 def test_a_dropped_connection_and_a_timeout_raise_naming_the_url(served):
     import aiohttp
     served.drops["big.1"] = 5000
