@@ -1,8 +1,11 @@
-// Why a program cannot read a recording's header, in the same words in every program.
+// Why a program cannot read a recording's header, or open a file, in the same words in
+// every program.
 #ifndef VQR_CLI_HEADER_REASON_H
 #define VQR_CLI_HEADER_REASON_H
 
 #include <string>
+
+class chan;
 
 namespace cli {
 
@@ -10,6 +13,23 @@ namespace cli {
 // (vqr_status::reason), with the way out for a recording copied or renamed by hand,
 // whose [info] file key still names the data file it was written for.
 std::string headerReason(int status);
+// The same where the open failed with error (errno): tooManyOpenFiles for a limit.
+std::string headerReason(int status, int error);
+
+// The reason for a file that could not be opened because the process or the whole system
+// has as many files open as it may (EMFILE, ENFILE): a limit (ulimit -n), not a fault of
+// the file, which other reasons would blame.
+inline constexpr const char* tooManyOpenFiles = "too many open files";
+// Whether error (errno) is such a limit.
+bool openFileLimit(int error);
+
+// The reason for a channel's sample file that cannot be read, error as the read left
+// errno: "cannot be read", or tooManyOpenFiles.
+std::string unreadableReason(int error);
+
+// What the library's check of channel's sample file finds (vqr_check::sampleProblem, ""
+// for nothing), with tooManyOpenFiles for a file that a limit kept from being opened.
+std::string sampleFileProblem(const chan& channel);
 
 }  // namespace cli
 

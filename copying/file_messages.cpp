@@ -1,5 +1,6 @@
 #include "copying/file_messages.h"
 
+#include "cli/header_reason.h"
 #include "datafile/ivqr.h"
 #include "datafile/staged_output.h"
 
@@ -7,6 +8,7 @@ namespace copying {
 
 std::string refusalMessage(const StagedOutput& staged, const std::string& base) {
   const std::string header = base + ivqr::ext;
+  if (cli::openFileLimit(staged.refusalError())) return header + ": " + cli::tooManyOpenFiles;
   switch (staged.refusal()) {
     case StagedOutput::Refusal::inTheWay:
       return "A directory is in the way of the output : " + staged.refusedFile();

@@ -1,11 +1,11 @@
 #include "copying/sample_check.h"
 
-#include "datafile/sample_check.h"
+#include "cli/header_reason.h"
 
 namespace copying {
 
 bool holdsStoredSamples(const chan& channel, std::string& problem) {
-  problem = vqr_check::sampleProblem(channel);
+  problem = cli::sampleFileProblem(channel);
   return problem.empty();
 }
 

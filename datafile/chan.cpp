@@ -118,8 +118,15 @@ int chan::closeFile() {
 int chan::reopen() {
   if (!closed || status > 0) return 0;
   // Never the create set: reopening must keep the samples written before.
-  const bool opened = openFile(mode == vqr_mode::read ? vqr_io::SampleFile::Access::read
-                                                      : vqr_io::SampleFile::Access::update);
+  const auto before = sample.identity();
+  bool opened = openFile(mode == vqr_mode::read ? vqr_io::SampleFile::Access::read
+                                                : vqr_io::SampleFile::Access::update);
+  // The name may lead to another file by now (renamed over it, a symlink put in its
+  // place): the channel reads and writes the file it opened first, or none.
+  if (opened && stagedFd < 0 && sample.identity() != before) {
+    sample.close();
+    opened = false;
+  }
   closed = false;
   if (!opened) return status = vqr_status::sampleFileUnopened;
   return 0;
@@ -219,6 +226,12 @@ int chan::copyStored(chan& source, int first, int n) {
   }
   length = toGrid(std::int64_t(length) + n);
   return status = vqr_status::ok;
+}
+
+int chan::FilePermissions() {
+  if (status == vqr_status::notOpened) open();
+  if (status > 0 || reopen() > 0) return -1;
+  return sample.permissions();
 }
 
 bool chan::adopt(int n) {

@@ -97,8 +97,9 @@ class chan : private channel_description {
   int open();
   // Closes the sample file of a channel that is done for now, so that a file with many
   // channels needs few open files; the next read or write opens it again where it was,
-  // without emptying it. Buffered samples are written first: writeFailed when that fails,
-  // else the status as it was.
+  // without emptying it, and only while its name still leads to the file that the
+  // channel opened first (the same device and inode; else sampleFileUnopened). Buffered samples are
+  // written first: writeFailed when that fails, else the status as it was.
   int closeFile();
   // n values at grid positions pos.. (pos < 0: continue at the read position).
   template <class T>
@@ -136,6 +137,10 @@ class chan : private channel_description {
   // link to a file of another recording, StagedOutput::link). Only for a channel that
   // stores nothing yet and has opened no file; false, and nothing changed, otherwise.
   bool adopt(int n);
+  // The permission bits (the 0777 ones) of the sample file, opened as a read opens it
+  // where it is not open: those of the file that is read, whatever its name led to
+  // before. -1 when it cannot be opened (errno tells why).
+  int FilePermissions();
   // Empties the sample file and restarts it at grid index offset.
   int errase(int offset);
 

@@ -61,6 +61,7 @@ bool ivqr::openHeader(const std::string& name, int openMode, int compressed) {
   vqrfile(name);
   mode = openMode;
   HeaderFile header(file + ext);
+  headerPermissions = header.permissions();
   if (!header.opened()) {
     status = vqr_status::headerUnreadable;
     return false;

@@ -76,6 +76,9 @@ class ivqr : protected recording_description {
 
   int Status() const { return status; }
   const std::string& File() const { return file; }
+  // The permission bits (the 0777 ones) of the header file that open read, -1 before a
+  // header was opened: what a file made from this recording may give at most.
+  int HeaderPermissions() const { return headerPermissions; }
   DT::date Date() const { return date; }
   // Instant of the last sample (vqr_grid::lastInstant); undefined where the grid refuses it.
   DT::date EDate() const;
@@ -114,6 +117,7 @@ class ivqr : protected recording_description {
   int status;
   int mode;
   std::string file;
+  int headerPermissions = -1;
   std::vector<chan*> chans;
   // Appends channel to chans (which owns it from now on) and to the index of numbers.
   chan* addChan(std::unique_ptr<chan> channel);

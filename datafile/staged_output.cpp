@@ -10,9 +10,9 @@
 #include "datafile/internal/lock_file.h"
 #include "datafile/internal/output_name.h"
 #include "datafile/internal/staged_names.h"
+#include "datafile/internal/system_calls.h"
 #include "datafile/internal/temporary_file.h"
 #include "datafile/paths.h"
-#include "datafile/system_calls.h"
 #include "datafile/vqr.h"
 
 namespace {
@@ -56,9 +56,11 @@ bool StagedOutput::refuse(Refusal why, const std::string& name) {
 bool StagedOutput::checkName(int channels) {
   if (!readableOutputName(base)) return false;
   dirFd = call().openDirectory(dir.c_str());
+  if (dirFd < 0) refusedError = errno;
   struct stat st;
   if (dirFd < 0 || call().fileStatus(dirFd, &st) != 0) return false;
   dirId = idOf(st);
+  sticky = (st.st_mode & S_ISVTX) != 0;
   // A limit that cannot be had is not taken for none: a name of exactly the limit would
   // then be a lock file other than the one that the other writers take.
   const long nameMax = call().nameLimit(dirFd);
@@ -121,16 +123,19 @@ bool StagedOutput::prepare(int channels, const InputFiles& inputFiles) {
   for (const std::string& name : left) call().unlinkAt(dirFd, name.c_str());
   refused = Refusal::none;
   refusedPath.clear();
+  refusedError = 0;
   return true;
 }
 
 bool StagedOutput::takeLock() {
   lock = std::make_unique<LockFile>();
+  errno = 0;  // a lock file that is no regular file sets none
   const auto usable = [this](const struct stat& st) { return !inputUses(lockFile, st, false); };
   switch (lock->take(dirFd, lockFile, usable)) {
     case LockFile::Result::taken:
       return true;
     case LockFile::Result::unmade:
+      refusedError = errno;
       return refuse(Refusal::lockUnmade, lockFile);
     case LockFile::Result::refused:
       return refuse(Refusal::untouchable, lockFile);
@@ -158,13 +163,21 @@ std::vector<std::string> StagedOutput::oldSampleFiles() const {
   ivqr old;  // opened without waiting, and only when it is a regular file
   if (!old.open(base + ivqr::ext)) return names;
   // Only names of the form baseName.N in the output's directory are ours to remove: a
-  // header may name any file.
+  // header may name any file. In a sticky directory, whose files only their owners may
+  // remove, only the files of the header's owner: the header's writer chose the names.
+  struct stat header;
+  if (sticky && call().statusAt(dirFd, (baseName + ivqr::ext).c_str(), &header) != 0) return names;
   const std::string prefix = base.substr(0, base.size() - baseName.size()) + baseName + ".";
   for (int i = 0; i < old.Channels(); ++i) {
     const std::string& file = old.Chan(i)->File();
-    if (file.compare(0, prefix.size(), prefix) == 0 &&
-        staged_names::isChannelTail(file.substr(prefix.size() - 1)))
-      names.push_back(file.substr(prefix.size() - baseName.size() - 1));
+    if (file.compare(0, prefix.size(), prefix) != 0 ||
+        !staged_names::isChannelTail(file.substr(prefix.size() - 1)))
+      continue;
+    const std::string name = file.substr(prefix.size() - baseName.size() - 1);
+    struct stat st;
+    if (sticky && (call().statusAt(dirFd, name.c_str(), &st) != 0 || st.st_uid != header.st_uid))
+      continue;
+    names.push_back(name);
   }
   return names;
 }
@@ -205,10 +218,10 @@ bool StagedOutput::removeParked(const std::string& name, const FileId& id) const
          call().unlinkAt(dirFd, name.c_str()) == 0;
 }
 
-StagedOutput::Staging StagedOutput::stage(chan& target, std::uint64_t bytes) {
+StagedOutput::Staging StagedOutput::stage(chan& target, std::uint64_t bytes, mode_t permissions) {
   const std::string final = fs_path::name(target.File());
   if (!stageable(final)) return Staging::failed;
-  std::unique_ptr<Staged> made = makeFile(final.substr(baseName.size()), 0666);
+  std::unique_ptr<Staged> made = makeFile(final.substr(baseName.size()), permissions & 0777);
   if (!made) return Staging::failed;
   Staged& file = *made;
   {
@@ -224,6 +237,15 @@ StagedOutput::Staging StagedOutput::stage(chan& target, std::uint64_t bytes) {
 }
 
 StagedOutput::Linking StagedOutput::link(chan& target, const chan& source) {
+  return linkFile(target, source, nullptr);
+}
+
+StagedOutput::Linking StagedOutput::link(chan& target, const chan& source, const FileId& expected) {
+  return linkFile(target, source, &expected);
+}
+
+StagedOutput::Linking StagedOutput::linkFile(chan& target, const chan& source,
+                                             const FileId* expected) {
   const std::string final = fs_path::name(target.File());
   if (!stageable(final) || target.Samples() != 0 || target.Code() != source.Code() ||
       !vqr_code::stored(source.Code()))
@@ -238,9 +260,9 @@ StagedOutput::Linking StagedOutput::link(chan& target, const chan& source) {
     call().close(fd);
     return Linking::failed;
   }
-  if (st.st_size != bytes) {
+  if (st.st_size != bytes || (expected != nullptr && idOf(st) != *expected)) {
     call().close(fd);
-    return Linking::refused;  // a longer file: its stored samples alone are copied
+    return Linking::refused;  // a longer file, or another: its stored samples are copied
   }
   auto made = std::make_unique<Staged>(
       dirFd, final, staged_names::temporaryPattern(baseName, final.substr(baseName.size()), limit));
@@ -255,6 +277,20 @@ StagedOutput::Linking StagedOutput::link(chan& target, const chan& source) {
     files[&target] = std::move(made);
   }
   return target.adopt(source.Samples()) ? Linking::linked : Linking::failed;
+}
+
+bool StagedOutput::narrow(chan& target, mode_t permissions) {
+  Staged* file = nullptr;
+  {
+    const std::lock_guard<std::mutex> hold(staging);
+    const auto found = files.find(&target);
+    if (found != files.end()) file = found->second.get();
+  }
+  struct stat st;
+  if (file == nullptr || file->fd() < 0 || call().fileStatus(file->fd(), &st) != 0) return false;
+  const mode_t now = st.st_mode & 0777;
+  // What the file has already lost to the umask or to an earlier source stays lost.
+  return (now & permissions) == now || call().changeMode(file->fd(), now & permissions) == 0;
 }
 
 bool StagedOutput::finish(chan& target) {
@@ -306,7 +342,13 @@ void StagedOutput::undo(const std::vector<std::pair<std::string, std::string>>& 
     call().renameAt(dirFd, done->second.c_str(), done->first.c_str());
 }
 
-bool StagedOutput::commit(vqr& output) {
+bool StagedOutput::commit(vqr& output) { return commitWith(output, -1); }
+
+bool StagedOutput::commit(vqr& output, mode_t permissions) {
+  return commitWith(output, static_cast<int>(permissions & 0777));
+}
+
+bool StagedOutput::commitWith(vqr& output, int permissions) {
   std::ostringstream text;
   output.wrs(text, vqr_header::text);
   // The staged files of the output's channels, in their order; a file staged for a
@@ -332,15 +374,17 @@ bool StagedOutput::commit(vqr& output) {
   // is synced. Synced early, the header would only move that wait to the directory's
   // sync below.
   const std::string headerName = baseName + ivqr::ext;
-  header = makeFile(ivqr::ext, 0666);
+  header = makeFile(ivqr::ext, permissions >= 0 ? static_cast<mode_t>(permissions) : fromNoFile);
   if (!header) return false;
-  // The replaced header's permissions, if there is one.
-  struct stat old;
-  if (call().statusAt(dirFd, headerName.c_str(), &old) == 0) {
-    // A file system without permissions still takes the header.
-    if (S_ISREG(old.st_mode)) (void)call().changeMode(header->fd(), old.st_mode & 07777);
-  } else if (errno != ENOENT) {
-    return false;
+  // Without permissions of its own, the replaced header's, if there is one.
+  if (permissions < 0) {
+    struct stat old;
+    if (call().statusAt(dirFd, headerName.c_str(), &old) == 0) {
+      // A file system without permissions still takes the header.
+      if (S_ISREG(old.st_mode)) (void)call().changeMode(header->fd(), old.st_mode & 07777);
+    } else if (errno != ENOENT) {
+      return false;
+    }
   }
   bool written = header->writeSynced(text.str());
   written = header->close(header->pattern) && written;

@@ -98,13 +98,28 @@ class StagedOutput {
   enum class Refusal { none, name, inTheWay, untouchable, lockUnmade, lockHeld };
   Refusal refusal() const { return refused; }
   const std::string& refusedFile() const { return refusedPath; }
+  // The errno with which the directory or the lock file could not be opened for a
+  // refusal (a name or lockUnmade); 0 where no open failed.
+  int refusalError() const { return refusedError; }
+
+  // A new file is never more readable than what it is made from: it is made with the
+  // permission bits of its sources (their 0777 bits only, never set-user-ID, set-group-ID
+  // or sticky: chan::FilePermissions, ivqr::HeaderPermissions) less the umask, as every
+  // new file is. A file made from no file (an output written from values) gets anyone's,
+  // 0666, less the umask.
+  static constexpr mode_t fromNoFile = 0666;
 
   enum class Staging { ready, noRoom, failed };
-  // Gives target a new, empty sample file beside its final one and opens it there,
-  // reserving room for bytes where the file system can. noRoom: the reservation found
-  // the disk or the quota full; failed: the file cannot be made.
-  // Safe to call from several threads, one channel each.
-  Staging stage(chan& target, std::uint64_t bytes);
+  // Gives target a new, empty sample file beside its final one, with permissions less
+  // the umask, and opens it there, reserving room for bytes where the file system can.
+  // noRoom: the reservation found the disk or the quota full; failed: the file cannot be
+  // made. Safe to call from several threads, one channel each.
+  Staging stage(chan& target, std::uint64_t bytes, mode_t permissions = fromNoFile);
+  // Takes from target's staged file the permission bits that permissions lacks: for a
+  // file made from several (a join), staged with the first one's and narrowed by each
+  // other's before any of their samples is written. False when target is not staged or
+  // the mode cannot be set.
+  bool narrow(chan& target, mode_t permissions);
   enum class Linking { linked, refused, failed };
   // Gives target, in place of a new file, the sample file of source (a channel of the
   // same code in another recording) under a second name: a hard link, staged and
@@ -116,6 +131,9 @@ class StagedOutput {
   // instead; failed: target or the file cannot be used.
   // Safe to call from several threads, one channel each.
   Linking link(chan& target, const chan& source);
+  // The same for the file expected alone: a file under source's name that is another
+  // (replaced meanwhile, or a symlink leading elsewhere) is refused, to be copied.
+  Linking link(chan& target, const chan& source, const FileId& expected);
   // Done with the samples of a staged channel: closes its sample file (giving it its
   // temporary name), so that only the channels being written hold open files. False when
   // its samples were not all written or the file could not be kept.
@@ -124,11 +142,16 @@ class StagedOutput {
 
   // Puts output in place under base (its channels are finished and closed first) and
   // removes the sample files named base.N by the replaced header that the new output
-  // does not have (an empty output has none, so all of them go).
+  // does not have (an empty output has none, so all of them go); in a sticky directory
+  // only those of the replaced header's owner.
   // False when the header cannot be written or is refused by the reader, a check or a
   // rename fails (then the old output is as it was), or the directory cannot be synced
   // (then the new output is in place).
   bool commit(vqr& output);
+  // The same with the new header made with permissions (less the umask): the input
+  // header's, for an output made from a recording. Without them the header keeps the
+  // replaced header's permissions, or is new with fromNoFile less the umask.
+  bool commit(vqr& output, mode_t permissions);
 
  private:
   struct Staged;  // one staged file: its descriptor, names and identity
@@ -158,6 +181,8 @@ class StagedOutput {
   bool headerAccepted(const std::string& text) const;
   bool park(const std::string& name, std::vector<Parked>& parked);
   void undo(const std::vector<std::pair<std::string, std::string>>& renamed);
+  bool commitWith(vqr& output, int permissions);  // -1: the replaced header's
+  Linking linkFile(chan& target, const chan& source, const FileId* expected);
 
   std::string base;
   std::string dir;       // the directory part of base, as given
@@ -167,10 +192,12 @@ class StagedOutput {
   std::string lockFile;
   std::unique_ptr<LockFile> lock;  // taken by prepare
   FileId dirId{};                  // the output's directory
+  bool sticky = false;             // whether it is sticky (only owners remove files)
   InputFiles untouchable;
   std::vector<std::string> oldFiles;  // the replaced header's sample files base.N
   Refusal refused = Refusal::none;
   std::string refusedPath;
+  int refusedError = 0;
   std::mutex staging;  // guards files and unnamed
   std::map<chan*, std::unique_ptr<Staged>> files;
   bool unnamed = true;  // unnamed files until the file system refuses one

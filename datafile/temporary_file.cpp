@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "datafile/system_calls.h"
+#include "datafile/internal/system_calls.h"
 
 namespace {
 
@@ -20,6 +20,12 @@ bool holdsFile(int dir, const std::string& name, const FileId& id) {
 
 bool removeIfHolds(int dir, const std::string& name, const FileId& id) {
   return holdsFile(dir, name, id) && call().unlinkAt(dir, name.c_str()) == 0;
+}
+
+void keepOwnerAndMode(int fd, const struct stat& old) {
+  if (call().changeOwner(fd, old.st_uid, old.st_gid) != 0)
+    (void)call().changeOwner(fd, static_cast<uid_t>(-1), old.st_gid);
+  (void)call().changeMode(fd, old.st_mode & 0777);
 }
 
 TemporaryFile::~TemporaryFile() {

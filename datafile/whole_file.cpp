@@ -6,9 +6,9 @@
 #include <cerrno>
 
 #include "datafile/internal/staged_names.h"
+#include "datafile/internal/system_calls.h"
 #include "datafile/internal/temporary_file.h"
 #include "datafile/paths.h"
-#include "datafile/system_calls.h"
 
 namespace {
 
@@ -46,9 +46,8 @@ bool replaceFile(const std::string& path, const std::string& bytes) {
   TemporaryFile file(dir.fd, name);
   bool unnamed = false;  // an unnamed file gains nothing when the rename follows at once
   if (!file.make(pattern, replacing ? 0600 : 0666, unnamed)) return false;
-  // A file system without permissions still takes the file.
-  if (replacing) (void)call.changeMode(file.fd(), old.st_mode & 07777);
   bool done = file.writeSynced(bytes);
+  if (replacing) keepOwnerAndMode(file.fd(), old);  // once its bytes are written
   done = file.close(pattern) && done;
   if (!done || !file.place()) return false;
   return call.syncDirectoryAt(dir.fd) == 0;

@@ -1,10 +1,12 @@
 #include "python/data_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <sstream>
 #include <utility>
 
+#include "cli/header_reason.h"
 #include "datafile/sample_check.h"
 #include "python/errors.h"
 
@@ -50,7 +52,9 @@ void undefinedToNan(double* values, int n) {
 }  // namespace
 
 DataFile::DataFile(const std::string& name) {
-  if (!file.open(name)) failed("cannot open data file", file.File() + ivqr::ext, file.Status());
+  errno = 0;
+  if (!file.open(name))
+    failed("cannot open data file", file.File() + ivqr::ext, file.Status(), errno);
   describe();
   open = true;
 }
@@ -160,14 +164,22 @@ void DataFile::read(int index, int first, int count, double* out, Undefined unde
     return;
   }
   // Refused as the programs refuse it, also when the window misses the stored stretch.
+  errno = 0;
   const vqr_check::SampleFault fault = vqr_check::checkSamples(c);
-  if (fault != vqr_check::SampleFault::none)
-    refused(c, vqr_check::faultStatus(fault), vqr_check::faultReason(fault, c));
+  if (fault != vqr_check::SampleFault::none) {
+    const std::string reason =
+        fault == vqr_check::SampleFault::unopenable && cli::openFileLimit(errno)
+            ? cli::tooManyOpenFiles
+            : vqr_check::faultReason(fault, c);
+    refused(c, vqr_check::faultStatus(fault), reason);
+  }
   for (int done = 0; done < count; done += readBlock) {
     const int n = std::min(readBlock, count - done);
+    errno = 0;
     const int status = c.read<double>(n, out + done, first + done);
     if (status > 0)
-      failed("cannot read channel " + std::to_string(c.Channel()) + " from", c.File(), status);
+      failed("cannot read channel " + std::to_string(c.Channel()) + " from", c.File(), status,
+             errno);
     if (undefined == Undefined::nan) undefinedToNan(out + done, n);
   }
   // Done with the channel for now: its next read opens the sample file again, so that

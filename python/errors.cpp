@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "cli/header_reason.h"
 #include "datafile/codes.h"
 #include "python/texts.h"
 
@@ -27,10 +28,11 @@ A subclass of OSError. Attributes: status (int, the library's status code), path
 FileError::FileError(int status, std::string path, const std::string& what)
     : std::runtime_error(what), code(status), file(std::move(path)) {}
 
-void failed(const std::string& doing, const std::string& path, int status) {
+void failed(const std::string& doing, const std::string& path, int status, int error) {
+  const std::string reason =
+      cli::openFileLimit(error) ? cli::tooManyOpenFiles : vqr_status::reason(status);
   throw FileError(status, path,
-                  doing + " " + path + ": " + vqr_status::reason(status) + " (status " +
-                      std::to_string(status) + ")");
+                  doing + " " + path + ": " + reason + " (status " + std::to_string(status) + ")");
 }
 
 void registerErrors(py::module_& module) {

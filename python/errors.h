@@ -23,8 +23,10 @@ class FileError : public std::runtime_error {
 };
 
 // Throws a FileError for status about path: "doing path: REASON (status N)", the reason
-// in the library's words (vqr_status::reason).
-[[noreturn]] void failed(const std::string& doing, const std::string& path, int status);
+// in the library's words (vqr_status::reason), or the programs' "too many open files"
+// where error (errno after the failed call) is a limit on open files.
+[[noreturn]] void failed(const std::string& doing, const std::string& path, int status,
+                         int error = 0);
 
 // Adds vqr.Error to the module and translates FileError into it.
 void registerErrors(pybind11::module_& module);

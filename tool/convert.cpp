@@ -165,9 +165,12 @@ ExitStatus prepareOutput(ivqr& input, vqr& output, int outLength, const std::str
 // The channels' jobs: each channel re-gridded into its staged sample file. Returns the
 // first failure in channel order (its result a ChannelEnd), as one thread converting the
 // channels in order would meet it.
+// Each output file is made with the permissions of the input file it comes from (a
+// channel without samples, of the header): never more readable than what it holds.
 JobFailure convertChannels(const ChannelPairs& pairs, StagedOutput& staged, int length,
-                           DT::time sampling, int outLength, const std::atomic<int>& stop,
-                           ProgressReport* progress, int threadLimit) {
+                           DT::time sampling, int outLength, mode_t headerPermissions,
+                           const std::atomic<int>& stop, ProgressReport* progress,
+                           int threadLimit) {
   const int channels = static_cast<int>(pairs.sources.size());
   // The channels are converted on as many threads as the process may run on, each
   // thread using only the channels it converts (the file objects rest meanwhile, so no
@@ -208,9 +211,13 @@ JobFailure convertChannels(const ChannelPairs& pairs, StagedOutput& staged, int 
         chan& source = *pairs.sources[static_cast<std::size_t>(i)];
         chan& target = *pairs.targets[static_cast<std::size_t>(i)];
         const CloseWhenDone close{source, target};
+        const int permissions =
+            source.Samples() > 0 ? source.FilePermissions() : static_cast<int>(headerPermissions);
+        if (permissions < 0) return channelUnreadable;
         // An empty output has no sample files: its channels store nothing.
         const StagedOutput::Staging room =
-            outLength > 0 ? staged.stage(target, bytes) : StagedOutput::Staging::ready;
+            outLength > 0 ? staged.stage(target, bytes, static_cast<mode_t>(permissions))
+                          : StagedOutput::Staging::ready;
         if (room == StagedOutput::Staging::noRoom) return channelNoRoom;
         if (room != StagedOutput::Staging::ready) return channelUnwritable;
         ChannelSource samples(source, length);
@@ -233,8 +240,8 @@ JobFailure convertChannels(const ChannelPairs& pairs, StagedOutput& staged, int 
 
 // The end of the run: the channels' first failure reported, or the output put in place.
 ExitStatus commitOutput(const JobFailure& first, StagedOutput& staged, vqr& output,
-                        const std::string& outputName, const RunFailure& fail,
-                        const std::atomic<int>& stop) {
+                        mode_t headerPermissions, const std::string& outputName,
+                        const RunFailure& fail, const std::atomic<int>& stop) {
   // A stop asked for until here ends the run, also over a failure; once begun, the
   // commit runs to its end: stopping inside it would leave no header.
   if (stopRequested(stop)) return exitStopped;
@@ -255,7 +262,7 @@ ExitStatus commitOutput(const JobFailure& first, StagedOutput& staged, vqr& outp
       return fail("Data writing error");
   }
 
-  if (!staged.commit(output))
+  if (!staged.commit(output, headerPermissions))
     return fail.report("Error writing output vqr header : " + outputName + ".vqr");
   return exitDone;
 }
@@ -293,9 +300,12 @@ ExitStatus convert(const std::string& inputArg, const std::string& outputName, s
       prepared != exitDone)
     return prepared;
 
-  const JobFailure first = convertChannels(pairs, staged, input.Length(), input.Sampling(),
-                                           outLength, stop, progress, threadLimit);
-  return commitOutput(first, staged, output, outputName, fail, stop);
+  // The output is no more readable than its input header.
+  const auto headerPermissions = static_cast<mode_t>(input.HeaderPermissions());
+  const JobFailure first =
+      convertChannels(pairs, staged, input.Length(), input.Sampling(), outLength, headerPermissions,
+                      stop, progress, threadLimit);
+  return commitOutput(first, staged, output, headerPermissions, outputName, fail, stop);
 }
 
 ExitStatus runVqr2sec(int argc, char** argv, const std::atomic<int>& stop) {

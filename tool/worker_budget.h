@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <functional>
 
+#include "jobs/file_budget.h"
+
 struct WorkerNeeds {
   // Files each worker holds open at once.
   int files = 0;
@@ -26,8 +28,7 @@ struct WorkerNeeds {
 int affordableWorkers(int wanted, const WorkerNeeds& needs);
 
 // Each of the two checks alone, for the tests: the workers for which needs.files open
-// files each can be had, and those whose address space can.
-int workersWithFiles(int wanted, int files);
+// files each can be had (jobs/file_budget.h), and those whose address space can.
 int workersWithMemory(int wanted, const std::function<std::size_t(int workers)>& bufferBytes);
 
 #endif  // VQR_TOOL_WORKER_BUDGET_H

@@ -1,6 +1,9 @@
 #include "vqrcat/join.h"
 
+#include <sys/types.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -8,6 +11,7 @@
 #include <vector>
 
 #include "cli/header_reason.h"
+#include "cli/shown_text.h"
 #include "copying/file_messages.h"
 #include "copying/sample_check.h"
 #include "copying/stored_copy.h"
@@ -23,7 +27,8 @@ class Failure {
  public:
   explicit Failure(std::ostream& err) : err(err) {}
   int operator()(const std::string& message) const {
-    err << "vqrcat: " << message << '\n';
+    // A message names files whose names a header chose: shown, never obeyed.
+    err << "vqrcat: " << cli::shown(message) << '\n';
     return 1;
   }
 
@@ -52,11 +57,15 @@ int joinRecordings(const Options& options, std::ostream& err) {
   const Failure fail(err);
   std::vector<std::unique_ptr<ivqr>> files;
   std::vector<const ivqr*> inputs;
+  int headerPermissions = 0777;  // those that every input header has
   for (const std::string& name : options.inputs) {
+    errno = 0;
     files.push_back(std::make_unique<ivqr>(name));
+    const int openError = errno;
     const ivqr& input = *files.back();
     if (input.Status() != vqr_status::ok)
-      return fail(input.File() + ivqr::ext + ": " + cli::headerReason(input.Status()));
+      return fail(input.File() + ivqr::ext + ": " + cli::headerReason(input.Status(), openError));
+    headerPermissions &= input.HeaderPermissions();
     inputs.push_back(&input);
   }
   JoinPlan plan;
@@ -112,35 +121,56 @@ int joinRecordings(const Options& options, std::ostream& err) {
     if (channel.pieces.empty()) continue;
     const std::uint64_t bytes = static_cast<std::uint64_t>(channel.end - offset) *
                                 static_cast<std::uint64_t>(chan::lSize[target->Code()]);
-    switch (staged.stage(*target, bytes)) {
-      case StagedOutput::Staging::noRoom:
-        return fail("Not enough disk space for the output : " + options.output);
-      case StagedOutput::Staging::failed:
-        return fail("Can't write file : " + target->File());
-      case StagedOutput::Staging::ready:
-        break;
-    }
+    const auto unwritable = [&](int error) {
+      return fail(cli::openFileLimit(error) ? target->File() + ": " + cli::tooManyOpenFiles
+                                            : "Can't write file : " + target->File());
+    };
+    bool staging = true;
     for (const Piece& piece : channel.pieces) {
       const ivqr& input = *inputs[static_cast<std::size_t>(piece.input)];
       chan& source = *input.Chan(channel.sources[static_cast<std::size_t>(piece.input)]);
+      const auto unreadable = [&](int error) {
+        return fail(input.File() + ": channel " + std::to_string(source.Channel()) + ": " +
+                    cli::unreadableReason(error));
+      };
+      // The joined file has the permissions common to the files it is made from: the
+      // first piece's to start with, less each later one's before its samples come in.
+      errno = 0;
+      const int permissions = source.FilePermissions();
+      if (permissions < 0) return unreadable(errno);
+      if (staging) {
+        staging = false;
+        errno = 0;
+        switch (staged.stage(*target, bytes, static_cast<mode_t>(permissions))) {
+          case StagedOutput::Staging::noRoom:
+            return fail("Not enough disk space for the output : " + options.output);
+          case StagedOutput::Staging::failed:
+            return unwritable(errno);
+          case StagedOutput::Staging::ready:
+            break;
+        }
+      } else if (!staged.narrow(*target, static_cast<mode_t>(permissions))) {
+        return unwritable(0);
+      }
       // The gap before the piece, where no input stores a sample.
       copying::Appended appended = copying::appendMarkers(*target, piece.at - target->Length());
+      errno = 0;
       if (appended == copying::Appended::done)
         appended = options.rules.toFloat
                        ? appendAsFloats(source, source.Offset() + piece.first, piece.count, *target)
                        : copying::appendStored(source, piece.first, piece.count, *target);
+      const int error = errno;
       source.closeFile();  // a join of many inputs holds the files of one piece at a time
-      if (appended == copying::Appended::readFailed)
-        return fail(input.File() + ": channel " + std::to_string(source.Channel()) +
-                    ": cannot be read");
-      if (appended != copying::Appended::done) return fail("Can't write file : " + target->File());
+      if (appended == copying::Appended::readFailed) return unreadable(error);
+      if (appended != copying::Appended::done) return unwritable(0);
     }
     // The markers that make the output end where its last input ends.
     if (copying::appendMarkers(*target, channel.end - target->Length()) != copying::Appended::done)
-      return fail("Can't write file : " + target->File());
-    if (!staged.finish(*target)) return fail("Can't write file : " + target->File());
+      return unwritable(errno);
+    if (!staged.finish(*target)) return unwritable(0);
   }
-  if (!staged.commit(output)) return fail("Can't write file : " + options.output + ivqr::ext);
+  if (!staged.commit(output, static_cast<mode_t>(headerPermissions)))
+    return fail("Can't write file : " + options.output + ivqr::ext);
   return 0;
 }
 

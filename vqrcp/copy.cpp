@@ -1,6 +1,9 @@
 #include "vqrcp/copy.h"
 
+#include <sys/types.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -9,6 +12,7 @@
 
 #include "cli/header_reason.h"
 #include "cli/selection.h"
+#include "cli/shown_text.h"
 #include "copying/file_messages.h"
 #include "copying/sample_check.h"
 #include "copying/stored_copy.h"
@@ -33,7 +37,8 @@ class Failure {
         message.replace(at, options.output.size(), options.shownOutput);
         at += options.shownOutput.size();
       }
-    err << "vqrcp: " << message << '\n';
+    // A message names files whose names a header chose: shown, never obeyed.
+    err << "vqrcp: " << cli::shown(message) << '\n';
     return 1;
   }
 
@@ -67,10 +72,12 @@ int copyThreads(int count) { return workingThreads(count, 4); }
 
 int copyRecording(const Options& options, std::ostream& err) {
   const Failure fail(err, options);
+  errno = 0;
   ivqr input(options.input);
+  const int openError = errno;
   const std::string inputHeader = input.File() + ivqr::ext;
   if (input.Status() != vqr_status::ok)
-    return fail(inputHeader + ": " + cli::headerReason(input.Status()));
+    return fail(inputHeader + ": " + cli::headerReason(input.Status(), openError));
 
   std::string problem;
   std::vector<int> chosen;
@@ -89,6 +96,8 @@ int copyRecording(const Options& options, std::ostream& err) {
       return fail(input.File() + ": channel " + std::to_string(source.Channel()) + ": " + problem);
   }
 
+  // What the output may give at most: the input header's permissions.
+  const int headerPermissions = input.HeaderPermissions();
   // The names a move removes at the end, as they are before anything is copied.
   std::optional<OldNames> oldNames;
   if (options.move) oldNames.emplace(input);
@@ -133,44 +142,64 @@ int copyRecording(const Options& options, std::ostream& err) {
     chan& target = *targets[static_cast<std::size_t>(index)];
     std::string& failure = failures[static_cast<std::size_t>(index)];
     if (copy.stored() == 0) return 0;
-    // A move links each sample file that holds just its stretch under the new name.
+    const auto unreadable = [&](int error) {
+      failure = input.File() + ": channel " + std::to_string(source.Channel()) + ": " +
+                cli::unreadableReason(error);
+      return 1;
+    };
+    const auto unwritable = [&](int error) {
+      failure = cli::openFileLimit(error) ? target.File() + ": " + cli::tooManyOpenFiles
+                                          : "Can't write file : " + target.File();
+      return 1;
+    };
+    // A move links each sample file that holds just its stretch under the new name,
+    // where it is the recording's own (OldNames).
     const bool asItIs = copy.first == 0 && copy.count == source.Samples() && copy.markers == 0;
-    if (options.move && asItIs) {
-      const StagedOutput::Linking linked = staged.link(target, source);
+    OldNames::FileId own;
+    if (options.move && asItIs && oldNames->movable(copy.source, own)) {
+      errno = 0;
+      const StagedOutput::Linking linked = staged.link(target, source, own);
       if (linked == StagedOutput::Linking::linked && staged.finish(target)) return 0;
-      if (linked != StagedOutput::Linking::refused) {
-        failure = "Can't write file : " + target.File();
-        return 1;
-      }
+      if (linked != StagedOutput::Linking::refused) return unwritable(errno);
     }
+    // The new file is no more readable than the one it copies (a file of markers alone,
+    // than the header that describes it).
+    errno = 0;
+    const int permissions = source.Samples() > 0 ? source.FilePermissions() : headerPermissions;
+    if (permissions < 0) return unreadable(errno);
     const std::uint64_t bytes = whole ? 0
                                       : static_cast<std::uint64_t>(copy.stored()) *
                                             static_cast<std::uint64_t>(chan::lSize[source.Code()]);
-    switch (staged.stage(target, bytes)) {
+    errno = 0;
+    const StagedOutput::Staging staging =
+        staged.stage(target, bytes, static_cast<mode_t>(permissions));
+    const int stagingError = errno;
+    if (staging != StagedOutput::Staging::ready) source.closeFile();
+    switch (staging) {
       case StagedOutput::Staging::noRoom:
         failure = "Not enough disk space for the output : " + options.output;
         return 1;
       case StagedOutput::Staging::failed:
-        failure = "Can't write file : " + target.File();
-        return 1;
+        return unwritable(stagingError);
       case StagedOutput::Staging::ready:
         break;
     }
+    errno = 0;
     copying::Appended appended = copying::appendStored(source, copy.first, copy.count, target);
+    const int error = errno;
     if (appended == copying::Appended::done)
       appended = copying::appendMarkers(target, copy.markers);
     source.closeFile();  // only the channels being copied hold open files
-    if (appended == copying::Appended::readFailed)
-      failure = input.File() + ": channel " + std::to_string(source.Channel()) + ": cannot be read";
-    else if (appended != copying::Appended::done || !staged.finish(target))
-      failure = "Can't write file : " + target.File();
-    return failure.empty() ? 0 : 1;
+    if (appended == copying::Appended::readFailed) return unreadable(error);
+    if (appended != copying::Appended::done || !staged.finish(target)) return unwritable(0);
+    return 0;
   };
   const int count = static_cast<int>(plan.channels.size());
   const JobFailure failed = runInOrder(count, copyThreads(count), outOfMemory, copyChannel);
   if (failed.result == outOfMemory) return fail("Not enough memory");
   if (failed.index >= 0) return fail(failures[static_cast<std::size_t>(failed.index)]);
-  if (!staged.commit(output)) return fail("Can't write file : " + options.output + ivqr::ext);
+  if (!staged.commit(output, static_cast<mode_t>(headerPermissions)))
+    return fail("Can't write file : " + options.output + ivqr::ext);
 
   std::string left;
   if (oldNames && !oldNames->remove(left))

@@ -1,26 +1,32 @@
 #include "vqrcp/targets.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <ostream>
 
+#include "cli/shown_text.h"
 #include "datafile/paths.h"
-#include "datafile/system_calls.h"
 #include "vqrcp/copy.h"
 
 namespace vqrcp {
 
 namespace {
 
-system_calls::table& call() { return system_calls::calls(); }
-
-// The descriptor of the target directory, closed at the end of the run.
+// The descriptor of the target directory, closed at the end of the run; -1 where the
+// name is no directory (a symlink to one is followed, as cp follows it).
 class Directory {
  public:
-  explicit Directory(const std::string& path) : fd(call().openDirectory(path.c_str())) {}
+  explicit Directory(const std::string& path)
+      : fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    // A directory one may write but not read: the copies into it work all the same.
+    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }
   ~Directory() {
-    if (fd >= 0) call().close(fd);
+    if (fd >= 0) ::close(fd);
   }
   Directory(const Directory&) = delete;
   Directory& operator=(const Directory&) = delete;
@@ -36,7 +42,7 @@ class Directory {
 std::string reachedBy(int fd, const std::string& path) {
   const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd);
   struct stat opened, shown;
-  if (call().fileStatus(fd, &opened) == 0 && ::stat(byDescriptor.c_str(), &shown) == 0 &&
+  if (::fstat(fd, &opened) == 0 && ::stat(byDescriptor.c_str(), &shown) == 0 &&
       opened.st_dev == shown.st_dev && opened.st_ino == shown.st_ino)
     return byDescriptor;
   return path;
@@ -58,7 +64,7 @@ int copyEach(const Options& options, std::ostream& err) {
   const Directory directory(options.output);
   if (directory.descriptor() < 0) {
     if (!options.intoDirectory) return copyRecording(options, err);
-    err << "vqrcp: Not a directory : " << options.output << '\n';
+    err << "vqrcp: " << cli::shown("Not a directory : " + options.output) << '\n';
     return 1;
   }
   std::string shown = options.output;

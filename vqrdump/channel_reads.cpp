@@ -1,10 +1,12 @@
 #include "vqrdump/channel_reads.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <new>
 
 #include "jobs/cpu_count.h"
+#include "jobs/file_budget.h"
 #include "jobs/in_order.h"
 
 namespace vqrdump {
@@ -15,9 +17,10 @@ constexpr int readFailed = 1;
 constexpr int outOfMemory = 2;
 
 // Reading from the page cache keeps a CPU busy per channel; past a few threads the
-// memory bus is what they share.
+// memory bus is what they share. Each thread holds its channel's file open, so no more
+// threads than the limit on open files affords.
 int readThreads(std::size_t channels) {
-  return workingThreads(static_cast<long long>(channels), 8);
+  return workersWithFiles(workingThreads(static_cast<long long>(channels), 8), 1);
 }
 
 }  // namespace
@@ -34,13 +37,21 @@ int readChannels(ivqr& file, const std::vector<int>& chosen,
     firstPlace[place] = found.first->second;
   }
   const int count = static_cast<int>(places.size());
+  std::vector<int> errors(places.size());  // each job's errno after its read
   const JobFailure failed =
       runInOrder(count, readThreads(places.size()), outOfMemory, [&](int job, int) {
         const std::size_t place = places[static_cast<std::size_t>(job)];
-        return read(*file.Chan(chosen[place]), place) ? 0 : readFailed;
+        chan& c = *file.Chan(chosen[place]);
+        errno = 0;
+        const bool done = read(c, place);
+        errors[static_cast<std::size_t>(job)] = errno;
+        c.closeFile();  // only the channels being read hold open files
+        return done ? 0 : readFailed;
       });
   if (failed.result == outOfMemory) throw std::bad_alloc();
-  return failed.index < 0 ? -1 : chosen[places[static_cast<std::size_t>(failed.index)]];
+  if (failed.index < 0) return -1;
+  errno = errors[static_cast<std::size_t>(failed.index)];
+  return chosen[places[static_cast<std::size_t>(failed.index)]];
 }
 
 }  // namespace vqrdump

@@ -16,8 +16,10 @@ namespace vqrdump {
 // index chosen more than once is read once, at its first place, and firstPlace[place]
 // names that first place for every place. Nothing else may use file meanwhile. Returns
 // -1, or the list index of the channel whose read failed that comes first in chosen: what
-// reading them one after the other, stopping at the first failure, gives. Throws
-// std::bad_alloc when a read ran out of memory.
+// reading them one after the other, stopping at the first failure, gives, with errno as
+// that read left it (on whichever thread it ran). Each channel's file is closed once it
+// is read, so that the threads' channels alone hold open files. Throws std::bad_alloc
+// when a read ran out of memory.
 int readChannels(ivqr& file, const std::vector<int>& chosen,
                  const std::function<bool(chan& c, std::size_t place)>& read,
                  std::vector<std::size_t>& firstPlace);

@@ -1,5 +1,7 @@
 #include "vqrdump/csv.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <ostream>
 
@@ -16,6 +18,18 @@ namespace {
 // Values held at once over all channels: about 8 MiB of doubles.
 constexpr std::size_t blockValues = 1 << 20;
 constexpr std::size_t maxBlockRows = 1 << 16;
+
+// How many channels keep their files open from one block of rows to the next: half of
+// what the limit on open files leaves beside a few for the rest of the run. The others
+// are opened for each block and closed after it (each time the file it opened first,
+// chan::closeFile), so that any number of channels reads under any limit.
+std::size_t channelsKeptOpen() {
+  constexpr rlim_t spare = 32;  // the standard streams, the header, the library's own
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  if (limit.rlim_cur == RLIM_INFINITY) return std::size_t(1) << 12;
+  return limit.rlim_cur > spare ? static_cast<std::size_t>((limit.rlim_cur - spare) / 2) : 0;
+}
 
 std::string columnName(const chan& c, bool units) {
   std::string name = c.Name().empty() ? std::to_string(c.Channel()) : c.Name();
@@ -54,6 +68,7 @@ int writeCsv(ivqr& file, const std::vector<int>& chosen, const cli::Rows& rows,
     for (int index : chosen) digits.emplace_back(*file.Chan(index), entries);
   }
 
+  const std::size_t keptOpen = channelsKeptOpen();
   cli::InstantWriter instants(options.time);
   for (int first = rows.first; first < rows.end && out;) {
     const int n = static_cast<int>(
@@ -62,6 +77,7 @@ int writeCsv(ivqr& file, const std::vector<int>& chosen, const cli::Rows& rows,
     for (std::size_t i = 0; i < channels; ++i) {
       chan& c = *file.Chan(chosen[i]);
       if (c.read<double>(n, &values[i * blockRows], first) > 0) return chosen[i];
+      if (i >= keptOpen) c.closeFile();
     }
     text.clear();
     for (std::size_t r = 0; r < static_cast<std::size_t>(n); ++r) {

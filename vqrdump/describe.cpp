@@ -4,6 +4,7 @@
 
 #include "cli/grid.h"
 #include "cli/number_text.h"
+#include "cli/shown_text.h"
 #include "vqrdump/table.h"
 
 namespace vqrdump {
@@ -37,15 +38,17 @@ std::string stretchText(const chan& c) {
 void describe(const ivqr& file, const std::vector<int>& chosen, const cli::InstantForm& form,
               std::ostream& out) {
   const int length = file.Length();
+  // Every text of the header is shown, never obeyed (cli/shown_text.h); a comment's line
+  // feeds are its continuation lines.
   const auto field = [&](const char* key, const std::string& value) {
-    writeField(key, value, keyWidth, out);
+    writeField(key, cli::shownLines(value), keyWidth, out);
   };
-  field("file", file.File() + ivqr::ext);
+  field("file", cli::shown(file.File() + ivqr::ext));
   field("version", std::to_string(file.Version()));
-  field("site", orDash(file.Site()));
-  field("latitude", orDash(file.Latitude()));
-  field("longitude", orDash(file.Longitude()));
-  field("height", orDash(file.Height()));
+  field("site", cli::shown(orDash(file.Site())));
+  field("latitude", cli::shown(orDash(file.Latitude())));
+  field("longitude", cli::shown(orDash(file.Longitude())));
+  field("height", cli::shown(orDash(file.Height())));
   field("comment", orDash(trimmedLines(file.Comment())));
   field("start", dateText(file.Date(), form));
   field("sampling", file.Sampling().get());
@@ -58,10 +61,11 @@ void describe(const ivqr& file, const std::vector<int>& chosen, const cli::Insta
                               "base", "rotation", "delay", "sample file"}};
   for (int index : chosen) {
     const chan& c = *file.Chan(index);
-    rows.push_back({std::to_string(c.Channel()), orDash(c.Name()), orDash(c.Unit()),
-                    codeText(c.Code()), stretchText(c), cli::numberText(c.Scale()),
-                    cli::numberText(c.Sensitivity()), cli::numberText(c.Base()),
-                    cli::numberText(c.Rotation()), c.Delay().get(), orDash(c.File())});
+    rows.push_back({std::to_string(c.Channel()), cli::shown(orDash(c.Name())),
+                    cli::shown(orDash(c.Unit())), codeText(c.Code()), stretchText(c),
+                    cli::numberText(c.Scale()), cli::numberText(c.Sensitivity()),
+                    cli::numberText(c.Base()), cli::numberText(c.Rotation()), c.Delay().get(),
+                    cli::shown(orDash(c.File()))});
   }
   out << '\n';
   writeTable(rows, out);
@@ -74,7 +78,7 @@ void describe(const ivqr& file, const std::vector<int>& chosen, const cli::Insta
     if (first) out << '\n';
     first = false;
     const std::string key = "channel " + std::to_string(c.Channel()) + " comment";
-    writeField(key, comment, key.size() + 2, out);
+    writeField(key, cli::shownLines(comment), key.size() + 2, out);
   }
 }
 

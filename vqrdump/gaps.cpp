@@ -28,6 +28,7 @@ bool channelGaps(chan& c, const cli::Rows& rows, const GapHandler& onGap) {
             gapFirst = firstRow + i;
         }
       });
+  c.closeFile();  // only the channel being read holds an open file
   if (!read) return false;
   if (storedEnd < rows.end && gapFirst < 0) gapFirst = storedEnd;  // after the stretch
   close(rows.end);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/grid.h"
+#include "cli/shown_text.h"
 #include "vqrdump/gaps.h"
 #include "vqrdump/json.h"
 #include "vqrdump/range_heading.h"
@@ -46,7 +47,7 @@ int writeTables(ivqr& file, const std::vector<int>& chosen, const cli::Rows& row
   for (int index : chosen) {
     const chan& c = *file.Chan(index);
     widths[0] = std::max(widths[0], std::to_string(c.Channel()).size());
-    widths[1] = std::max(widths[1], characterCount(orDash(c.Name())));
+    widths[1] = std::max(widths[1], characterCount(cli::shown(orDash(c.Name()))));
   }
   if (any)
     widths[2] = widths[3] = std::max({widths[2], at(rows.first).size(), at(rows.end - 1).size()});
@@ -54,7 +55,7 @@ int writeTables(ivqr& file, const std::vector<int>& chosen, const cli::Rows& row
   std::vector<Totals> totals(chosen.size());
   for (std::size_t i = 0; i < chosen.size(); ++i) {
     chan& c = *file.Chan(chosen[i]);
-    const std::string number = std::to_string(c.Channel()), name = orDash(c.Name());
+    const std::string number = std::to_string(c.Channel()), name = cli::shown(orDash(c.Name()));
     const bool read = channelGaps(c, rows, [&](int first, int last) {
       const long long samples = static_cast<long long>(last) - first + 1;
       if (samples < options.minGap) return;
@@ -67,7 +68,7 @@ int writeTables(ivqr& file, const std::vector<int>& chosen, const cli::Rows& row
   std::vector<TableRow> summary{{"number", "name", "gaps", "samples"}};
   for (std::size_t i = 0; i < chosen.size(); ++i) {
     const chan& c = *file.Chan(chosen[i]);
-    summary.push_back({std::to_string(c.Channel()), orDash(c.Name()),
+    summary.push_back({std::to_string(c.Channel()), cli::shown(orDash(c.Name())),
                        std::to_string(totals[i].gaps), std::to_string(totals[i].samples)});
   }
   out << '\n';

@@ -1,6 +1,7 @@
 // vqrdump: shows what a VQR data file holds: its description with a check of its sample
 // files, its samples as CSV, their statistics, or a quick-look plot.
 // Exit status: 0 done, 1 an error or a faulty sample file, 2 wrong usage.
+#include <cerrno>
 #include <csignal>
 #include <iostream>
 #include <new>
@@ -12,6 +13,7 @@
 #include "cli/grid.h"
 #include "cli/header_reason.h"
 #include "cli/selection.h"
+#include "cli/shown_text.h"
 #include "cli/standard_streams.h"
 #include "datafile/staged_output.h"
 #include "datafile/vqr.h"
@@ -30,8 +32,9 @@ namespace {
 
 using namespace vqrdump;
 
+// A message names files whose names a header chose: shown, never obeyed.
 int fail(const std::string& line) {
-  std::cerr << line << '\n';
+  std::cerr << cli::shown(line) << '\n';
   return 1;
 }
 
@@ -54,15 +57,20 @@ int plotFile(ivqr& file, const Options& options, const std::vector<int>& chosen,
     return fail("vqrdump: The plot would overwrite a file of the recording : " + options.plotFile);
   std::vector<Envelope> envelopes;
   const int failed = channelEnvelopes(file, chosen, rows, options.width, envelopes);
-  if (failed >= 0) return fail(channelProblemLine(file, *file.Chan(failed), "cannot be read"));
+  if (failed >= 0)
+    return fail(channelProblemLine(file, *file.Chan(failed), cli::unreadableReason(errno)));
   std::ostringstream svg;
   writePlot(file, chosen, rows, options.width, options.time, envelopes, svg);
   if (toOutput) {
     std::cout << svg.str();
     return 0;  // run() checks standard output
   }
-  if (!replaceFile(options.plotFile, svg.str()))
+  errno = 0;
+  if (!replaceFile(options.plotFile, svg.str())) {
+    if (cli::openFileLimit(errno))
+      return fail("vqrdump: " + options.plotFile + ": " + cli::tooManyOpenFiles);
     return fail("vqrdump: Can't write file : " + options.plotFile);
+  }
   return 0;
 }
 
@@ -77,22 +85,25 @@ int showSamples(ivqr& file, const Options& options, const std::vector<int>& chos
   if (reportSampleFiles(file, chosen, std::cerr) > 0) return 1;
   if (options.mode == Mode::plot) return plotFile(file, options, chosen, rows);
   int failed = -1;
+  errno = 0;
   if (options.mode == Mode::csv)
     failed = writeCsv(file, chosen, rows, options, out);
   else if (options.mode == Mode::gaps)
     failed = writeGaps(file, chosen, rows, options, out);
   else
     failed = writeStats(file, chosen, rows, options, out);
-  if (failed >= 0) return fail(channelProblemLine(file, *file.Chan(failed), "cannot be read"));
+  if (failed >= 0)
+    return fail(channelProblemLine(file, *file.Chan(failed), cli::unreadableReason(errno)));
   return 0;
 }
 
 // One recording, its instants in the form its grid needs. Among several, a message about
 // the channels or rows asked for names the recording it concerns ("vqrdump: NAME: ...").
 int showRecording(const std::string& name, Options options, bool several, std::ostream& out) {
+  errno = 0;
   ivqr file(name);
   if (file.Status() != vqr_status::ok)
-    return fail("vqrdump: " + file.File() + ": " + cli::headerReason(file.Status()));
+    return fail("vqrdump: " + file.File() + ": " + cli::headerReason(file.Status(), errno));
   options.time = cli::gridForm(file, options.time.form);
   const std::string named = several ? file.File() + ": " : "";
   std::vector<int> chosen;

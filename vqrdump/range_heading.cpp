@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/grid.h"
+#include "cli/shown_text.h"
 #include "vqrdump/table.h"
 
 namespace vqrdump {
@@ -11,7 +12,7 @@ void writeRangeHeading(const ivqr& file, const cli::Rows& rows, const cli::Insta
                        std::ostream& out) {
   const bool any = rows.count() > 0;
   const auto at = [&](int k) { return cli::instantText(cli::instant(file, k), form); };
-  writeField("file", file.File() + ivqr::ext, headingKeyWidth, out);
+  writeField("file", cli::shown(file.File() + ivqr::ext), headingKeyWidth, out);
   writeField("rows",
              any ? std::to_string(rows.first) + ".." + std::to_string(rows.end - 1) + " (" +
                        std::to_string(rows.count()) + ")"

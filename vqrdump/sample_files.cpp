@@ -2,7 +2,8 @@
 
 #include <ostream>
 
-#include "datafile/sample_check.h"
+#include "cli/header_reason.h"
+#include "cli/shown_text.h"
 
 namespace vqrdump {
 
@@ -18,9 +19,10 @@ int reportSampleFiles(const ivqr& file, const std::vector<int>& chosen, std::ost
     if (seen[static_cast<std::size_t>(index)]) continue;
     seen[static_cast<std::size_t>(index)] = true;
     const chan& c = *file.Chan(index);
-    const std::string reason = vqr_check::sampleProblem(c);
+    const std::string reason = cli::sampleFileProblem(c);
     if (reason.empty()) continue;
-    err << channelProblemLine(file, c, reason) << '\n';
+    // The reason names the sample file, which the header chose: shown, never obeyed.
+    err << cli::shown(channelProblemLine(file, c, reason)) << '\n';
     ++problems;
   }
   return problems;

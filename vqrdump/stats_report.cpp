@@ -5,6 +5,7 @@
 
 #include "cli/grid.h"
 #include "cli/number_text.h"
+#include "cli/shown_text.h"
 #include "vqrdump/channel_reads.h"
 #include "vqrdump/json.h"
 #include "vqrdump/range_heading.h"
@@ -41,8 +42,8 @@ void writeTableReport(const ivqr& file, const std::vector<int>& chosen,
   for (std::size_t i = 0; i < chosen.size(); ++i) {
     const chan& c = *file.Chan(chosen[i]);
     const ChannelStats& s = stats[i];
-    TableRow row{std::to_string(c.Channel()), orDash(c.Name()), orDash(c.Unit()),
-                 std::to_string(s.count())};
+    TableRow row{std::to_string(c.Channel()), cli::shown(orDash(c.Name())),
+                 cli::shown(orDash(c.Unit())), std::to_string(s.count())};
     if (s.count() > 0) {
       const Extremes extremes = extremesOf(c, s, exact);
       row.insert(row.end(), {extremes.min, extremes.max, cli::numberText(s.mean()),

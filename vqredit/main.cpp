@@ -3,12 +3,14 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <iostream>
 #include <optional>
 #include <string>
 
 #include "cli/command_line.h"
 #include "cli/header_reason.h"
+#include "cli/shown_text.h"
 #include "cli/standard_streams.h"
 #include "datafile/recording_lock.h"
 #include "vqredit/edited_header.h"
@@ -23,7 +25,8 @@ const char* const program = "vqredit";
 
 int fail(const std::string& line) {
   std::cout.flush();
-  std::cerr << program << ": " << line << '\n';
+  // A message names files and fields whose text a header chose: shown, never obeyed.
+  std::cerr << program << ": " << cli::shown(line) << '\n';
   return 1;
 }
 
@@ -47,16 +50,20 @@ int edit(const Options& options) {
   // A dry run writes nothing, not even the lock file.
   std::optional<RecordingLock> lock;
   if (!options.dryRun) {
+    errno = 0;
     lock.emplace(header.File());
     if (lock->result() == RecordingLock::Result::held)
       return fail(headerFile + ": another run holds its lock " + lock->path());
+    if (lock->result() == RecordingLock::Result::unmade && cli::openFileLimit(errno))
+      return fail(headerFile + ": " + cli::tooManyOpenFiles);
     if (lock->result() == RecordingLock::Result::unmade)
       return fail(headerFile + ": its lock file " + lock->path() + " cannot be made");
   }
 
   bool renamed = false;
+  errno = 0;
   if (!header.openForEdit(options.recording, options.fixName, renamed))
-    return fail(headerFile + ": " + cli::headerReason(header.Status()));
+    return fail(headerFile + ": " + cli::headerReason(header.Status(), errno));
   SampleFileRepair repair;
   if (options.fixName) {
     repair = repairSampleFiles(header);
@@ -85,11 +92,14 @@ int edit(const Options& options) {
     header.drop();
     return 0;
   }
+  errno = 0;
   if (!header.close(vqr_header::text)) {
+    const int error = errno;
     header.drop();
+    if (cli::openFileLimit(error)) return fail(headerFile + ": " + cli::tooManyOpenFiles);
     return fail("Can't write file : " + headerFile);
   }
-  for (const std::string& line : repair.rewritten) std::cout << line << '\n';
+  for (const std::string& line : repair.rewritten) std::cout << cli::shown(line) << '\n';
   return 0;
 }
 

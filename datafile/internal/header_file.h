@@ -18,6 +18,8 @@ class HeaderFile {
 
   // False when the path cannot be opened or is not a regular file.
   bool opened() const { return fd >= 0; }
+  // The 0777 bits of the opened file's mode, -1 when none was opened.
+  int permissions() const { return mode; }
   // The header's bytes from its start; a read error ends them as the end of the file does.
   std::istream& text() { return stream; }
 
@@ -35,6 +37,7 @@ class HeaderFile {
     char block[1 << 14];
   };
 
+  int mode = -1;  // before fd, which the open sets it with
   int fd;
   Buffer buffer;
   std::istream stream;

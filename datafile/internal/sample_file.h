@@ -9,9 +9,12 @@
 #ifndef VQR_DATAFILE_INTERNAL_SAMPLE_FILE_H
 #define VQR_DATAFILE_INTERNAL_SAMPLE_FILE_H
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace vqr_io {
 
@@ -31,6 +34,9 @@ class SampleFile {
   // Uses fd, which stays its owner's: close() only forgets it.
   void borrow(int fd);
   bool isOpen() const { return fd >= 0; }
+  // The device and inode of the file that open opened last, kept after close: a file
+  // opened again by its name is that file only if it has the same.
+  const std::pair<dev_t, ino_t>& identity() const { return id; }
   bool isBorrowed() const { return fd >= 0 && !owned; }
   // Closes an owned descriptor, forgets a borrowed one; false when close(2) reports an
   // error (the last writes may then be lost).
@@ -48,12 +54,15 @@ class SampleFile {
   // fewer bytes.
   bool copyFrom(const SampleFile& from, std::int64_t fromOffset, std::size_t size,
                 std::int64_t offset) const;
+  // The 0777 bits of the open file's mode; -1 when none is open or fstat fails.
+  int permissions() const;
   // Empties the file; false on an error.
   bool truncate() const;
 
  private:
   int fd = -1;
   bool owned = false;
+  std::pair<dev_t, ino_t> id{};
 };
 
 }  // namespace vqr_io

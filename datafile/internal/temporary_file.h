@@ -18,6 +18,7 @@
 #ifndef VQR_DATAFILE_INTERNAL_TEMPORARY_FILE_H
 #define VQR_DATAFILE_INTERNAL_TEMPORARY_FILE_H
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -30,6 +31,13 @@ using FileId = std::pair<dev_t, ino_t>;
 bool holdsFile(int dir, const std::string& name, const FileId& id);
 // Removes name from dir when it holds that file; true when it was removed.
 bool removeIfHolds(int dir, const std::string& name, const FileId& id);
+
+// Gives fd, a new file that replaces the file that was old, old's owner and group where
+// this process may give them (root may give both, the owner a group it is in), and then
+// its permission bits, the 0777 ones alone: set-user-ID, set-group-ID and sticky bits are
+// never carried over to a file that this process made. Whatever cannot be given is left
+// as the new file has it: a file system without owners or permissions still takes it.
+void keepOwnerAndMode(int fd, const struct stat& old);
 
 class TemporaryFile {
  public:

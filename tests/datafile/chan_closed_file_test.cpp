@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,22 @@ TEST_P(ClosedFile, ReopensWithoutEmptying) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ClosedFile, ::testing::Values(createMode, updateMode));
+
+// Another file renamed over the closed sample file's name (or a symlink put there): the
+// channel opened its file once, and opening its name again finds another, which it never
+// reads or writes. Its next use fails instead.
+TEST_P(ClosedFile, IsNeverAnotherFileOnceOpenedAgain) {
+  TempDir dir;
+  chan c(dir / "rec", 1, f4, 0, GetParam());
+  ASSERT_EQ(c.write(3, first.data()), vqr_status::ok);
+  EXPECT_EQ(c.closeFile(), 0);
+  const std::string samples = readFile(dir / "rec.1");
+  writeFile(dir / "other", std::string(12, '\x7f'));
+  ASSERT_EQ(std::rename((dir / "other").c_str(), (dir / "rec.1").c_str()), 0);
+  std::vector<double> values(3);
+  EXPECT_EQ(c.read(3, values.data(), 0), vqr_status::sampleFileUnopened);
+  EXPECT_EQ(readFile(dir / "rec.1"), std::string(12, '\x7f'));
+}
 
 TEST(ClosedFileRead, ContinuesAtTheReadPosition) {
   TempDir dir;

@@ -66,8 +66,13 @@ TEST_P(HeaderReplacementFaults, EveryCallFailedInTurnLeavesOneWholeHeader) {
       break;
     }
     SCOPED_TRACE("failed: " + log.failed);
-    // The permissions of the old header are kept where the file system has them.
-    if (failing_calls::failedIs("changeMode")) {
+    // The permissions, owner and group of the old header are kept where the file system
+    // has them (and the caller may give them); the sample file is closed once the new
+    // header is in place, and a failure of that close is not reported.
+    const bool sampleFileClose = failing_calls::failedIs("close") && log.calls.size() > 1 &&
+                                 log.calls[log.calls.size() - 2] == "syncDirectoryAt";
+    if (failing_calls::failedIs("changeMode") || failing_calls::failedIs("changeOwner") ||
+        sampleFileClose) {
       EXPECT_TRUE(closed);
       EXPECT_EQ(readFile(header), after.str());
       EXPECT_EQ(testing_support::temporariesIn(dir.path()), std::vector<std::string>{});
@@ -90,10 +95,11 @@ TEST_P(HeaderReplacementFaults, EveryCallFailedInTurnLeavesOneWholeHeader) {
   }
   // The run goes through the seam's calls, each of them met by a k above: all relative
   // to the directory's descriptor.
-  std::vector<std::string> kinds = {"openDirectory", "nameLimit",      "statusAt", "createAt",
-                                    "fileStatus",    "write",          "fsync",    "close",
-                                    "renameAt",      "syncDirectoryAt"};
-  if (GetParam().update) kinds.insert(kinds.begin() + 5, "changeMode");  // the old permissions
+  std::vector<std::string> kinds = {"openDirectory", "nameLimit",       "statusAt", "createAt",
+                                    "fileStatus",    "write",           "fsync",    "close",
+                                    "renameAt",      "syncDirectoryAt", "close"};
+  if (GetParam().update)  // the old owner and permissions, once the new bytes are written
+    kinds.insert(kinds.begin() + 7, {"changeOwner", "changeMode"});
   ASSERT_EQ(successful.size(), kinds.size()) << testing::PrintToString(successful);
   for (std::size_t i = 0; i < successful.size(); ++i)
     EXPECT_EQ(successful[i].compare(0, kinds[i].size(), kinds[i]), 0) << successful[i];

@@ -2,6 +2,7 @@
 the library's status, the file's path and a message naming it."""
 import os
 import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -151,3 +152,34 @@ def test_a_nul_character_in_a_name_is_value_error(example, call):
     with pytest.raises(ValueError, match="NUL"):
         call(example, example.parent / "out")
     assert sorted(os.listdir(example.parent)) == before
+
+
+# Run in a child interpreter, whose open files it fills up to its limit first: the
+# limit on open files is named as such, never blamed on the file.
+OPEN_FILE_LIMIT = r"""
+import os, resource, sys
+import vqr
+resource.setrlimit(resource.RLIMIT_NOFILE, (64, resource.getrlimit(resource.RLIMIT_NOFILE)[1]))
+opened = vqr.open(sys.argv[1]) if sys.argv[2] == "read" else None
+held = []
+while True:
+    try:
+        held.append(os.open("/", os.O_PATH))
+    except OSError:
+        break
+try:
+    opened.read(0) if opened is not None else vqr.open(sys.argv[1])
+except vqr.Error as error:
+    message = str(error)
+for fd in held:
+    os.close(fd)
+print(message)
+"""
+
+
+@pytest.mark.parametrize("step", ["open", "read"])
+def test_too_many_open_files(example, step):
+    done = subprocess.run([sys.executable, "-c", OPEN_FILE_LIMIT, str(example), step],
+                          capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    assert ": too many open files (status " in done.stdout, done.stdout

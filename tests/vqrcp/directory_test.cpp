@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "datafile/system_calls.h"
 #include "support/case_names.h"
 #include "support/recordings.h"
+#include "support/system_call_hooks.h"
 #include "support/test_support.h"
 #include "vqrcp/options.h"
 #include "vqrcp/targets.h"
@@ -123,20 +123,9 @@ TEST(Into, KeepsTheNameWithoutItsExtension) {
     EXPECT_EQ(vqrcp::keptName(input), kept) << input;
 }
 
-// The directory is opened once: renamed, and another put under its name, after that, the
-// copies still go into the directory that was opened.
-std::string watched;  // the target's path, whose first opening renames it
-int openAndSwap(const char* path) {
-  const int fd = system_calls::systemTable().openDirectory(path);
-  if (fd >= 0 && !watched.empty() && watched == path) {
-    const std::string parent = watched.substr(0, watched.rfind('/'));
-    if (std::rename(path, (parent + "/opened").c_str()) != 0 || ::mkdir(path, 0755) != 0)
-      ADD_FAILURE() << "cannot swap " << path;
-    watched.clear();
-  }
-  return fd;
-}
-
+// The directory is opened once: renamed, and another put under its name, right after
+// that (before the first call the copy makes), the copies still go into the directory that
+// was opened.
 TEST(Into, ReachesTheDirectoryByItsDescriptor) {
   TempDir dir;
   writeRecording(dir / "a", 1);
@@ -151,13 +140,18 @@ TEST(Into, ReachesTheDirectoryByItsDescriptor) {
   ASSERT_EQ(vqrcp::parse(static_cast<int>(args.size()), args.data(), options, problem),
             cli::Parsed::run)
       << problem;
-  watched = dir / "outd";
-  system_calls::table calls = system_calls::systemTable();
-  calls.openDirectory = openAndSwap;
-  system_calls::calls() = calls;
   std::ostringstream err;
-  const int status = vqrcp::copyEach(options, err);
-  system_calls::calls() = system_calls::systemTable();
+  int status = -1;
+  {
+    system_call_hooks::Hooks hooks;
+    hooks.pauseWhen([](const system_call_hooks::Call&) { return true; },
+                    [&](const system_call_hooks::Call&) {
+                      if (std::rename((dir / "outd").c_str(), (dir / "opened").c_str()) != 0 ||
+                          ::mkdir((dir / "outd").c_str(), 0755) != 0)
+                        ADD_FAILURE() << "cannot swap the directory";
+                    });
+    status = vqrcp::copyEach(options, err);
+  }
   EXPECT_EQ(status, 0) << err.str();
   EXPECT_EQ(err.str(), "");
   EXPECT_EQ(recordings::fields(dir / "opened/a"), fieldsA);

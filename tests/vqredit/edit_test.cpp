@@ -179,10 +179,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   nothing,
                                   {"rec", "--site", " Mast"},
                                   "--site  Mast would not read back as given"},
+                      // The message is one line: its control characters shown as \xHH.
                       RefusalCase{"a newline",
                                   nothing,
                                   {"rec", "--height", "1\n2"},
-                                  "--height 1\n2 would not read back as given"},
+                                  "--height 1\\x0A2 would not read back as given"},
                       RefusalCase{"a field not named that the header would round",
                                   preciseScale,
                                   {"rec", "--site", "x"},
