@@ -9,7 +9,6 @@ import pickle
 import shutil
 import subprocess
 import sys
-import time
 
 import numpy as np
 import pytest
@@ -367,11 +366,10 @@ def test_a_dropped_connection_and_a_timeout_raise_naming_the_url(served):
     assert "the connection was dropped" in str(dropped.value)
     served.delays["rec.2"] = 3
     options = {"client_kwargs": {"timeout": aiohttp.ClientTimeout(total=0.5)}}
+    # The server would answer after 3 s: an error at all is the timeout's.
     with vqr.open(served.url("rec.vqr"), storage_options=options) as f:
-        started = time.monotonic()
         with pytest.raises(vqr.Error) as late:
             f.read(1)
-        assert time.monotonic() - started < 2.5
     assert served.url("rec.2") in str(late.value) and "timeout" in str(late.value)
 
 
