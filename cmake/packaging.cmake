@@ -62,7 +62,7 @@ if(Python3_VERSION_MAJOR AND Python3_VERSION_MINOR)
 endif()
 # Each feature that needs one of these imports it only when asked, naming the package.
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS
-  "python3-pandas, python3-xarray, python3-dask, python3-distributed, python3-netcdf4, python3-cftime")
+  "python3-pandas, python3-xarray, python3-dask, python3-distributed, python3-netcdf4, python3-cftime, python3-fsspec, python3-aiohttp")
 set(CPACK_DEBIAN_PYTHON_DESCRIPTION [[
 Python module for VQR data files
 The package vqr reads VQR data files (a text header and one binary sample file

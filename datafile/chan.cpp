@@ -60,6 +60,22 @@ std::streamoff chan::byteOf(int pos) const {
   return (static_cast<std::streamoff>(pos) - offset) * lSize[code];
 }
 
+stored_window chan::storedWindow(int first, int count) const {
+  stored_window w;
+  const std::int64_t begin = first;
+  const std::int64_t end = begin + std::max(count, 0);
+  const std::int64_t from = std::max<std::int64_t>(begin, offset);
+  const std::int64_t to = std::min<std::int64_t>(end, std::int64_t(offset) + length);
+  w.before = std::clamp<std::int64_t>(std::int64_t(offset) - begin, 0, end - begin);
+  w.inside = std::max<std::int64_t>(to - from, 0);
+  w.after = end - begin - w.before - w.inside;
+  if (w.inside > 0 && vqr_code::stored(code)) {
+    w.at = (from - offset) * lSize[code];
+    w.bytes = w.inside * lSize[code];
+  }
+  return w;
+}
+
 bool chan::leavesDir() const {
   return mode == vqr_mode::update && common_errors::climbs(file, dirSize);
 }

@@ -38,6 +38,17 @@ struct channel_description {
   std::string comment;
 };
 
+// A window of the grid against a channel's stored stretch: the first before positions
+// and the last after positions lie outside it and read as undefined; the inside positions
+// between are the stored samples from byte at of the sample file on, bytes long.
+struct stored_window {
+  std::int64_t before = 0;
+  std::int64_t inside = 0;
+  std::int64_t after = 0;
+  std::int64_t at = 0;
+  std::int64_t bytes = 0;
+};
+
 // A sample file is a headerless run of little-endian samples standing for the grid
 // positions offset .. offset + length - 1; every other position reads as undefined.
 // Failures are kept in status: above 0 is a sticky error, 0 or below lets work go on.
@@ -107,6 +118,14 @@ class chan : private channel_description {
   // (n times lSize[Code()] bytes); nothing is written to the file. False, and nothing
   // stored, for a code without stored form.
   bool encode(int n, const double* values, unsigned char* bytes) const;
+  // The values of n stored samples (n times lSize[Code()] bytes, as a sample file holds
+  // them) with this channel's code and calibration, undefined ones as UNDEF::Undef: what a
+  // read gives for them, for samples that came from elsewhere than the sample file. False,
+  // and nothing decoded, for a code without stored form.
+  bool decode(int n, const unsigned char* bytes, double* values) const;
+  // Where the window of grid positions first .. first + count - 1 meets the stored
+  // stretch (see stored_window).
+  stored_window storedWindow(int first, int count) const;
   // Appends n samples already in stored form (as encode gives them) after the last
   // stored sample: write without the conversion, for callers that store many copies of
   // a few values.

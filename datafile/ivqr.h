@@ -58,9 +58,11 @@ class ivqr : protected recording_description {
   // Closes what was open and opens NAME or NAME.vqr; true when the status is ok.
   bool open(const std::string& name);
   // The same for a header whose bytes (from its magic on) the caller has read itself, as
-  // a reader of the header NAME.vqr reads them: a file opened through a descriptor, or a
-  // header text that is to be written (the one read-back of what a writer would put in
-  // place). The status is the reader's verdict.
+  // a reader of the header NAME.vqr reads them: a file opened through a descriptor, a
+  // header that arrived over a network, or a header text that is to be written (the one
+  // read-back of what a writer would put in place). Nothing is opened; the channels'
+  // sample files are NAME's directory followed by their file keys, and the status is the
+  // reader's verdict.
   bool open(const std::string& name, std::istream& header);
   void close();
   void clear_chans();

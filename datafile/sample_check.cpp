@@ -27,11 +27,18 @@ SampleFault unopenedFault(const std::string& path, int error) {
 
 }  // namespace
 
-SampleFault checkSamples(const chan& channel) {
+SampleFault checkCode(const chan& channel) {
   if (channel.Samples() <= 0) return SampleFault::none;
   const int code = channel.Code();
   if (code == vqr_code::txt) return SampleFault::noStoredForm;
   if (!vqr_code::stored(code)) return SampleFault::noCode;
+  return SampleFault::none;
+}
+
+SampleFault checkSamples(const chan& channel) {
+  const SampleFault fault = checkCode(channel);
+  if (fault != SampleFault::none || channel.Samples() <= 0) return fault;
+  const int code = channel.Code();
   const std::string& path = channel.File();
   int fd;
   do {

@@ -35,6 +35,10 @@ enum class SampleFault {
 // What is wrong with channel's sample file.
 SampleFault checkSamples(const chan& channel);
 
+// What the header alone shows to be wrong (noStoredForm, noCode or none): the part of the
+// check that holds wherever the samples come from, also a server or an object store.
+SampleFault checkCode(const chan& channel);
+
 // The reason of fault for channel, in the words a message gives after the channel's name
 // ("its code txt has no stored form", "its sample file F is missing", ...); "" for none.
 std::string faultReason(SampleFault fault, const chan& channel);

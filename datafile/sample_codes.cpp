@@ -267,11 +267,26 @@ template float chan::testValid<float>() const;
 template unsigned int chan::getValid<unsigned int>(const double&) const;
 template float chan::getValid<float>(const double&) const;
 
-// Reads n stored samples from the byte position at; readFailed on a short or failed read.
+bool chan::decode(int n, const unsigned char* bytes, double* values) const {
+  if (!vqr_code::stored(code)) return false;
+  const calibration c{scale * sensitivity, base, wBase[code], rBase[code]};
+  if (code == vqr_code::f4) {
+    decodeFloats(bytes, n, values, c);
+  } else {
+    const std::uint32_t marker = testValid<unsigned int>();
+    if (code == vqr_code::u2) decodeInts<double, 2>(bytes, n, values, c, marker);
+    if (code == vqr_code::u3) decodeInts<double, 3>(bytes, n, values, c, marker);
+    if (code == vqr_code::u4) decodeInts<double, 4>(bytes, n, values, c, marker);
+  }
+  return true;
+}
+
+// Reads n stored samples from the byte position at and decodes them; readFailed on a short
+// or failed read.
 template <class T, class S>
 int chan::Rea(int n, T* buffer) {
+  static_assert(std::is_same_v<T, double>, "values are doubles, as decode gives them");
   const int size = lSize[code];
-  const calibration c{scale * sensitivity, base, wBase[code], rBase[code]};
   ByteChunk bytes(n, size);
   const int perChunk = static_cast<int>(bytes.size() / static_cast<std::size_t>(size));
   for (int done = 0; done < n; done += perChunk) {
@@ -280,15 +295,7 @@ int chan::Rea(int n, T* buffer) {
     const std::size_t read = sample.readAt(bytes.data(), wanted, at);
     at += static_cast<std::int64_t>(read);
     // Samples read in full before a failure are still handed out.
-    const int got = static_cast<int>(read / static_cast<std::size_t>(size));
-    if constexpr (std::is_same_v<S, float>) {
-      decodeFloats(bytes.data(), got, buffer + done, c);
-    } else {
-      const std::uint32_t marker = testValid<unsigned int>();
-      if (size == 2) decodeInts<T, 2>(bytes.data(), got, buffer + done, c, marker);
-      if (size == 3) decodeInts<T, 3>(bytes.data(), got, buffer + done, c, marker);
-      if (size == 4) decodeInts<T, 4>(bytes.data(), got, buffer + done, c, marker);
-    }
+    decode(static_cast<int>(read / static_cast<std::size_t>(size)), bytes.data(), buffer + done);
     if (read < wanted) return status = vqr_status::readFailed;
   }
   return status = vqr_status::ok;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "datafile/codes.h"
 #include "python/arguments.h"
 #include "python/data_file.h"
 #include "python/errors.h"
@@ -99,6 +100,13 @@ them (IndexError for a position outside the file, KeyError for an unknown or
 ambiguous name), or by its channel number (the last one, when the header repeats a
 number, as the library reads it; KeyError when there is none). TypeError unless
 exactly one of the two is given.)";
+
+constexpr const char* openBytesDoc =
+    R"(_open_bytes(name, header, fetch) -> DataFile
+
+A data file whose header arrived as bytes (vqr._remote): name, a URL as messages show it,
+gives the directory that the sample files' names follow; fetch(index, at, bytes) gives
+the bytes of channel index's sample file that a read needs, in one call per read.)";
 
 py::object channelObject(const ChannelInfo& c) { return py::cast(c); }
 
@@ -306,6 +314,25 @@ order (the reasons vqrdump gives); empty when every channel can.)");
     const std::string state = file.isOpen() ? "" : " (closed)";
     return "<vqr.DataFile " + std::string(py::repr(text(file.pathName()))) + state + ">";
   });
+
+  type.def(
+      "_refuse",
+      [](DataFile& file, int index, int status, const std::string& reason) {
+        const py::gil_scoped_release unlocked;
+        file.refuse(index, status, reason);
+      },
+      py::arg("index"), py::arg("status"), py::arg("reason"),
+      "_refuse(index, status, reason)\n\nRefuses every read of channel index (vqr._remote).");
+
+  module.def(
+      "_open_bytes",
+      [](const std::string& name, py::bytes header, py::object fetch) {
+        return std::make_unique<DataFile>(name, std::string(header), std::move(fetch));
+      },
+      py::arg("name"), py::arg("header"), py::arg("fetch"), openBytesDoc);
+  module.def(
+      "_reason", [](int status) { return std::string(vqr_status::reason(status)); },
+      py::arg("status"), "_reason(status) -> str\n\nThe library's words for a status.");
 
   module.def(
       "open",

@@ -39,7 +39,13 @@ for _type in (Channel, DataFile):
 del _type
 
 
-def open(name):
+from . import _remote  # noqa: E402  URLs (fsspec is imported at the first one)
+
+
+def open(name, *, storage_options=None, read_ahead=0):
+    if _remote.is_url(name):
+        return _remote.open(name, storage_options, read_ahead)
+    _remote.local_only(name, storage_options, read_ahead)
     return _vqr.open(name)
 
 
@@ -143,7 +149,19 @@ def to_one_second(input, output, threads=None):
     return _vqr.to_one_second(input, output, threads)
 
 
-open.__doc__ = _vqr.open.__doc__
+open.__doc__ = _vqr.open.__doc__.replace("open(name) -> DataFile", """\
+open(name) -> DataFile
+open(url, *, storage_options=None, read_ahead=0) -> DataFile""", 1) + """
+
+The name may also be a URL that fsspec opens (http://, https://, file://, memory://, a
+chain such as simplecache::https://..., and others where their back end is installed),
+with storage_options= handed to fsspec (headers, client_kwargs={"timeout": ...}). The
+header is fetched once; each read of a channel is one ranged request of exactly the bytes
+it stores, plus read_ahead bytes after them when asked for (kept for the next read). The
+sample files must lie below the header's directory on the same server: a header naming
+another scheme, host or a place above its directory is refused for that channel (listed
+in problems). Remote URLs need fsspec (and aiohttp for http and https); messages name
+the URL without its user information or query."""
 to_one_second.__doc__ = _vqr.to_one_second.__doc__
 
 

@@ -30,6 +30,10 @@ Opening reads the header only. The variables are lazy: indexing reads the window
 for and nothing else, chunks= gives dask arrays, and each read goes through a data file
 object of its own (kept for the next read), so that dask's threads read in parallel
 without the GIL.
+
+A URL that fsspec opens (http://, memory://, simplecache::https://, ...) is read through
+vqr._remote, with storage_options= for fsspec and read_ahead= bytes (default 0): the
+header fetched once, each window one ranged read of its bytes.
 """
 import os
 import re
@@ -125,7 +129,7 @@ class DataFiles:
         with self.lock:
             f = self.free.pop() if self.free else None
         if f is None:
-            f = _vqr.open(self.path)
+            f = open_data_file(self.path)
         try:
             return f.read(channel, start=start, count=len(out), out=out)
         finally:
@@ -134,7 +138,8 @@ class DataFiles:
 
     def read(self, channel, start, count):
         out = np.empty(count, dtype=np.float64)
-        pieces = threads(count // PIECE)
+        # A remote window is one ranged read of exactly its bytes.
+        pieces = 1 if isinstance(self.path, _remote.Recording) else threads(count // PIECE)
         if pieces < 2:
             return self.read_into(channel, start, out)
         edges = [count * k // pieces for k in range(pieces + 1)]
@@ -149,6 +154,15 @@ class DataFiles:
             files, self.free = self.free, []
         for f in files:
             f.close()
+
+
+from . import _remote  # noqa: E402  URLs (fsspec is imported at the first one)
+
+
+def open_data_file(path):
+    """A data file object of the library: for a header's path, or for a remote recording
+    (vqr._remote.Recording, which pickles with its header's bytes)."""
+    return path.open() if isinstance(path, _remote.Recording) else _vqr.open(path)
 
 
 class ChannelArray(BackendArray):
@@ -341,7 +355,7 @@ def open_recording(path, drop_variables=(), decode_times=True, use_cftime=None, 
     import xarray as xr
     drop = set([drop_variables] if isinstance(drop_variables, str) else drop_variables or ())
     files = DataFiles(path)
-    with _vqr.open(path) as f:
+    with open_data_file(path) as f:
         time = time_variable(f, decode_times, use_cftime)
         coords, position = station(f)
         variables = {}
@@ -377,14 +391,21 @@ class VqrBackendEntrypoint(BackendEntrypoint):
 
     description = "VQR data files: lazy, dask-chunked, with CF attributes"
     open_dataset_parameters = ("filename_or_obj", "drop_variables", "decode_times",
-                               "use_cftime", "pack")
+                               "use_cftime", "pack", "storage_options", "read_ahead")
 
     def open_dataset(self, filename_or_obj, *, drop_variables=None, decode_times=True,
-                     use_cftime=None, pack=False):
+                     use_cftime=None, pack=False, storage_options=None, read_ahead=0):
+        if _remote.is_url(filename_or_obj):
+            recording = _remote.Recording(filename_or_obj, storage_options, read_ahead)
+            return open_recording(recording, drop_variables, decode_times=decode_times,
+                                  use_cftime=use_cftime, pack=pack)
+        _remote.local_only(filename_or_obj, storage_options, read_ahead)
         return open_recording(header_path(filename_or_obj), drop_variables,
                               decode_times=decode_times, use_cftime=use_cftime, pack=pack)
 
     def guess_can_open(self, filename_or_obj):
+        if _remote.is_url(filename_or_obj):  # by its name: guessing fetches nothing
+            return filename_or_obj.split("?")[0].lower().endswith(".vqr")
         if not isinstance(filename_or_obj, (str, bytes, os.PathLike)):
             return False
         try:
