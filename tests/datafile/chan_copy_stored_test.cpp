@@ -91,7 +91,8 @@ TEST_P(CopyStoredByReadsAndWrites, WritesTheSourcesBytes) {
   constexpr int samples = 1500007;  // 3 MB: three blocks of the fallback and a part
   std::vector<std::uint32_t> values(samples);
   for (int i = 0; i < samples; ++i)
-    values[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>((i * 7919) % 65000);
+    values[static_cast<std::size_t>(i)] =
+        static_cast<std::uint32_t>((std::int64_t(i) * 7919) % 65000);
   const std::string stored = chan_fixture::stored(values, 2);
   writeFile(dir / "src.1", stored);
   description d;
