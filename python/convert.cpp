@@ -25,14 +25,15 @@ namespace vqrpy {
 namespace {
 
 constexpr const char* toOneSecondDoc =
-    R"(to_one_second(input, output, threads=None) -> int
+    R"(to_one_second(input, output, threads=None)
+--
 
-Converts the data file INPUT (with or without ".vqr") into a new data file OUTPUT
-sampled at exactly one second, with the same code as the vqr2sec program: every input
-sample goes to the whole second at or before its instant (the later one wins within a
-second), every other second is undefined, every channel is stored as "f4". The
-output is staged and put in place whole at the end. Returns the output's length in
-samples.
+Returns the output's length in samples (int). Converts the data file INPUT (with or
+without ".vqr") into a new data file OUTPUT sampled at exactly one second, with the
+same code as the vqr2sec program: every input sample goes to the whole second at or
+before its instant (the later one wins within a second), every other second is
+undefined, every channel is stored as "f4". The output is staged and put in place
+whole at the end.
 
 threads: how many channels are converted at once (None: as many as the CPUs the
 process may use, as the program does); a Dask worker running several conversions

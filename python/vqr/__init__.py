@@ -43,10 +43,14 @@ def open(name):
 def write(name, start=None, sampling=None, arrays=None, names=None, units=None, code=None,
           scale=None, sensitivity=None, base=None, *, comments=None, site=None, latitude=None,
           longitude=None, height=None, comment=None):
-    """write(name, start, sampling, arrays, names=None, units=None, code="f4", scale=1.0,
-          sensitivity=1.0, base=0.0, *, comments=None, site="", latitude="", longitude="",
-          height="", comment="")
+    """write(name, start=None, sampling=None, arrays=None, names=None, units=None, code=None,
+          scale=None, sensitivity=None, base=None, *, comments=None, site=None, latitude=None,
+          longitude=None, height=None, comment=None)
+    write(name, start, sampling, arrays, ...)
     write(name, frame_or_dataset, ...)
+
+    Every argument left None takes what a frame or dataset says, else its default: code
+    "f4", scale and sensitivity 1.0, base 0.0, empty texts.
 
     Writes a new data file NAME (header NAME.vqr, sample files NAME.1, NAME.2, ...), one
     channel per array, all on one grid: start (numpy.datetime64 or datetime.datetime; an
