@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/failure.h"
 #include "cli/header_reason.h"
 #include "copying/file_messages.h"
-#include "copying/sample_check.h"
 #include "copying/stored_copy.h"
+#include "copying/stored_samples.h"
 #include "datafile/staged_output.h"
 #include "datafile/vqr.h"
 #include "vqrcat/join_plan.h"
@@ -18,18 +19,6 @@
 namespace vqrcat {
 
 namespace {
-
-class Failure {
- public:
-  explicit Failure(std::ostream& err) : err(err) {}
-  int operator()(const std::string& message) const {
-    err << "vqrcat: " << message << '\n';
-    return 1;
-  }
-
- private:
-  std::ostream& err;
-};
 
 // Appends count samples of source from its grid index pos as 4-byte floats of their
 // calibrated values, in blocks of bounded size.
@@ -49,7 +38,7 @@ copying::Appended appendAsFloats(chan& source, int pos, int count, chan& target)
 }  // namespace
 
 int joinRecordings(const Options& options, std::ostream& err) {
-  const Failure fail(err);
+  const cli::Failure fail("vqrcat", err);
   std::vector<std::unique_ptr<ivqr>> files;
   std::vector<const ivqr*> inputs;
   for (const std::string& name : options.inputs) {

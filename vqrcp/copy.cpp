@@ -8,11 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "cli/failure.h"
 #include "cli/header_reason.h"
 #include "cli/selection.h"
 #include "copying/file_messages.h"
-#include "copying/sample_check.h"
 #include "copying/stored_copy.h"
+#include "copying/stored_samples.h"
 #include "datafile/staged_output.h"
 #include "datafile/vqr.h"
 #include "jobs/in_order.h"
@@ -22,18 +23,6 @@
 namespace vqrcp {
 
 namespace {
-
-class Failure {
- public:
-  explicit Failure(std::ostream& err) : err(err) {}
-  int operator()(const std::string& message) const {
-    err << "vqrcp: " << message << '\n';
-    return 1;
-  }
-
- private:
-  std::ostream& err;
-};
 
 // The list indices that --channels names, each once.
 bool chooseOnce(const ivqr& input, const std::vector<std::string>& entries,
@@ -62,7 +51,7 @@ int copyThreads(int count) {
 }  // namespace
 
 int copyRecording(const Options& options, std::ostream& err) {
-  const Failure fail(err);
+  const cli::Failure fail("vqrcp", err);
   ivqr input(options.input);
   const std::string inputHeader = input.File() + ivqr::ext;
   if (input.Status() != vqr_status::ok)
