@@ -51,7 +51,7 @@ try:
 except ImportError as missing:  # the module imports without xarray; the engine needs it
     raise ImportError("the xarray engine needs xarray (Debian: python3-xarray)") from missing
 
-MAGIC = b"#vqrTXT0"
+MAGIC = _vqr.MAGIC  # the bytes that open every text header
 COORDINATES = {
     "latitude": {"units": "degrees_north", "standard_name": "latitude"},
     "longitude": {"units": "degrees_east", "standard_name": "longitude"},
