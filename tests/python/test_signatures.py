@@ -159,5 +159,5 @@ def test_the_package_is_typed():
 def test_the_engine_takes_the_magic_from_the_library():
     pytest.importorskip("xarray")
     from vqr import xarray_engine
-    assert xarray_engine.MAGIC is vqr._vqr.MAGIC
+    assert xarray_engine._MAGIC is vqr._vqr.MAGIC
     assert vqr._vqr.MAGIC == (SOURCE / "examples" / "rec.vqr").read_bytes()[:8]
