@@ -1,5 +1,6 @@
 # Install rules, in two components that become the two Debian packages (packaging.cmake):
-#   tools: the two programs, their manual pages, vqr(5), bash completions;
+#   tools: the programs (vqr2sec, vqrdump, vqredit, vqrcp, vqrcat), their manual pages,
+#          vqr(5), bash completions;
 #   dev:   the libraries, their public headers under include/vqr/, a CMake package
 #          (find_package(vqr) gives vqr::datafile and vqr::datetime) and a pkg-config file.
 # Each component has its own share/doc/PACKAGE with the copyright file and the changelog.
@@ -12,37 +13,18 @@ set(VQR_DEV_PACKAGE libvqr-dev)
 set(VQR_PYTHON_PACKAGE python3-vqr)
 
 install(TARGETS vqr2sec vqrdump vqredit vqrcp vqrcat RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+# The headers go below include/vqr/ (not straight into the system's include directory) and
+# keep their folders, so that consumers write "datafile/vqr.h" as the tree does; the CMake
+# package and the pkg-config file add include/vqr to the include path. Each library
+# declares its public headers with its target (datafile/CMakeLists.txt,
+# datetime/CMakeLists.txt).
 install(TARGETS vqr_datafile vqr_datetime
   EXPORT vqrTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT dev
+  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vqr COMPONENT dev
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vqr)
-
-# The headers go below include/vqr/ (not straight into the system's include directory) and
-# keep their folders, so that consumers write "datafile/vqr.h" as the tree does; the CMake
-# package and the pkg-config file add include/vqr to the include path.
-install(FILES ${PROJECT_SOURCE_DIR}/datetime/datetime.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vqr/datetime COMPONENT dev)
-install(FILES
-  ${PROJECT_SOURCE_DIR}/datafile/chan.h
-  ${PROJECT_SOURCE_DIR}/datafile/grid.h
-  ${PROJECT_SOURCE_DIR}/datafile/codes.h
-  ${PROJECT_SOURCE_DIR}/datafile/header_keys.h
-  ${PROJECT_SOURCE_DIR}/datafile/ivqr.h
-  ${PROJECT_SOURCE_DIR}/datafile/paths.h
-  ${PROJECT_SOURCE_DIR}/datafile/recording_lock.h
-  ${PROJECT_SOURCE_DIR}/datafile/removable_names.h
-  ${PROJECT_SOURCE_DIR}/datafile/own_sample_files.h
-  ${PROJECT_SOURCE_DIR}/datafile/sample_check.h
-  ${PROJECT_SOURCE_DIR}/datafile/staged_output.h
-  ${PROJECT_SOURCE_DIR}/datafile/undef.h
-  ${PROJECT_SOURCE_DIR}/datafile/vqr.h
-  ${PROJECT_SOURCE_DIR}/datafile/whole_file.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vqr/datafile COMPONENT dev)
-# chan.h holds its sample file's descriptor by value, so its one internal header goes too.
-install(FILES ${PROJECT_SOURCE_DIR}/datafile/internal/sample_file.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vqr/datafile/internal COMPONENT dev)
 
 set(VQR_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vqr)
 install(EXPORT vqrTargets NAMESPACE vqr:: DESTINATION ${VQR_CMAKE_DIR} COMPONENT dev)

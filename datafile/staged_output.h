@@ -12,36 +12,20 @@
 //   if (!staged.commit(out)) return;       // the old output is left as it was
 //
 // The output's directory may be shared with processes that rename, replace or link any
-// name in it between two calls. The writer holds a descriptor of the directory and makes,
-// renames and removes every file relative to it, never following a symlink; it writes a
-// file only through the descriptor that made it (an unnamed file where the file system
-// has them, given a temporary name once written, else a new file under a temporary name),
-// and it removes or renames only names that hold the file it made, or the old output's
-// files, which it checks by device and inode first. Files that its caller reads (the
-// input of a conversion) are never among them: an output that would replace or remove
-// one is refused.
-//
-// finish makes a channel's samples durable (fdatasync, on the thread that wrote them; the
-// write-back is started after each large block, datafile/internal/sample_file.h). The
-// commit writes the new header whole and reads it back with the library's own reader
-// (a header that no reader would accept is never committed), syncs it, parks the old
-// header, then the old sample files that the new output lacks and those that new ones
-// replace, under temporary names, renames the new files into place, the header last, and
-// only then removes what it parked, and syncs the directory. A failure inside the commit
-// renames everything back: the old output stays exactly as it was. Only a kill inside
-// the commit's renames (or a failure of that undo) can leave no header, and never a
-// header over samples that it does not describe, nor the new header beside old sample
-// files that it does not name. So too after a crash of the machine at any instant: the
-// samples reach the disk before the header that describes them, and the names of a
-// directory reach it in the order they were made (as a journaled file system keeps them),
-// so that the disk holds the old output whole, the new one whole or, inside the renames,
-// no header (tests/*/crash_states_test.cpp).
+// name in it between two calls: the writer never follows a symlink, never writes through a
+// file it did not make, and refuses an output that would replace or remove a file its
+// caller reads. A failure anywhere before the commit's last rename leaves the old output
+// exactly as it was. finish makes a channel's samples durable (fdatasync, on the thread
+// that wrote them) before the commit, so that after a crash of the machine the disk holds
+// the old output whole, the new one whole or, inside the renames, no header.
 //
 // One writer at a time: prepare takes the output's lock (datafile/recording_lock.h, never
 // waiting), whose file the destructor removes. A staged channel borrows its file's
 // descriptor from the writer: it must be finished, or deleted, before the writer goes.
-// The temporary files' and the lock's names are described in
-// datafile/internal/staged_names.h.
+//
+// What the commit does step by step, and what a kill or a crash of the machine leaves:
+// README.md, "An existing output" (the tool's outputs are written by this writer); the
+// names of the temporaries and the lock: datafile/internal/staged_names.h.
 #ifndef VQR_DATAFILE_STAGED_OUTPUT_H
 #define VQR_DATAFILE_STAGED_OUTPUT_H
 

@@ -26,15 +26,16 @@ namespace vqrpy {
 namespace {
 
 constexpr const char* toOneSecondDoc =
-    R"(to_one_second(input, output, threads=None) -> int
+    R"(to_one_second(input, output, threads=None)
+--
 
-Converts the data file INPUT (with or without ".vqr") into a new data file OUTPUT
-sampled at exactly one second, with the same code as the vqr2sec program: every input
-sample goes to the whole second at or before its instant (the later one wins within a
-second), every other second is undefined, every channel is stored as "f4". The
-output is staged and put in place whole at the end. Returns the output's length in
-samples, as the commit made it (the output is not read back by its name, which
-another process may have replaced meanwhile).
+Returns the output's length in samples (int), as the commit made it (the output is not
+read back by its name, which another process may have replaced meanwhile). Converts the
+data file INPUT (with or without ".vqr") into a new data file OUTPUT sampled at exactly
+one second, with the same code as the vqr2sec program: every input sample goes to the
+whole second at or before its instant (the later one wins within a second), every other
+second is undefined, every channel is stored as "f4". The output is staged and put in
+place whole at the end.
 
 threads: how many channels are converted at once (None: as many as the CPUs the
 process may use, as the program does); a Dask worker running several conversions
@@ -194,11 +195,12 @@ void bindConvert(py::module_& module) {
   module.def(
       "working_threads", [](long long items, int cap) { return workingThreads(items, cap); },
       py::arg("items"), py::arg("cap"),
-      R"(working_threads(items, cap) -> int
+      R"(working_threads(items, cap)
+--
 
-The threads for items work items, at most cap: the CPUs that the process may run on (its
-affinity mask, bounded by its control group's CPU quota), never more than items or cap;
-at least 1.)");
+Returns an int: the threads for items work items, at most cap: the CPUs that the
+process may run on (its affinity mask, bounded by its control group's CPU quota), never
+more than items or cap; at least 1.)");
 }
 
 }  // namespace vqrpy

@@ -49,51 +49,59 @@ object may be shared by several threads; its calls take turns, and reads release
 GIL while they work.)";
 
 constexpr const char* openDoc =
-    R"(open(name) -> DataFile
+    R"(open(name)
+--
 
-Opens the data file NAME (its header NAME.vqr; the name may carry the ".vqr" or not)
-for reading. Raises vqr.Error when the header cannot be opened or is invalid; the
-sample files are checked at once, as the programs check them (what the check finds
-is listed in DataFile.problems, and does not stop the open), and opened at their
-first read.)";
+Returns a DataFile. Opens the data file NAME (its header NAME.vqr; the name may carry
+the ".vqr" or not) for reading. Raises vqr.Error when the header cannot be opened or
+is invalid; the sample files are checked at once, as the programs check them (what the
+check finds is listed in DataFile.problems, and does not stop the open), and opened at
+their first read.)";
 
 constexpr const char* readDoc =
-    R"(read(channel, start=0, count=None, undefined="nan", out=None)
-    -> numpy.ndarray of float64
+    R"(read(self, channel, start=0, count=None, undefined="nan", out=None)
+--
 
-The calibrated values of one channel for grid indices start .. start + count - 1
-(count None: up to the end). channel is a position (int, from 0) or a name (str).
-Grid positions that the sample file does not store, and stored undefined samples,
-read as NaN, or with undefined="keep" as the library's undefined value (2e38 as a
-float). Raises IndexError for a channel position or window outside the file, KeyError
-for an unknown or ambiguous name, vqr.Error for a channel the check refuses (a
-"txt" channel that stores samples, a sample file missing, short or not a regular
-file; see problems) and for a sample file that cannot be read. out: a
-writable, contiguous float64 array of count values to read into (and return), in
-place of a new one.)";
+Returns a numpy.ndarray of float64: the calibrated values of one channel for grid
+indices start .. start + count - 1 (count None: up to the end). channel is a position
+(int, from 0) or a name (str). Grid positions that the sample file does not store, and
+stored undefined samples, read as NaN, or with undefined="keep" as the library's
+undefined value (2e38 as a float). Raises IndexError for a channel position or window
+outside the file, KeyError for an unknown or ambiguous name, vqr.Error for a channel
+the check refuses (a "txt" channel that stores samples, a sample file missing, short
+or not a regular file; see problems) and for a sample file that cannot be read. out: a
+writable, contiguous float64 array of count values to read into (and return), in place
+of a new one.)";
 
 constexpr const char* timesDoc =
-    R"(times(start=0, count=None) -> numpy.ndarray of datetime64[us]
+    R"(times(self, start=0, count=None)
+--
 
-The instants of grid indices start .. start + count - 1 (count None: up to the end):
-start + index * sampling. An instant past the 64-bit microsecond count is NaT.)";
+Returns a numpy.ndarray of datetime64[us]: the instants of grid indices
+start .. start + count - 1 (count None: up to the end): start + index * sampling. An
+instant past the 64-bit microsecond count is NaT.)";
 
 constexpr const char* toPandasDoc =
-    R"(to_pandas(channels=None, start=0, count=None) -> pandas.DataFrame
+    R"(to_pandas(self, channels=None, start=0, count=None)
+--
 
-The channels asked for (None: every one; else a list of positions or names, as read
-takes them) over grid indices start .. start + count - 1 (count None: up to the end),
-read and nothing else: a float64 column per channel (undefined: NaN) named after the
-channel (its number when it has no name), indexed by a DatetimeIndex named "time",
-with each column's unit in df.attrs["units"] (a dict by column) and its storage facts
-(code, calibration, stored stretch) in df.attrs["vqr_encoding"], which vqr.write
-uses only while they hold for the column's values. Needs pandas.
-A DatetimeIndex counts nanoseconds, from 1677-09-21 to 2262-04-11: a window whose
-instants lie outside raises ValueError (read() and times() take every instant).)";
+Returns a pandas.DataFrame of the channels asked for (None: every one; else a list of
+positions or names, as read takes them) over grid indices start .. start + count - 1
+(count None: up to the end), read and nothing else: a float64 column per channel
+(undefined: NaN) named after the channel (its number when it has no name), indexed by
+a DatetimeIndex named "time", with each column's unit in df.attrs["units"] (a dict by
+column) and its storage facts (code, calibration, stored stretch) in
+df.attrs["vqr_encoding"], which vqr.write uses only while they hold for the column's
+values. Needs pandas. A DatetimeIndex counts nanoseconds, from 1677-09-21 to
+2262-04-11: a window whose instants lie outside raises ValueError (read() and times()
+take every instant).)";
 
 constexpr const char* channelByNumberDoc =
-    R"(channel(channel) -> Channel
-channel(number=number) -> Channel
+    R"(channel(self, channel=None, *, number=None)
+--
+
+    channel(channel) -> Channel
+    channel(number=number) -> Channel
 
 One channel's description: by position (int, from 0) or name (str), as read takes
 them (IndexError for a position outside the file, KeyError for an unknown or
@@ -300,7 +308,7 @@ order (the reasons vqrdump gives); empty when every channel can.)");
         const py::gil_scoped_release unlocked;
         file.close();
       },
-      "close()\n\nCloses the file and its sample files; closing again does nothing.");
+      "close(self)\n--\n\nCloses the file and its sample files; closing again does nothing.");
   type.def(
       "__enter__", [](py::object self) { return self; }, "__enter__() -> DataFile");
   type.def(

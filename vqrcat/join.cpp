@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/failure.h"
 #include "cli/header_reason.h"
 #include "cli/shown_text.h"
 #include "copying/file_messages.h"
-#include "copying/sample_check.h"
 #include "copying/stored_copy.h"
+#include "copying/stored_samples.h"
 #include "datafile/staged_output.h"
 #include "datafile/vqr.h"
 #include "vqrcat/join_plan.h"
@@ -22,19 +23,6 @@
 namespace vqrcat {
 
 namespace {
-
-class Failure {
- public:
-  explicit Failure(std::ostream& err) : err(err) {}
-  int operator()(const std::string& message) const {
-    // A message names files whose names a header chose: shown, never obeyed.
-    err << "vqrcat: " << cli::shown(message) << '\n';
-    return 1;
-  }
-
- private:
-  std::ostream& err;
-};
 
 // Appends count samples of source from its grid index pos as 4-byte floats of their
 // calibrated values, in blocks of bounded size.
@@ -217,7 +205,7 @@ bool writeChannel(const Join& join, const std::vector<const ivqr*>& inputs,
 }  // namespace
 
 int joinRecordings(const Options& options, std::ostream& err) {
-  const Failure fail(err);
+  const cli::Failure fail("vqrcat", err);
   std::vector<std::unique_ptr<ivqr>> files;
   std::vector<const ivqr*> inputs;
   int headerPermissions = 0777;  // those that every input header has

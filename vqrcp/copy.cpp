@@ -11,12 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "cli/failure.h"
 #include "cli/header_reason.h"
 #include "cli/selection.h"
 #include "cli/shown_text.h"
 #include "copying/file_messages.h"
-#include "copying/sample_check.h"
 #include "copying/stored_copy.h"
+#include "copying/stored_samples.h"
 #include "datafile/staged_output.h"
 #include "datafile/vqr.h"
 #include "jobs/cpu_count.h"
@@ -28,25 +29,16 @@ namespace vqrcp {
 
 namespace {
 
-class Failure {
- public:
-  Failure(std::ostream& err, const Options& options) : err(err), options(options) {}
-  int operator()(std::string message) const {
-    // Where the output is reached through its directory's descriptor, its name as given.
-    if (!options.shownOutput.empty())
-      for (std::size_t at = 0; (at = message.find(options.output, at)) != std::string::npos;) {
-        message.replace(at, options.output.size(), options.shownOutput);
-        at += options.shownOutput.size();
-      }
-    // A message names files whose names a header chose: shown, never obeyed.
-    err << "vqrcp: " << cli::shown(message) << '\n';
-    return 1;
-  }
-
- private:
-  std::ostream& err;
-  const Options& options;
-};
+// Where the output is reached through its directory's descriptor (a copy into a
+// directory), a message names it as the user gave it.
+std::string asGiven(std::string message, const Options& options) {
+  if (!options.shownOutput.empty())
+    for (std::size_t at = 0; (at = message.find(options.output, at)) != std::string::npos;) {
+      message.replace(at, options.output.size(), options.shownOutput);
+      at += options.shownOutput.size();
+    }
+  return message;
+}
 
 // The list indices that --channels names, each once.
 bool chooseOnce(const ivqr& input, const std::vector<std::string>& entries,
@@ -226,7 +218,8 @@ int copyChannel(const CopyRun& run, const ChannelCopy& copy, chan& target, std::
 }  // namespace
 
 int copyRecording(const Options& options, std::ostream& err) {
-  const Failure fail(err, options);
+  const cli::Failure report("vqrcp", err);
+  const auto fail = [&](const std::string& message) { return report(asGiven(message, options)); };
   errno = 0;
   ivqr input(options.input);
   const int openError = errno;

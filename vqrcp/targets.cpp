@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <ostream>
 
 #include "cli/shown_text.h"
+#include "datafile/ivqr.h"
 #include "datafile/paths.h"
 #include "vqrcp/copy.h"
 
@@ -51,13 +51,10 @@ std::string reachedBy(int fd, const std::string& path) {
 }  // namespace
 
 std::string keptName(const std::string& input) {
-  std::string name = fs_path::name(input);
-  const std::size_t n = name.size();
-  bool vqr = n > 4;
-  for (std::size_t i = 0; vqr && i < 4; ++i)
-    vqr = std::tolower(static_cast<unsigned char>(name[n - 4 + i])) == ".vqr"[i];
-  if (vqr) name.resize(n - 4);
-  return name;
+  // As the library names a data file: without its header's extension, in any letter case.
+  ivqr named;
+  named.vqrfile(fs_path::name(input));
+  return named.File();
 }
 
 int copyEach(const Options& options, std::ostream& err) {

@@ -52,10 +52,14 @@ def open(name, *, storage_options=None, read_ahead=0):
 def write(name, start=None, sampling=None, arrays=None, names=None, units=None, code=None,
           scale=None, sensitivity=None, base=None, *, comments=None, site=None, latitude=None,
           longitude=None, height=None, comment=None, trim=True):
-    """write(name, start, sampling, arrays, names=None, units=None, code="f4", scale=1.0,
-          sensitivity=1.0, base=0.0, *, comments=None, site="", latitude="", longitude="",
-          height="", comment="", trim=True)
-    write(name, frame_or_dataset, ..., sampling=None)
+    """write(name, start=None, sampling=None, arrays=None, names=None, units=None, code=None,
+          scale=None, sensitivity=None, base=None, *, comments=None, site=None, latitude=None,
+          longitude=None, height=None, comment=None, trim=True)
+    write(name, start, sampling, arrays, ...)
+    write(name, frame_or_dataset, sampling=None, ...)
+
+    Every argument left None takes what a frame or dataset says, else its default: code
+    "f4", scale and sensitivity 1.0, base 0.0, empty texts.
 
     Writes a new data file NAME (header NAME.vqr, sample files NAME.1, NAME.2, ...), one
     channel per array, all on one grid: start (numpy.datetime64 or datetime.datetime; an
@@ -149,9 +153,10 @@ def to_one_second(input, output, threads=None):
     return _vqr.to_one_second(input, output, threads)
 
 
-open.__doc__ = _vqr.open.__doc__.replace("open(name) -> DataFile", """\
-open(name) -> DataFile
-open(url, *, storage_options=None, read_ahead=0) -> DataFile""", 1) + """
+open.__doc__ = """open(name)
+open(url, *, storage_options=None, read_ahead=0)
+
+""" + _vqr.open.__doc__ + """
 
 The name may also be a URL that fsspec opens (http://, https://, file://, memory://, a
 chain such as simplecache::https://..., and others where their back end is installed),

@@ -51,25 +51,24 @@ try:
 except ImportError as missing:  # the module imports without xarray; the engine needs it
     raise ImportError("the xarray engine needs xarray (Debian: python3-xarray)") from missing
 
-MAGIC = b"#vqrTXT0"
-COORDINATES = {
+_MAGIC = _vqr.MAGIC  # the bytes that open every text header
+_COORDINATES = {
     "latitude": {"units": "degrees_north", "standard_name": "latitude"},
     "longitude": {"units": "degrees_east", "standard_name": "longitude"},
     "height": {"units": "m", "standard_name": "height", "positive": "up"},
 }
 # A decimal number as a person writes one: no "nan", "inf", "1_000" or hexadecimal.
-NUMBER = re.compile(r"[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?")
-NANOSECOND_LIMIT = 2**63 - 1  # datetime64[ns] counts from 1970, NaT (-2**63) excluded
+_NUMBER = re.compile(r"[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?")
+_NANOSECOND_LIMIT = 2**63 - 1  # datetime64[ns] counts from 1970, NaT (-2**63) excluded
 
 
-def header_path(name):
+def _header_path(name):
     """NAME.vqr for NAME or NAME.vqr (any letter case of the extension), as the library
     names a data file's header."""
-    name = os.fsdecode(os.fspath(name))
-    return name if len(name) > 4 and name[-4:].lower() == ".vqr" else name + ".vqr"
+    return os.fsdecode(_vqr.header_path(os.fsencode(os.fspath(name))))
 
 
-def is_header(path):
+def _is_header(path):
     """Whether path is a regular file that starts with the magic of a text header; opened
     without waiting, so that a FIFO cannot hold the caller."""
     try:
@@ -77,7 +76,7 @@ def is_header(path):
     except OSError:
         return False
     try:
-        return stat.S_ISREG(os.fstat(fd).st_mode) and os.read(fd, len(MAGIC)) == MAGIC
+        return stat.S_ISREG(os.fstat(fd).st_mode) and os.read(fd, len(_MAGIC)) == _MAGIC
     except OSError:
         return False
     finally:
@@ -87,29 +86,29 @@ def is_header(path):
 # A window of at least this many samples is read in pieces on several threads at once,
 # each through its own data file object, into one array: decoding, not the copy from the
 # page cache, is what a large read waits for.
-PIECE = 1 << 20
-_pool = None
-_pool_lock = threading.Lock()
+_PIECE = 1 << 20
+_readers = None
+_readers_lock = threading.Lock()
 
 
-def threads(items):
+def _threads(items):
     """The threads for items pieces: the programs' rule (the affinity mask and the
     control group's CPU quota), at most 8."""
     return _vqr.working_threads(items, 8)
 
 
-def pool():
+def _pool():
     """The threads that read the pieces of large windows, made at the first one."""
-    global _pool
-    with _pool_lock:
-        if _pool is None:
+    global _readers
+    with _readers_lock:
+        if _readers is None:
             from concurrent.futures import ThreadPoolExecutor
-            _pool = ThreadPoolExecutor(max_workers=threads(8),
-                                       thread_name_prefix="vqr-read")
-        return _pool
+            _readers = ThreadPoolExecutor(max_workers=_threads(8),
+                                          thread_name_prefix="vqr-read")
+        return _readers
 
 
-class DataFiles:
+class _DataFiles:
     """Data file objects of one recording, each used by one thread at a time: a read takes
     a free one or opens a new one, and gives it back afterwards. Pickles as its path (a
     dask worker opens its own)."""
@@ -129,7 +128,7 @@ class DataFiles:
         with self.lock:
             f = self.free.pop() if self.free else None
         if f is None:
-            f = open_data_file(self.path)
+            f = _open_data_file(self.path)
         try:
             return f.read(channel, start=start, count=len(out), out=out)
         finally:
@@ -139,11 +138,11 @@ class DataFiles:
     def read(self, channel, start, count):
         out = np.empty(count, dtype=np.float64)
         # A remote window is one ranged read of exactly its bytes.
-        pieces = 1 if isinstance(self.path, _remote.Recording) else threads(count // PIECE)
+        pieces = 1 if isinstance(self.path, _remote.Recording) else _threads(count // _PIECE)
         if pieces < 2:
             return self.read_into(channel, start, out)
         edges = [count * k // pieces for k in range(pieces + 1)]
-        reads = [pool().submit(self.read_into, channel, start + a, out[a:b])
+        reads = [_pool().submit(self.read_into, channel, start + a, out[a:b])
                  for a, b in zip(edges, edges[1:])]
         for done in reads:
             done.result()
@@ -159,13 +158,13 @@ class DataFiles:
 from . import _remote  # noqa: E402  URLs (fsspec is imported at the first one)
 
 
-def open_data_file(path):
+def _open_data_file(path):
     """A data file object of the library: for a header's path, or for a remote recording
     (vqr._remote.Recording, which pickles with its header's bytes)."""
     return path.open() if isinstance(path, _remote.Recording) else _vqr.open(path)
 
 
-class ChannelArray(BackendArray):
+class _ChannelArray(BackendArray):
     """One channel, read lazily: basic indexing (integers and slices) reads the smallest
     window of the grid that holds what is asked."""
 
@@ -197,25 +196,25 @@ class ChannelArray(BackendArray):
 
 
 # Names of the coordinates the engine makes: no variable takes one.
-RESERVED = frozenset(COORDINATES) | {"time", "station_name"}
-NOT_IN_A_CF_NAME = re.compile(r"[^A-Za-z0-9_]")
+_RESERVED = frozenset(_COORDINATES) | {"time", "station_name"}
+_NOT_IN_A_CF_NAME = re.compile(r"[^A-Za-z0-9_]")
 
 
-def cf_name(name):
+def _cf_name(name):
     """The CF variable name of a channel's name: every character but an ASCII letter,
     digit or underscore becomes "_"; None where the result does not start with a letter
     (an empty name, a leading digit or underscore) or is a coordinate's name."""
-    made = NOT_IN_A_CF_NAME.sub("_", name)
-    if not made or not made[0].isascii() or not made[0].isalpha() or made in RESERVED:
+    made = _NOT_IN_A_CF_NAME.sub("_", name)
+    if not made or not made[0].isascii() or not made[0].isalpha() or made in _RESERVED:
         return None
     return made
 
 
-def variable_names(channels):
+def _variable_names(channels):
     """The variable name of each channel, by the rules of the module's docstring: its CF
     name where that is usable and no other channel's, else channel_N (N the channel's
     number; channel_N_I, I its position, where that is taken too, and so on)."""
-    made = [cf_name(c.name) for c in channels]
+    made = [_cf_name(c.name) for c in channels]
     counts = {}
     for name in made:
         counts[name] = counts.get(name, 0) + 1
@@ -233,7 +232,7 @@ def variable_names(channels):
     return names
 
 
-def stored_encoding(f, c, pack):
+def _stored_encoding(f, c, pack):
     """A channel's storage facts, for xarray's encoding: its code and calibration, its
     stored stretch (offset and length on the grid of start and sampling, which the
     encoding holds too: a variable cut from it keeps the stretch's instants); with pack,
@@ -242,7 +241,8 @@ def stored_encoding(f, c, pack):
     from . import _encoding
     encoding = {"vqr_code": c.code, "vqr_scale": c.scale, "vqr_sensitivity": c.sensitivity,
                 "vqr_base": c.base, "vqr_offset": c.offset, "vqr_length": c.length,
-                "vqr_start_us": microseconds(f.start), "vqr_sampling_us": microseconds(f.sampling)}
+                "vqr_start_us": _microseconds(f.start),
+                "vqr_sampling_us": _microseconds(f.sampling)}
     if pack and c.code in _encoding.PACKED_TYPE and c.scale * c.sensitivity != 0:
         encoding.update(_encoding.packing(c.code, c.scale, c.sensitivity, c.base))
     elif pack and c.code == "f4" and c.scale * c.sensitivity == 1 and c.base == 0:
@@ -250,7 +250,7 @@ def stored_encoding(f, c, pack):
     return encoding
 
 
-def channel_attributes(c):
+def _channel_attributes(c):
     """What describes a channel's data (its storage facts go to the encoding)."""
     attrs = {}
     if c.unit:
@@ -260,11 +260,11 @@ def channel_attributes(c):
     if c.comment:
         attrs["comment"] = c.comment
     attrs.update(vqr_channel=c.number, vqr_rotation=c.rotation,
-                 vqr_delay_us=microseconds(c.delay))
+                 vqr_delay_us=_microseconds(c.delay))
     return attrs
 
 
-def station_name(f, header):
+def _station_name(f, header):
     """The station's name as a CF timeseries_id: the site, or the recording's own name
     where the site is empty."""
     import xarray as xr
@@ -272,19 +272,19 @@ def station_name(f, header):
     return xr.Variable((), name, {"cf_role": "timeseries_id", "long_name": "station name"})
 
 
-def microseconds(value):
+def _microseconds(value):
     """A numpy datetime64[us] or timedelta64[us] as its count of microseconds."""
     return int(value.astype(np.int64))
 
 
-def nanosecond_grid(first, step, n):
+def _nanosecond_grid(first, step, n):
     """The n instants first + k * step as datetime64[ns], made in one pass over the
     integers (an arange of datetime64 goes through numpy's slower generic loop).
     numpy counts an arange's elements in floating point, so its end lies half a step
     past the last instant, where rounding cannot add or drop one."""
     stop = first + (n - 1) * step + step // 2 + 1
     counts = None
-    if n and step > 0 and stop <= NANOSECOND_LIMIT:
+    if n and step > 0 and stop <= _NANOSECOND_LIMIT:
         counts = np.arange(first, stop, step, dtype=np.int64)
     if counts is None or len(counts) != n:  # also one instant, or a zero step
         counts = np.arange(n, dtype=np.int64)
@@ -293,19 +293,19 @@ def nanosecond_grid(first, step, n):
     return counts.view("datetime64[ns]")
 
 
-def time_variable(f, decode_times, use_cftime):
+def _time_variable(f, decode_times, use_cftime):
     """The time coordinate of f's grid: datetime64[ns] where every instant fits, else the
     CF encoding for xarray to decode."""
     import xarray as xr
     n = f.length
-    start = microseconds(f.start)
-    step = microseconds(f.sampling)
+    start = _microseconds(f.start)
+    step = _microseconds(f.sampling)
     last = start + (n - 1) * step if n else start
     # The sampling also as an attribute: a grid of one instant does not show it.
     attrs = {"standard_name": "time", "axis": "T", "vqr_sampling_us": step}
-    fits = all(abs(t) * 1000 <= NANOSECOND_LIMIT for t in (start, last))
+    fits = all(abs(t) * 1000 <= _NANOSECOND_LIMIT for t in (start, last))
     if decode_times and fits and use_cftime is not True:
-        return xr.Variable("time", nanosecond_grid(start * 1000, step * 1000, n), attrs)
+        return xr.Variable("time", _nanosecond_grid(start * 1000, step * 1000, n), attrs)
     origin = str(f.start.astype("datetime64[us]")).replace("T", " ")
     encoded = dict(attrs, units=f"microseconds since {origin}", calendar="proleptic_gregorian")
     variable = xr.Variable("time", np.arange(n, dtype=np.int64) * step, encoded)
@@ -317,13 +317,13 @@ def time_variable(f, decode_times, use_cftime):
         from ._inputs import needs_cftime
         needs_cftime()
     coder = xr.coding.times.CFDatetimeCoder(use_cftime=True if not fits else use_cftime)
-    decoded = coder.decode(whole_second_origin(variable, start, step, n), name="time")
+    decoded = coder.decode(_whole_second_origin(variable, start, step, n), name="time")
     with warnings.catch_warnings():
         warnings.simplefilter("ignore", xr.SerializationWarning)
         return xr.Variable("time", np.asarray(decoded.data), decoded.attrs, variable.encoding)
 
 
-def whole_second_origin(variable, start, step, n):
+def _whole_second_origin(variable, start, step, n):
     """The CF time variable counted from the whole second at or before the start: cftime
     reads the fraction of a second of an origin through a float and can miss it by a
     microsecond, while whole microseconds from a whole second come out exact. The original
@@ -336,36 +336,36 @@ def whole_second_origin(variable, start, step, n):
     return xr.Variable("time", np.arange(n, dtype=np.int64) * step + (start - second), encoded)
 
 
-def station(f):
+def _station(f):
     """The scalar coordinates and the text attributes of the station's position."""
     import xarray as xr
     coords, attrs = {}, {}
-    for key, cf in COORDINATES.items():
+    for key, cf in _COORDINATES.items():
         text = getattr(f, key)
         if not text:
             continue
-        if NUMBER.fullmatch(text.strip()) and np.isfinite(float(text)):
+        if _NUMBER.fullmatch(text.strip()) and np.isfinite(float(text)):
             coords[key] = xr.Variable((), float(text), dict(cf, vqr_text=text))
         else:
             attrs[key] = text
     return coords, attrs
 
 
-def open_recording(path, drop_variables=(), decode_times=True, use_cftime=None, pack=False):
+def _open_recording(path, drop_variables=(), decode_times=True, use_cftime=None, pack=False):
     import xarray as xr
     drop = set([drop_variables] if isinstance(drop_variables, str) else drop_variables or ())
-    files = DataFiles(path)
-    with open_data_file(path) as f:
-        time = time_variable(f, decode_times, use_cftime)
-        coords, position = station(f)
+    files = _DataFiles(path)
+    with _open_data_file(path) as f:
+        time = _time_variable(f, decode_times, use_cftime)
+        coords, position = _station(f)
         variables = {}
         numeric = [c for c in f.channels if c.code != "txt" or c.length == 0]
-        for c, name in zip(numeric, variable_names(numeric)):
+        for c, name in zip(numeric, _variable_names(numeric)):
             if name in drop:
                 continue
-            data = indexing.LazilyIndexedArray(ChannelArray(files, c.index, f.length))
-            variables[name] = xr.Variable("time", data, channel_attributes(c),
-                                          stored_encoding(f, c, pack))
+            data = indexing.LazilyIndexedArray(_ChannelArray(files, c.index, f.length))
+            variables[name] = xr.Variable("time", data, _channel_attributes(c),
+                                          _stored_encoding(f, c, pack))
         attrs = {"Conventions": "CF-1.8", "featureType": "timeSeries"}
         if f.site:
             attrs["site"] = f.site
@@ -373,8 +373,8 @@ def open_recording(path, drop_variables=(), decode_times=True, use_cftime=None, 
             attrs["comment"] = f.comment
         attrs.update(position)
         header = f.path
-        coords["station_name"] = station_name(f, header)
-        start_us = microseconds(f.start)
+        coords["station_name"] = _station_name(f, header)
+        start_us = _microseconds(f.start)
     coords = {k: v for k, v in coords.items() if k not in drop}
     if "time" not in drop:
         # The start also where no instant shows it: an empty recording writes back with it.
@@ -397,10 +397,10 @@ class VqrBackendEntrypoint(BackendEntrypoint):
                      use_cftime=None, pack=False, storage_options=None, read_ahead=0):
         if _remote.is_url(filename_or_obj):
             recording = _remote.Recording(filename_or_obj, storage_options, read_ahead)
-            return open_recording(recording, drop_variables, decode_times=decode_times,
+            return _open_recording(recording, drop_variables, decode_times=decode_times,
                                   use_cftime=use_cftime, pack=pack)
         _remote.local_only(filename_or_obj, storage_options, read_ahead)
-        return open_recording(header_path(filename_or_obj), drop_variables,
+        return _open_recording(_header_path(filename_or_obj), drop_variables,
                               decode_times=decode_times, use_cftime=use_cftime, pack=pack)
 
     def guess_can_open(self, filename_or_obj):
@@ -409,6 +409,6 @@ class VqrBackendEntrypoint(BackendEntrypoint):
         if not isinstance(filename_or_obj, (str, bytes, os.PathLike)):
             return False
         try:
-            return is_header(header_path(filename_or_obj))
+            return _is_header(_header_path(filename_or_obj))
         except (TypeError, ValueError):
             return False

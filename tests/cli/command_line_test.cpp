@@ -13,6 +13,8 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 using cli::Parsed;
 using cli::Takes;
 
@@ -24,9 +26,8 @@ struct ParseCase {
   Parsed parsed;
   std::string seen;  // the handlers' calls: "name=value;" for options, "[operand];"
   std::string problem;
+  auto fields() const { return std::tie(args); }
 };
-
-void PrintTo(const ParseCase& c, std::ostream* os) { testing_support::printValues(os, c.args); }
 
 class CommandLine : public ::testing::TestWithParam<ParseCase> {};
 

@@ -10,17 +10,16 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 using cli::TimeForm;
 
 struct PrintCase {
   const char* native;  // the instant, read by the format's own reader
   const char* iso;
   const char* epoch;
+  auto fields() const { return std::tie(native, iso, epoch); }
 };
-
-void PrintTo(const PrintCase& c, std::ostream* os) {
-  testing_support::printValues(os, c.native, c.iso, c.epoch);
-}
 
 class PrintedForms : public ::testing::TestWithParam<PrintCase> {};
 
@@ -59,11 +58,8 @@ TEST(PrintedForms, UndefinedInstantIsEmpty) {
 struct ReadCase {
   const char* text;
   const char* native;  // the instant it stands for
+  auto fields() const { return std::tie(text, native); }
 };
-
-void PrintTo(const ReadCase& c, std::ostream* os) {
-  testing_support::printValues(os, c.text, c.native);
-}
 
 class AcceptedInstant : public ::testing::TestWithParam<ReadCase> {};
 

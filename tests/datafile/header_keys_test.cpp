@@ -53,9 +53,8 @@ struct IntCase {
   std::string text;
   bool good;
   int value;
+  auto fields() const { return std::tie(text); }
 };
-
-void PrintTo(const IntCase& c, std::ostream* os) { testing_support::printValues(os, c.text); }
 
 class IntValue : public ::testing::TestWithParam<IntCase> {};
 
@@ -88,9 +87,8 @@ struct DoubleCase {
   std::string text;
   bool good;
   double value;
+  auto fields() const { return std::tie(text); }
 };
-
-void PrintTo(const DoubleCase& c, std::ostream* os) { testing_support::printValues(os, c.text); }
 
 class DoubleValue : public ::testing::TestWithParam<DoubleCase> {};
 
@@ -118,9 +116,8 @@ struct RangeCase {
   std::string text;
   bool good;
   double stored;
+  auto fields() const { return std::tie(text); }
 };
-
-void PrintTo(const RangeCase& c, std::ostream* os) { testing_support::printValues(os, c.text); }
 
 class NumberRange : public ::testing::TestWithParam<RangeCase> {};
 
@@ -257,11 +254,8 @@ TEST(KeyObject, NameAndAsterisk) {
 struct WrittenString {
   std::string value;
   std::string written;
+  auto fields() const { return std::tie(value); }
 };
-
-void PrintTo(const WrittenString& c, std::ostream* os) {
-  testing_support::printValues(os, c.value);
-}
 
 class StringWriter : public ::testing::TestWithParam<WrittenString> {};
 

@@ -352,9 +352,8 @@ struct MarkerCase {
   std::string text;
   char section;
   std::string rest;  // what the marker leaves unread
+  auto fields() const { return std::tie(text); }
 };
-
-void PrintTo(const MarkerCase& c, std::ostream* os) { testing_support::printValues(os, c.text); }
 
 class Marker : public ::testing::TestWithParam<MarkerCase> {};
 
@@ -384,9 +383,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct KeyLinesCase {
   std::string text;
   int result;
+  auto fields() const { return std::tie(text); }
 };
-
-void PrintTo(const KeyLinesCase& c, std::ostream* os) { testing_support::printValues(os, c.text); }
 
 class KeyLines : public ::testing::TestWithParam<KeyLinesCase> {};
 

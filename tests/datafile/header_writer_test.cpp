@@ -16,6 +16,8 @@ using testing_support::TempDir;
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 // The header of a data file "rec" with one "f4" channel of 3600 one-second samples.
 const char* const recHeader =
     "#vqrTXT0\n"
@@ -97,9 +99,8 @@ TEST(HeaderWriter, TypeIndexSelectsTheMagic) {
 struct DoubleForm {
   double value;
   const char* text;
+  auto fields() const { return std::tie(value); }
 };
-
-void PrintTo(const DoubleForm& c, std::ostream* os) { testing_support::printValues(os, c.value); }
 
 class DoubleForms : public testing::TestWithParam<DoubleForm> {};
 
@@ -123,9 +124,8 @@ INSTANTIATE_TEST_SUITE_P(HeaderWriter, DoubleForms,
 struct StringForm {
   const char* value;
   const char* text;
+  auto fields() const { return std::tie(value); }
 };
-
-void PrintTo(const StringForm& c, std::ostream* os) { testing_support::printValues(os, c.value); }
 
 class StringForms : public testing::TestWithParam<StringForm> {};
 
@@ -174,9 +174,8 @@ struct FileForm {
   const char* path;  // the channel's path, to which ".1" is added
   const char* headerDir;
   const char* text;
+  auto fields() const { return std::tie(path); }
 };
-
-void PrintTo(const FileForm& c, std::ostream* os) { testing_support::printValues(os, c.path); }
 
 class FileForms : public testing::TestWithParam<FileForm> {};
 

@@ -11,15 +11,16 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 struct PathCase {
   std::string path;
   std::string file;    // strfile
   std::string dir;     // strpath
   std::string fsName;  // fs_path::name
   std::string fsDir;   // fs_path::directory
+  auto fields() const { return std::tie(path); }
 };
-
-void PrintTo(const PathCase& c, std::ostream* os) { testing_support::printValues(os, c.path); }
 
 class PathSplit : public ::testing::TestWithParam<PathCase> {};
 

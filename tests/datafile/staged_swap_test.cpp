@@ -115,6 +115,10 @@ TEST_P(SwappedTemporaries, NeverWriteThroughTheLink) {
     ASSERT_EQ(::chmod(top.path().c_str(), 0755), 0);
     ASSERT_EQ(::chown(shared.c_str(), nobody, nobody), 0);
     ASSERT_EQ(::chmod(shared.c_str(), 0755), 0);
+    // A swapper that cannot enter the directory would swap nothing, and the test prove
+    // nothing (a temporary directory below one closed to others).
+    const std::string unreachable = testing_support::unreachableBy(nobody, {shared});
+    if (!unreachable.empty()) GTEST_SKIP() << unreachable;
   }
   const failing_calls::FailCall none(1 << 30, s.named);
   int committed = 0;

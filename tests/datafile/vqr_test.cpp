@@ -439,11 +439,8 @@ TEST(Vqr, CreateFromAMissingFileNameChangesNothing) {
 struct CopyNumber {
   int argument;
   int number;
+  auto fields() const { return std::tie(argument); }
 };
-
-void PrintTo(const CopyNumber& c, std::ostream* os) {
-  testing_support::printValues(os, c.argument);
-}
 
 class CopiedChannel : public testing::TestWithParam<CopyNumber> {};
 

@@ -8,8 +8,11 @@
 
 #include "datetime/datetime.h"
 #include "locales.h"
+#include "support/case_names.h"
 
 namespace {
+
+using testing_support::case_printing::operator<<;
 
 constexpr long long kDay = 86400000000LL;
 constexpr long long kJan2000 = 63108720000000000LL;  // 1 January 2000 00:00:00
@@ -18,11 +21,8 @@ struct AcceptCase {
   std::string text;
   int k;
   std::string shown;  // getstr(k)
+  auto fields() const { return std::tie(text, k); }
 };
-
-std::ostream& operator<<(std::ostream& out, AcceptCase const& c) {
-  return out << '"' << c.text << "\" " << c.k;
-}
 
 class DateAccepts : public testing::TestWithParam<AcceptCase> {};
 
@@ -141,11 +141,8 @@ struct NumberCase {
   bool skip;
   int value;
   int end;  // position after the call
+  auto fields() const { return std::tie(text); }
 };
-
-std::ostream& operator<<(std::ostream& out, NumberCase const& c) {
-  return out << '"' << c.text << '"';
-}
 
 class DateIrd : public testing::TestWithParam<NumberCase> {};
 
@@ -287,11 +284,8 @@ struct StreamCase {
   std::string input;
   long long count;  // DT::undefined_date for a refused value
   std::string rest;
+  auto fields() const { return std::tie(input); }
 };
-
-std::ostream& operator<<(std::ostream& out, StreamCase const& c) {
-  return out << '"' << c.input << '"';
-}
 
 class DateExtract : public testing::TestWithParam<StreamCase> {};
 

@@ -8,8 +8,11 @@
 
 #include "datetime/datetime.h"
 #include "locales.h"
+#include "support/case_names.h"
 
 namespace {
+
+using testing_support::case_printing::operator<<;
 
 constexpr long long kSecond = 1000000;
 constexpr long long kMax = std::numeric_limits<long long>::max();
@@ -18,11 +21,8 @@ constexpr long long kMin = std::numeric_limits<long long>::min();
 struct ParseCase {
   std::string text;
   long long value;  // microseconds
+  auto fields() const { return std::tie(text); }
 };
-
-std::ostream& operator<<(std::ostream& out, ParseCase const& c) {
-  return out << '"' << c.text << '"';
-}
 
 // A value left from before, so that a refused text visibly resets the interval to 0.
 class IntervalSet : public testing::TestWithParam<ParseCase> {
@@ -79,9 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct FormatCase {
   long long value;
   std::string text;
+  auto fields() const { return std::tie(value); }
 };
-
-std::ostream& operator<<(std::ostream& out, FormatCase const& c) { return out << c.value; }
 
 class IntervalGet : public testing::TestWithParam<FormatCase> {};
 
@@ -123,11 +122,8 @@ struct ClockCase {
   long long value;
   int k;
   std::string text;
+  auto fields() const { return std::tie(value, k); }
 };
-
-std::ostream& operator<<(std::ostream& out, ClockCase const& c) {
-  return out << c.value << " k=" << c.k;
-}
 
 class IntervalClock : public testing::TestWithParam<ClockCase> {};
 
@@ -160,11 +156,8 @@ struct StreamCase {
   bool accepted;
   long long value;
   std::string rest;  // what stays in the stream
+  auto fields() const { return std::tie(input); }
 };
-
-std::ostream& operator<<(std::ostream& out, StreamCase const& c) {
-  return out << '"' << c.input << '"';
-}
 
 class IntervalExtract : public testing::TestWithParam<StreamCase> {};
 

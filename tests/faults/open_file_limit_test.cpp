@@ -15,6 +15,7 @@
 
 #include "support/case_names.h"
 #include "support/recordings.h"
+#include "support/sanitized.h"
 #include "support/test_support.h"
 
 namespace {
@@ -84,6 +85,10 @@ struct LimitCase {
 class UnderAnOpenFileLimit : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(UnderAnOpenFileLimit, SaysTooManyOpenFiles) {
+#ifdef VQR_TEST_SANITIZED
+  GTEST_SKIP() << "a sanitizer's runtime needs descriptors of its own to check a call (its "
+                  "checks then fail where the program would not)";
+#endif
   const LimitCase& c = GetParam();
   TempDir dir;
   writeRecordings(dir);

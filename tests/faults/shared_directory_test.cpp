@@ -120,9 +120,10 @@ TEST(SharedDirectory, LongNamesDifferingPastTheCutRunAtOnce) {
   }
 }
 
-// vqr2sec as nobody, standard error into errPath (opened here, as root).
-int runAsNobody(const std::vector<std::string>& args, const std::string& errPath) {
-  std::vector<std::string> text = testing_support::commandFor(VQR2SEC_PATH);
+// program as nobody, standard error into errPath (opened here, as root).
+int runAsNobody(const std::string& program, const std::vector<std::string>& args,
+                const std::string& errPath) {
+  std::vector<std::string> text{program};
   text.insert(text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : text) argv.push_back(a.data());
@@ -150,9 +151,15 @@ TEST(SharedDirectory, CommitRefusedHalfWayLeavesTheOldOutput) {
   if (testing_support::emulated()) GTEST_SKIP() << "the emulator runs as the tests' user";
   TempDir top;
   ASSERT_EQ(::chmod(top.path().c_str(), 0755), 0);
+  // The build may lie where nobody cannot enter (a clone in /root): nobody runs a copy.
+  const std::string program = top / "vqr2sec";
+  fs::copy_file(VQR2SEC_PATH, program);
+  ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
   const std::string shared = top / "shared";
   fs::create_directory(shared);
   ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const std::string unreachable = testing_support::unreachableBy(nobody, {program, shared});
+  if (!unreachable.empty()) GTEST_SKIP() << unreachable;
   makeOldOutput(shared);
   ASSERT_EQ(::chown((shared + "/out.vqr").c_str(), nobody, nobody), 0);
   ASSERT_TRUE(faults::makeInput(shared + "/in", 10000000, {{vqr_code::f4, {1, 2, 3}}}));
@@ -160,7 +167,7 @@ TEST(SharedDirectory, CommitRefusedHalfWayLeavesTheOldOutput) {
     ASSERT_EQ(::chmod(entry.path().c_str(), 0644), 0);
   const auto before = snapshot(shared);
   const std::string errPath = top / "err";
-  EXPECT_EQ(runAsNobody({shared + "/in", shared + "/out"}, errPath), 1);
+  EXPECT_EQ(runAsNobody(program, {shared + "/in", shared + "/out"}, errPath), 1);
   EXPECT_EQ(readFile(errPath), "Error writing output vqr header : " + shared + "/out.vqr\n");
   EXPECT_EQ(snapshot(shared), before);
 }

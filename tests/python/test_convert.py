@@ -191,7 +191,7 @@ allowed = len(os.sched_getaffinity(0))
 assert 1 <= _vqr.working_threads(16, 8) <= min(allowed, 8)
 assert _vqr.working_threads(2, 8) <= 2 and _vqr.working_threads(0, 8) == 1
 os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
-print(_vqr.working_threads(16, 8), xarray_engine.threads(100))
+print(_vqr.working_threads(16, 8), xarray_engine._threads(100))
 """)
     out, err = run.communicate(timeout=60)
     assert (run.returncode, out.split()) == (0, ["1", "1"]), err

@@ -27,8 +27,8 @@ def test_everything_public_is_described():
 
 def test_help_names_every_function_and_its_arguments():
     text = pydoc.render_doc(vqr, renderer=pydoc.plaintext)
-    for needle in ("open(name)", "read(channel, start=0, count=None", "times(start=0",
-                   "to_pandas(channels=None, start=0, count=None)",
+    for needle in ("open(name)", "read(self, channel, start=0, count=None", "times(self, start=0",
+                   "to_pandas(self, channels=None, start=0, count=None)",
                    "write(name, start, sampling, arrays", "channel(channel)",
                    "channel(number=number)",
                    "to_one_second(input, output, threads=None)",

@@ -177,6 +177,8 @@ print(message)
 """
 
 
+@pytest.mark.skipif(os.environ.get("VQR_ADDRESS_SANITIZER") == "1",
+                    reason="a sanitizer's runtime needs descriptors of its own to check a call")
 @pytest.mark.parametrize("step", ["open", "read"])
 def test_too_many_open_files(example, step):
     done = subprocess.run([sys.executable, "-c", OPEN_FILE_LIMIT, str(example), step],

@@ -439,7 +439,7 @@ def test_instants_outside_nanoseconds_without_cftime_name_the_package(tmp_path, 
 
 def test_a_large_window_read_in_pieces_on_several_threads(tmp_path):
     from vqr import xarray_engine
-    n = 2 * xarray_engine.PIECE + 12_345
+    n = 2 * xarray_engine._PIECE + 12_345
     path = recording(tmp_path / "r", n=n, names=("a", "b"))
     ds = xr.open_dataset(path)
     with vqr.open(path) as f:

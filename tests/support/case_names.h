@@ -7,6 +7,7 @@
 
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -22,6 +23,14 @@ auto namedBy(Text Case::*member) {
   };
 }
 
+// The values given, each as gtest prints it (strings quoted and escaped), separated by
+// ", ": how a case's fields() print.
+template <typename... Values>
+void printValues(std::ostream* os, const Values&... values) {
+  const char* separator = "";
+  ((*os << separator << ::testing::PrintToString(values), separator = ", "), ...);
+}
+
 namespace case_printing {
 
 template <typename Case, typename = void>
@@ -34,18 +43,37 @@ struct HasName : std::false_type {};
 template <typename Case>
 struct HasName<Case, std::void_t<decltype(std::declval<const Case&>().name)>> : std::true_type {};
 
+template <typename Case, typename = void>
+struct HasFields : std::false_type {};
 template <typename Case>
-constexpr bool carriesItsName = HasLabel<Case>::value || HasName<Case>::value;
+struct HasFields<Case, std::void_t<decltype(std::declval<const Case&>().fields())>>
+    : std::true_type {};
+
+template <typename Case>
+constexpr bool printable = HasFields<Case>::value || HasLabel<Case>::value || HasName<Case>::value;
 
 // gtest prints a test's parameter through an operator<< that argument-dependent lookup
 // finds, and as raw bytes (padding included) where it finds none. A test file whose case
-// structs carry their name in a `label` or `name` member declares
+// structs carry their name in a `label` or `name` member, or list the values that tell
+// them apart in a `fields()` member,
+//   struct DateCase {
+//     const char* date;
+//     const char* time;
+//     double expected;
+//     auto fields() const { return std::tie(date, time); }
+//   };
+// declares
 //   using testing_support::case_printing::operator<<;
-// in the namespace of those structs, and each such case prints as its name: the lookup
+// in the namespace of those structs: each case prints as its fields, each as gtest prints
+// it (strings quoted and escaped) separated by ", ", or else as its name. The lookup
 // searches that namespace, and the declaration makes this template one of its members.
-template <typename Case, typename = std::enable_if_t<carriesItsName<Case>>>
+// A PrintTo of its own is left for a type that needs a form of its own.
+template <typename Case, typename = std::enable_if_t<printable<Case>>>
 std::ostream& operator<<(std::ostream& out, const Case& c) {
-  if constexpr (HasLabel<Case>::value) {
+  if constexpr (HasFields<Case>::value) {
+    std::apply([&out](const auto&... values) { printValues(&out, values...); }, c.fields());
+    return out;
+  } else if constexpr (HasLabel<Case>::value) {
     return out << c.label;
   } else {
     return out << c.name;
@@ -53,16 +81,6 @@ std::ostream& operator<<(std::ostream& out, const Case& c) {
 }
 
 }  // namespace case_printing
-
-// A case without a name prints the values that tell it apart, each as gtest prints it
-// (strings quoted and escaped), separated by ", ":
-//   void PrintTo(const DateCase& c, std::ostream* os) { testing_support::printValues(os, c.date,
-//   c.time); }
-template <typename... Values>
-void printValues(std::ostream* os, const Values&... values) {
-  const char* separator = "";
-  ((*os << separator << ::testing::PrintToString(values), separator = ", "), ...);
-}
 
 }  // namespace testing_support
 

@@ -19,6 +19,8 @@
 
 namespace command_line_checks {
 
+using testing_support::case_printing::operator<<;
+
 // A program of this build: its path and the name it gives itself in its messages.
 struct Program {
   const char* path;
@@ -52,11 +54,8 @@ inline void expectVersion(const Program& program) {
 struct UsageCase {
   std::vector<std::string> args;
   const char* problem;
+  auto fields() const { return std::tie(args); }
 };
-
-inline void PrintTo(const UsageCase& c, std::ostream* os) {
-  testing_support::printValues(os, c.args);
-}
 
 // The fault's run in a directory holding a recording "rec" of one channel: exit 2, nothing
 // on standard output, "NAME: PROBLEM" and the pointer to --help on standard error, and

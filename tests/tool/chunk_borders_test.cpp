@@ -18,6 +18,8 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
@@ -28,11 +30,8 @@ constexpr long long second = 1000000;
 struct BorderCase {
   long long sampling;  // microseconds
   int length;          // input samples
+  auto fields() const { return std::tie(sampling); }
 };
-
-void PrintTo(const BorderCase& c, std::ostream* os) {
-  testing_support::printValues(os, c.sampling);
-}
 
 // The output length: one sample per whole second from the first input instant to the last.
 long long plainLength(const BorderCase& c) {

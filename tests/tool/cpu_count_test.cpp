@@ -21,9 +21,8 @@ using testing_support::case_printing::operator<<;
 struct QuotaCase {
   const char* text;
   int cpus;
+  auto fields() const { return std::tie(text); }
 };
-
-void PrintTo(const QuotaCase& c, std::ostream* os) { testing_support::printValues(os, c.text); }
 
 class CpuMax : public ::testing::TestWithParam<QuotaCase> {};
 

@@ -20,6 +20,8 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 using testing_support::readFile;
 using testing_support::TempDir;
 using vqr2sec_test::floatSamples;
@@ -37,11 +39,8 @@ struct ChunkCase {
   std::vector<float> input;
   std::size_t chunk;      // output samples per write
   std::size_t readBlock;  // input samples per read
+  auto fields() const { return std::tie(sampling, input, chunk, readBlock); }
 };
-
-void PrintTo(const ChunkCase& c, std::ostream* os) {
-  testing_support::printValues(os, c.sampling, c.input, c.chunk, c.readBlock);
-}
 
 class WriteOneSecond : public ::testing::TestWithParam<ChunkCase> {};
 
@@ -91,11 +90,8 @@ struct StretchCase {
   int offset;      // of the stored samples 1, 2, 3, ...
   int stored;      // how many
   int gridLength;  // of the input
+  auto fields() const { return std::tie(sampling, offset, stored, gridLength); }
 };
-
-void PrintTo(const StretchCase& c, std::ostream* os) {
-  testing_support::printValues(os, c.sampling, c.offset, c.stored, c.gridLength);
-}
 
 class StoredStretch : public ::testing::TestWithParam<StretchCase> {};
 
@@ -211,11 +207,8 @@ const double awkward[] = {std::numeric_limits<double>::quiet_NaN(),
 struct AwkwardCase {
   long long sampling;  // microseconds
   int length;
+  auto fields() const { return std::tie(sampling); }
 };
-
-void PrintTo(const AwkwardCase& c, std::ostream* os) {
-  testing_support::printValues(os, c.sampling);
-}
 
 class AwkwardValues : public ::testing::TestWithParam<AwkwardCase> {};
 

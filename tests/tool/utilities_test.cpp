@@ -19,9 +19,8 @@ using testing_support::case_printing::operator<<;
 struct NumberCase {
   const char* text;
   double value;
+  auto fields() const { return std::tie(text); }
 };
-
-void PrintTo(const NumberCase& c, std::ostream* os) { testing_support::printValues(os, c.text); }
 
 class LeadingNumber : public ::testing::TestWithParam<NumberCase> {};
 
@@ -63,11 +62,8 @@ struct DateTimeCase {
   const char* date;
   const char* time;
   const char* text;
+  auto fields() const { return std::tie(date, time); }
 };
-
-void PrintTo(const DateTimeCase& c, std::ostream* os) {
-  testing_support::printValues(os, c.date, c.time);
-}
 
 class ToDtVqr : public ::testing::TestWithParam<DateTimeCase> {};
 
@@ -88,11 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct ShortCase {
   const char* date;
   const char* time;
+  auto fields() const { return std::tie(date, time); }
 };
-
-void PrintTo(const ShortCase& c, std::ostream* os) {
-  testing_support::printValues(os, c.date, c.time);
-}
 
 class ToDtVqrShort : public ::testing::TestWithParam<ShortCase> {};
 
@@ -119,9 +112,8 @@ TEST(FileExists, AnyKindOfFile) {
 struct FeCase {
   bool exists;
   const char* printed;
+  auto fields() const { return std::tie(exists); }
 };
-
-void PrintTo(const FeCase& c, std::ostream* os) { testing_support::printValues(os, c.exists); }
 
 class Fe : public ::testing::TestWithParam<FeCase> {};
 
@@ -169,9 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Days, NgsmRefused,
 struct SplitCase {
   const char* text;
   std::vector<std::string> words;
+  auto fields() const { return std::tie(text); }
 };
-
-void PrintTo(const SplitCase& c, std::ostream* os) { testing_support::printValues(os, c.text); }
 
 class Spliter : public ::testing::TestWithParam<SplitCase> {};
 
@@ -187,9 +178,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, Spliter,
 struct SlashCase {
   const char* path;
   const char* result;
+  auto fields() const { return std::tie(path); }
 };
-
-void PrintTo(const SlashCase& c, std::ostream* os) { testing_support::printValues(os, c.path); }
 
 class Slash : public ::testing::TestWithParam<SlashCase> {};
 
@@ -203,9 +193,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, Slash,
 struct NtsCase {
   int value;
   const char* text;
+  auto fields() const { return std::tie(value); }
 };
-
-void PrintTo(const NtsCase& c, std::ostream* os) { testing_support::printValues(os, c.value); }
 
 class Nts : public ::testing::TestWithParam<NtsCase> {};
 

@@ -14,17 +14,16 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 using testing_support::TempDir;
 
 struct LimitCase {
   long long limit;  // bytes
   int samples;      // per input and channel
   const char* message;
+  auto fields() const { return std::tie(limit, samples); }
 };
-
-void PrintTo(const LimitCase& c, std::ostream* os) {
-  testing_support::printValues(os, c.limit, c.samples);
-}
 
 class FileSizeLimit : public ::testing::TestWithParam<LimitCase> {};
 

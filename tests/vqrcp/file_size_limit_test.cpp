@@ -14,17 +14,16 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 using testing_support::TempDir;
 
 struct LimitCase {
   long long limit;  // bytes
   std::vector<std::string> options;
   const char* message;
+  auto fields() const { return std::tie(limit, options); }
 };
-
-void PrintTo(const LimitCase& c, std::ostream* os) {
-  testing_support::printValues(os, c.limit, c.options);
-}
 
 class FileSizeLimit : public ::testing::TestWithParam<LimitCase> {};
 

@@ -14,6 +14,8 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 using dump_test::vqrdump;
 using testing_support::TempDir;
 using testing_support::writeFile;
@@ -61,6 +63,7 @@ TEST(Version, NamesTheProgramAndItsVersion) {
 struct UsageCase {
   std::vector<std::string> args;
   std::string problem;
+  auto fields() const { return std::tie(args); }
 };
 
 // The refusal of a text that --from or --to does not take names the forms they take.
@@ -70,8 +73,6 @@ std::string badInstant(const std::string& option, const std::string& value) {
          "DD.MM.YYYY HH:MM:SS or @SECONDS) : " +
          value;
 }
-
-void PrintTo(const UsageCase& c, std::ostream* os) { testing_support::printValues(os, c.args); }
 
 class UsageFault : public ::testing::TestWithParam<UsageCase> {};
 
@@ -186,11 +187,8 @@ struct UnreadableCase {
   std::string header;  // "" writes no header file
   const char* shown;   // the name as the message shows it
   const char* reason;
+  auto fields() const { return std::tie(name, header); }
 };
-
-void PrintTo(const UnreadableCase& c, std::ostream* os) {
-  *os << c.name << ", " << ::testing::PrintToString(c.header);
-}
 
 class Unreadable : public ::testing::TestWithParam<UnreadableCase> {};
 

@@ -42,9 +42,8 @@ TEST(Csv, WholeRecording) {
 struct RangeCase {
   std::vector<std::string> options;
   int first, last;  // rows of recordingRows expected
+  auto fields() const { return std::tie(options); }
 };
-
-void PrintTo(const RangeCase& c, std::ostream* os) { testing_support::printValues(os, c.options); }
 
 class CsvRange : public ::testing::TestWithParam<RangeCase> {};
 
@@ -221,11 +220,8 @@ TEST(Csv, ChannelWithoutStoredFormIsRefusedBeforeAnyOutput) {
 struct ColumnsCase {
   std::vector<std::string> options;
   std::string expected;
+  auto fields() const { return std::tie(options); }
 };
-
-void PrintTo(const ColumnsCase& c, std::ostream* os) {
-  testing_support::printValues(os, c.options);
-}
 
 class CsvColumns : public ::testing::TestWithParam<ColumnsCase> {};
 
@@ -258,9 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct UnknownCase {
   std::string list;
   std::string shown;
+  auto fields() const { return std::tie(list); }
 };
-
-void PrintTo(const UnknownCase& c, std::ostream* os) { testing_support::printValues(os, c.list); }
 
 class UnknownChannel : public ::testing::TestWithParam<UnknownCase> {};
 

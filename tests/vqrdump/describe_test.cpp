@@ -14,6 +14,8 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 using dump_test::vqrdump;
 using testing_support::TempDir;
 using testing_support::writeFile;
@@ -170,11 +172,8 @@ struct TimeCase {
   const char* form;
   const char* start;
   const char* end;
+  auto fields() const { return std::tie(form, start, end); }
 };
-
-void PrintTo(const TimeCase& c, std::ostream* os) {
-  testing_support::printValues(os, c.form, c.start, c.end);
-}
 
 class DescribeTime : public ::testing::TestWithParam<TimeCase> {};
 
@@ -202,11 +201,8 @@ struct FaultCase {
   const char* what;
   std::function<void(const TempDir&)> spoil;  // applied to the recording "rec"
   const char* line;                           // "" when the files are fine
+  auto fields() const { return std::tie(what, line); }
 };
-
-void PrintTo(const FaultCase& c, std::ostream* os) {
-  testing_support::printValues(os, c.what, c.line);
-}
 
 void removeFile(const TempDir& dir, const char* name) { std::remove((dir / name).c_str()); }
 

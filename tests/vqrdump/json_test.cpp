@@ -14,6 +14,8 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 using dump_test::vqrdump;
 using testing_support::TempDir;
 using testing_support::writeFile;
@@ -117,11 +119,8 @@ struct InstantCase {
   const char* form;
   bool isNumber;
   const char* start;
+  auto fields() const { return std::tie(form, start); }
 };
-
-void PrintTo(const InstantCase& c, std::ostream* os) {
-  testing_support::printValues(os, c.form, c.start);
-}
 
 class JsonInstants : public ::testing::TestWithParam<InstantCase> {};
 

@@ -22,17 +22,16 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 using dump_test::vqrdump;
 using testing_support::TempDir;
 using testing_support::writeFile;
 
 struct EnvelopeCase {
   int columns, rows, block;  // block: rows handed to add at once
+  auto fields() const { return std::tie(columns, rows, block); }
 };
-
-void PrintTo(const EnvelopeCase& c, std::ostream* os) {
-  testing_support::printValues(os, c.columns, c.rows, c.block);
-}
 
 class EnvelopeOf : public ::testing::TestWithParam<EnvelopeCase> {};
 

@@ -11,6 +11,8 @@
 
 namespace {
 
+using testing_support::case_printing::operator<<;
+
 using dump_test::vqrdump;
 using testing_support::TempDir;
 
@@ -19,9 +21,8 @@ using dump_test::joined;
 struct RowsCase {
   std::vector<std::string> options;
   int first, end;  // rows of recordingRows expected
+  auto fields() const { return std::tie(options); }
 };
-
-void PrintTo(const RowsCase& c, std::ostream* os) { testing_support::printValues(os, c.options); }
 
 class ChosenRows : public ::testing::TestWithParam<RowsCase> {};
 
@@ -66,11 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct OutsideCase {
   std::vector<std::string> options;
   std::string shown;
+  auto fields() const { return std::tie(options); }
 };
-
-void PrintTo(const OutsideCase& c, std::ostream* os) {
-  testing_support::printValues(os, c.options);
-}
 
 class OutsideTheGrid : public ::testing::TestWithParam<OutsideCase> {};
 

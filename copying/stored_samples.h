@@ -1,7 +1,7 @@
 // The check of an input channel before anything is written: a copy that would fail half
 // way through is refused up front.
-#ifndef VQR_COPYING_SAMPLE_CHECK_H
-#define VQR_COPYING_SAMPLE_CHECK_H
+#ifndef VQR_COPYING_STORED_SAMPLES_H
+#define VQR_COPYING_STORED_SAMPLES_H
 
 #include <string>
 
@@ -19,4 +19,4 @@ bool holdsStoredSamples(chan& channel, std::string& problem);
 
 }  // namespace copying
 
-#endif  // VQR_COPYING_SAMPLE_CHECK_H
+#endif  // VQR_COPYING_STORED_SAMPLES_H

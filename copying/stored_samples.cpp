@@ -1,4 +1,4 @@
-#include "copying/sample_check.h"
+#include "copying/stored_samples.h"
 
 #include "cli/header_reason.h"
 #include "datafile/chan.h"
