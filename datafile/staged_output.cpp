@@ -351,12 +351,17 @@ bool StagedOutput::commit(vqr& output, mode_t permissions) {
   return commitWith(output, static_cast<int>(permissions & 0777));
 }
 
-bool StagedOutput::commitWith(vqr& output, int permissions) {
-  std::ostringstream text;
-  output.wrs(text, vqr_header::text);
-  // The staged files of the output's channels, in their order; a file staged for a
-  // channel that the output no longer has is not committed, and goes at the end.
-  std::vector<Staged*> placing;
+// Where the commit moves each old file: the header's parking first, then those of the
+// sample files that the new output lacks, then one per sample file that a new one
+// replaces.
+struct StagedOutput::Parking {
+  std::vector<Parked> parked;
+  std::size_t headerParked = 0;       // parked[0, headerParked): the old header, if any
+  std::size_t lackedParked = 0;       // parked[headerParked, lackedParked): the lacked files
+  std::vector<std::size_t> parkedAt;  // per file placed: index in parked + 1, 0: none
+};
+
+bool StagedOutput::stagedOf(vqr& output, std::vector<Staged*>& placing) {
   bool finished = true;
   for (int i = 0; i < output.Channels(); ++i) {
     const auto found = files.find(output.Chan(i));
@@ -364,13 +369,10 @@ bool StagedOutput::commitWith(vqr& output, int permissions) {
     finished = finish(*found->first) && finished;
     placing.push_back(found->second.get());
   }
-  output.clear_chans();  // every write was checked
-  if (!text || !finished || dirFd < 0) return false;
-  // A header that no reader accepts is never put in place of a good one.
-  if (!headerAccepted(text.str())) return false;
+  return finished;
+}
 
-  // What can still fail is done before the old output is touched: the new header is
-  // written whole and reaches the disk under its temporary name.
+bool StagedOutput::writeHeader(const std::string& text, int permissions) {
   // It is synced here and not before the samples, though its content is known from the
   // start: every sync ends in a flush of the disk's write cache, which after a large
   // output waits for the sample data that the kernel has sent meanwhile, whatever file
@@ -389,41 +391,44 @@ bool StagedOutput::commitWith(vqr& output, int permissions) {
       return false;
     }
   }
-  bool written = header->writeSynced(text.str());
+  bool written = header->writeSynced(text);
   written = header->close(header->pattern) && written;
-  if (!written) return false;
+  return written;
+}
 
-  // Every file to rename is still the one this run made, and every old file it replaces
-  // or removes is not one of the caller's.
+bool StagedOutput::stillOurs(const std::vector<Staged*>& placing,
+                             std::vector<std::string>& removed) {
   std::set<std::string> finals;
   for (const Staged* file : placing) {
     if (!file->isAt(file->temporary())) return false;
     finals.insert(file->final());
   }
   if (!header->isAt(header->temporary())) return false;
-  std::vector<std::string> removed;
   for (const std::string& file : oldFiles) {
     if (finals.count(file) != 0) continue;
     if (!untouched(file)) return false;
     removed.push_back(file);
   }
-  // Where each old file goes: the header's parking first, then those of the sample files
-  // that the new output lacks, then one per sample file that a new one replaces.
-  std::vector<Parked> parked;
-  std::vector<std::size_t> parkedAt;  // index in parked + 1, 0: nothing to park
-  if (!park(headerName, parked)) return false;
-  const std::size_t headerParked = parked.size();
-  for (const std::string& file : removed)
-    if (!park(file, parked)) return false;
-  const std::size_t lackedParked = parked.size();
-  for (const Staged* file : placing) {
-    const std::size_t before = parked.size();
-    if (!park(file->final(), parked)) return false;
-    parkedAt.push_back(parked.size() > before ? parked.size() : 0);
-  }
+  return true;
+}
 
-  // From here a kill leaves no header rather than the old one over new samples or over
-  // missing ones; a failure renames back what was renamed.
+bool StagedOutput::parkOld(const std::vector<Staged*>& placing,
+                           const std::vector<std::string>& removed, Parking& parking) {
+  if (!park(baseName + ivqr::ext, parking.parked)) return false;
+  parking.headerParked = parking.parked.size();
+  for (const std::string& file : removed)
+    if (!park(file, parking.parked)) return false;
+  parking.lackedParked = parking.parked.size();
+  for (const Staged* file : placing) {
+    const std::size_t before = parking.parked.size();
+    if (!park(file->final(), parking.parked)) return false;
+    parking.parkedAt.push_back(parking.parked.size() > before ? parking.parked.size() : 0);
+  }
+  return true;
+}
+
+bool StagedOutput::placeAll(const std::vector<Staged*>& placing, const Parking& parking) {
+  const std::vector<Parked>& parked = parking.parked;
   std::vector<std::pair<std::string, std::string>> renamed;  // from, to
   const auto move = [&](const std::string& from, const std::string& to) {
     if (call().renameAt(dirFd, from.c_str(), to.c_str()) != 0) return false;
@@ -435,29 +440,59 @@ bool StagedOutput::commitWith(vqr& output, int permissions) {
     renamed.emplace_back(file.temporary(), file.final());
     return file.isAt(file.final());
   };
-  bool moved = headerParked == 0 || move(headerName, parked.front().parking);
-  for (std::size_t i = headerParked; moved && i < lackedParked; ++i)
+  bool moved = parking.headerParked == 0 || move(baseName + ivqr::ext, parked.front().parking);
+  for (std::size_t i = parking.headerParked; moved && i < parking.lackedParked; ++i)
     moved = move(parked[i].name, parked[i].parking);
   for (std::size_t i = 0; moved && i < placing.size(); ++i) {
     Staged& file = *placing[i];
-    moved =
-        (parkedAt[i] == 0 || move(file.final(), parked[parkedAt[i] - 1].parking)) && place(file);
+    const std::size_t at = parking.parkedAt[i];
+    moved = (at == 0 || move(file.final(), parked[at - 1].parking)) && place(file);
   }
   moved = moved && place(*header);
-  if (!moved) {
-    undo(renamed);
-    for (Staged* file : placing) file->unplace();
-    header->unplace();
-    return false;
-  }
+  if (moved) return true;
+  undo(renamed);
+  for (Staged* file : placing) file->unplace();
+  header->unplace();
+  return false;
+}
 
-  // The old files go once the new header is in place; all of them are parked, so that a
-  // kill now leaves only temporary names, which the next run removes. One that cannot go
-  // now is tried again at the end.
+void StagedOutput::removeOld(const std::vector<Parked>& parked) {
   std::vector<std::pair<std::string, FileId>> left;
   for (const Parked& p : parked)
     if (!removeParked(p.parking, p.id)) left.emplace_back(p.parking, p.id);
   leftBehind.swap(left);
+}
+
+bool StagedOutput::commitWith(vqr& output, int permissions) {
+  std::ostringstream text;
+  output.wrs(text, vqr_header::text);
+  // The staged files of the output's channels, in their order; a file staged for a
+  // channel that the output no longer has is not committed, and goes at the end.
+  std::vector<Staged*> placing;
+  const bool finished = stagedOf(output, placing);
+  output.clear_chans();  // every write was checked
+  if (!text || !finished || dirFd < 0) return false;
+  // A header that no reader accepts is never put in place of a good one.
+  if (!headerAccepted(text.str())) return false;
+
+  // What can still fail is done before the old output is touched: the new header is
+  // written whole and reaches the disk under its temporary name.
+  if (!writeHeader(text.str(), permissions)) return false;
+  // Every file to rename is still the one this run made, and every old file it replaces
+  // or removes is not one of the caller's.
+  std::vector<std::string> removed;
+  if (!stillOurs(placing, removed)) return false;
+  Parking parking;
+  if (!parkOld(placing, removed, parking)) return false;
+
+  // From here a kill leaves no header rather than the old one over new samples or over
+  // missing ones; a failure renames back what was renamed.
+  if (!placeAll(placing, parking)) return false;
+
+  // The old files go once the new header is in place; all of them are parked, so that a
+  // kill now leaves only temporary names, which the next run removes. One that cannot go
+  // now is tried again at the end.
+  removeOld(parking.parked);
   // In place, but reported when the renames may not survive a crash.
   return call().syncDirectoryAt(dirFd) == 0;
 }

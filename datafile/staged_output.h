@@ -142,8 +142,9 @@ class StagedOutput {
   bool commit(vqr& output, mode_t permissions);
 
  private:
-  struct Staged;  // one staged file: its descriptor, names and identity
-  struct Parked;  // one old file moved aside by the commit
+  struct Staged;   // one staged file: its descriptor, names and identity
+  struct Parked;   // one old file moved aside by the commit
+  struct Parking;  // where the commit moves the old files
 
   bool refuse(Refusal why, const std::string& name);
   bool checkName(int channels);
@@ -170,6 +171,18 @@ class StagedOutput {
   bool park(const std::string& name, std::vector<Parked>& parked);
   void undo(const std::vector<std::pair<std::string, std::string>>& renamed);
   bool commitWith(vqr& output, int permissions);  // -1: the replaced header's
+  // The commit's steps, in order: the staged files of output's channels in their order,
+  // each finished (false: one failed); the new header written and synced under its
+  // temporary name; every staged file still ours and every old file to remove not the
+  // input's; each old file parked; all renamed into place (or all renamed back); the
+  // parked files removed.
+  bool stagedOf(vqr& output, std::vector<Staged*>& placing);
+  bool writeHeader(const std::string& text, int permissions);
+  bool stillOurs(const std::vector<Staged*>& placing, std::vector<std::string>& removed);
+  bool parkOld(const std::vector<Staged*>& placing, const std::vector<std::string>& removed,
+               Parking& parking);
+  bool placeAll(const std::vector<Staged*>& placing, const Parking& parking);
+  void removeOld(const std::vector<Parked>& parked);
   Linking linkFile(chan& target, const chan& source, const FileId* expected);
 
   std::string base;

@@ -78,12 +78,10 @@ struct CloseWhenDone {
 void printInputSummary(const ivqr& input, std::ostream& out) {
   const DT::date start = input.Date();
   const DT::time sampling = input.Sampling();
-  const long long step = sampling;
-  // Every grid sample is copied: (end - start) / step + 1 wherever the grid holds its
-  // last instant. An input whose last instant is past the 64-bit range (the undefined
-  // date) is refused later with the output's length.
+  // Every grid sample is copied, from the first on. An input whose last instant is past
+  // the 64-bit range (the undefined date) is refused later with the output's length.
   const int n = input.Length();
-  const int first = static_cast<int>(static_cast<long long>(start - start) / step);
+  const int first = 0;
   out << "Sampling : " << sampling.get() << "\n"
       << "Length of file : " << input.Length() << "\n"
       << "Number of channels : " << input.Channels() << "\n"
@@ -162,6 +160,45 @@ ExitStatus prepareOutput(ivqr& input, vqr& output, int outLength, const std::str
   return exitDone;
 }
 
+// What every channel's job shares: the staged output, the grids and the progress.
+struct ConversionJob {
+  StagedOutput& staged;
+  int length;  // the input's
+  DT::time sampling;
+  int outLength;
+  mode_t headerPermissions;
+  const std::atomic<int>& stop;
+  std::atomic<long long>& written;
+};
+
+// One channel's job: source re-gridded into target's staged sample file by regrid; its
+// result a ChannelEnd.
+int convertChannel(const ConversionJob& job, chan& source, chan& target, ChannelRegrid& regrid) {
+  if (stopRequested(job.stop)) return channelStopped;
+  const CloseWhenDone close{source, target};
+  const int permissions =
+      source.Samples() > 0 ? source.FilePermissions() : static_cast<int>(job.headerPermissions);
+  if (permissions < 0) return channelUnreadable;
+  // An empty output has no sample files: its channels store nothing.
+  const std::uint64_t bytes = static_cast<std::uint64_t>(job.outLength) * sizeof(float);
+  const StagedOutput::Staging room =
+      job.outLength > 0 ? job.staged.stage(target, bytes, static_cast<mode_t>(permissions))
+                        : StagedOutput::Staging::ready;
+  if (room == StagedOutput::Staging::noRoom) return channelNoRoom;
+  if (room != StagedOutput::Staging::ready) return channelUnwritable;
+  ChannelSource samples(source, job.length);
+  switch (regrid.run(samples, job.length, job.sampling, target, job.outLength, &job.written)) {
+    case RegridResult::readFailed:
+      return channelUnreadable;
+    case RegridResult::writeFailed:
+      return channelUnwritable;
+    case RegridResult::done:
+      break;
+  }
+  const bool finished = job.outLength > 0 ? job.staged.finish(target) : target.closeFile() <= 0;
+  return finished ? channelDone : channelUnwritable;
+}
+
 // The channels' jobs: each channel re-gridded into its staged sample file. Returns the
 // first failure in channel order (its result a ChannelEnd), as one thread converting the
 // channels in order would meet it.
@@ -178,7 +215,6 @@ JobFailure convertChannels(const ChannelPairs& pairs, StagedOutput& staged, int 
   // end it. Where the process's limits cannot give every thread its files and memory
   // at once, fewer threads convert the channels, down to this one alone: a thread that
   // came short would fail its channel where one thread would not.
-  const std::uint64_t bytes = static_cast<std::uint64_t>(outLength) * sizeof(float);
   std::atomic<long long> written{0};
   if (progress != nullptr) progress->writing(static_cast<long long>(outLength) * channels, written);
   WorkerNeeds needs;
@@ -204,34 +240,13 @@ JobFailure convertChannels(const ChannelPairs& pairs, StagedOutput& staged, int 
       return false;
     }
   };
+  const ConversionJob job{staged, length, sampling, outLength, headerPermissions, stop, written};
   const JobFailure first = runInOrder(
       channels, threads, channelOutOfMemory,
       [&](int i, int worker) -> int {
-        if (stopRequested(stop)) return channelStopped;
-        chan& source = *pairs.sources[static_cast<std::size_t>(i)];
-        chan& target = *pairs.targets[static_cast<std::size_t>(i)];
-        const CloseWhenDone close{source, target};
-        const int permissions =
-            source.Samples() > 0 ? source.FilePermissions() : static_cast<int>(headerPermissions);
-        if (permissions < 0) return channelUnreadable;
-        // An empty output has no sample files: its channels store nothing.
-        const StagedOutput::Staging room =
-            outLength > 0 ? staged.stage(target, bytes, static_cast<mode_t>(permissions))
-                          : StagedOutput::Staging::ready;
-        if (room == StagedOutput::Staging::noRoom) return channelNoRoom;
-        if (room != StagedOutput::Staging::ready) return channelUnwritable;
-        ChannelSource samples(source, length);
-        switch (regrids[static_cast<std::size_t>(worker)].run(samples, length, sampling, target,
-                                                              outLength, &written)) {
-          case RegridResult::readFailed:
-            return channelUnreadable;
-          case RegridResult::writeFailed:
-            return channelUnwritable;
-          case RegridResult::done:
-            break;
-        }
-        const bool finished = outLength > 0 ? staged.finish(target) : target.closeFile() <= 0;
-        return finished ? channelDone : channelUnwritable;
+        return convertChannel(job, *pairs.sources[static_cast<std::size_t>(i)],
+                              *pairs.targets[static_cast<std::size_t>(i)],
+                              regrids[static_cast<std::size_t>(worker)]);
       },
       reserveBuffers);
   if (progress != nullptr) progress->done();

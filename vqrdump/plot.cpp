@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "cli/grid.h"
 #include "vqrdump/channel_reads.h"
@@ -125,6 +127,143 @@ void writeValueAxis(const Frame& frame, std::ostream& out) {
   }
 }
 
+// The time axis that every panel shares: row r of the range lies at x(r) on each, and
+// the ticks' instants map alike.
+struct TimeAxis {
+  DT::date start, last;  // the range's first and last instants; undefined when no rows
+  long long step = 0;    // the sampling in microseconds
+  int width = 0;         // of the data area, in pixels
+  int count = 0;         // rows in the range
+  std::vector<long long> ticks;
+  long long tickStep = 0;
+  double x(long long when) const {
+    const double row = static_cast<double>(when - start.count()) / static_cast<double>(step);
+    return left + (row + 0.5) * width / count;
+  }
+};
+
+TimeAxis timeAxisOf(const ivqr& file, const cli::Rows& rows, int width, cli::TimeForm form) {
+  TimeAxis axis;
+  axis.width = width;
+  axis.count = rows.count();
+  axis.start = axis.count > 0 ? cli::instant(file, rows.first) : DT::date();
+  axis.last = axis.count > 0 ? cli::instant(file, rows.end - 1) : DT::date();
+  axis.step = static_cast<long long>(file.Sampling());
+  if (axis.start.good() && axis.last.good() && axis.step > 0) {
+    const long long half = axis.step / 2;
+    axis.ticks = timeTicks(axis.start.count() - half, axis.last.count() + half,
+                           std::max(2, width / 110), form, axis.tickStep);
+  }
+  return axis;
+}
+
+// A tick's labels are centred on it, and a tick may stand on the data area's right edge:
+// the picture is made wide enough to show them whole.
+double pictureWidth(const TimeAxis& axis, cli::TimeForm form) {
+  const int width = axis.width;
+  double rightMargin = right;
+  std::string shownDate;
+  for (long long tick : axis.ticks) {
+    std::size_t chars = timeTickLabel(tick, axis.tickStep, form).size();
+    const std::string date = dateLabel(tick, form);
+    if (axis.tickStep < DT::usPerDay && date != shownDate) chars = std::max(chars, date.size());
+    shownDate = date;
+    rightMargin = std::max(rightMargin, axis.x(tick) + static_cast<double>(chars) * charWidth / 2 +
+                                            8 - (left + width));
+  }
+  return left + width + rightMargin;
+}
+
+// The caption names the whole range; on two lines when one would be wider than the picture.
+std::vector<std::string> captionOf(const ivqr& file, const TimeAxis& axis,
+                                   const cli::InstantForm& form, double svgWidth) {
+  const int count = axis.count;
+  std::vector<std::string> caption{
+      form.form == cli::TimeForm::epoch ? "time in seconds since 1970-01-01 00:00:00" : "time"};
+  if (count > 0) {
+    const std::string range = cli::instantText(axis.start, form) + " to " +
+                              cli::instantText(axis.last, form) + ", " + std::to_string(count) +
+                              (count == 1 ? " sample" : " samples") + " every " +
+                              file.Sampling().get();
+    if (static_cast<double>(caption[0].size() + 2 + range.size()) * charWidth <= svgWidth)
+      caption[0] += ": " + range;
+    else
+      caption.push_back(range);
+  }
+  return caption;
+}
+
+void writeHead(const ivqr& file, double svgWidth, double svgHeight, std::ostream& out) {
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << px(svgWidth) << "\" height=\""
+      << px(svgHeight) << "\" viewBox=\"0 0 " << px(svgWidth) << " " << px(svgHeight) << "\">\n"
+      << "<title>" << xmlText(file.File() + ivqr::ext) << "</title>\n"
+      << "<style>text{font-family:sans-serif;font-size:12px;fill:#222}"
+      << ".title{font-size:13px;font-weight:bold}.value{text-anchor:end}"
+      << ".time{text-anchor:middle}.note{fill:#888}"
+      << ".frame{fill:none;stroke:#444}.grid{stroke:#ddd}"
+      << ".curve{fill:" << curveColour << ";stroke:" << curveColour
+      << ";stroke-width:1;stroke-linejoin:round}</style>\n"
+      << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+}
+
+// Panel p: its title, the time grid, the curve with its value axis or a note saying why
+// there is none, and the frame. A panel past the chosen channels says there are none.
+void writePanel(const ivqr& file, const std::vector<int>& chosen, std::size_t p,
+                const TimeAxis& axis, const std::vector<Envelope>& envelopes, std::ostream& out) {
+  const int width = axis.width;
+  const double y0 =
+      top + static_cast<double>(p) * (titleHeight + panelHeight + panelGap) + titleHeight;
+  Frame frame{left, static_cast<double>(width), y0, panelHeight, 0, 1};
+  if (p < chosen.size())
+    out << "<text class=\"title\" x=\"" << px(left) << "\" y=\"" << px(y0 - 7) << "\">"
+        << xmlText(panelTitle(*file.Chan(chosen[p]))) << "</text>\n";
+  for (long long tick : axis.ticks) {
+    const std::string x = px(axis.x(tick));
+    out << "<line class=\"grid\" x1=\"" << x << "\" y1=\"" << px(y0) << "\" x2=\"" << x
+        << "\" y2=\"" << px(y0 + panelHeight) << "\"/>\n";
+  }
+  const char* note = nullptr;
+  if (p >= chosen.size())
+    note = "no channels";
+  else if (axis.count == 0)
+    note = "no rows chosen";
+  else if (!valueRange(envelopes[p], frame.lo, frame.hi))
+    note = "no defined samples";
+  if (note) {
+    out << "<text class=\"time note\" x=\"" << px(left + width / 2.0) << "\" y=\""
+        << px(y0 + panelHeight / 2) << "\">" << note << "</text>\n";
+  } else {
+    writeValueAxis(frame, out);
+    out << "<g class=\"curve\">\n";
+    writeCurve(envelopes[p], frame, out);
+    out << "</g>\n";
+  }
+  out << "<rect class=\"frame\" x=\"" << px(left) << "\" y=\"" << px(y0) << "\" width=\""
+      << px(width) << "\" height=\"" << px(panelHeight) << "\"/>\n";
+}
+
+// Tick labels under the last panel (whose data area ends at axisY), with the date under
+// the first tick and wherever the day changes, and the whole range spelled out below.
+void writeTimeLabels(const TimeAxis& axis, cli::TimeForm form, double axisY,
+                     const std::vector<std::string>& caption, double svgWidth, std::ostream& out) {
+  std::string previousDate;
+  for (long long tick : axis.ticks) {
+    const std::string x = px(axis.x(tick));
+    out << "<text class=\"time\" x=\"" << x << "\" y=\"" << px(axisY + 16) << "\">"
+        << timeTickLabel(tick, axis.tickStep, form) << "</text>\n";
+    const std::string date = dateLabel(tick, form);
+    if (axis.tickStep < DT::usPerDay && date != previousDate)
+      out << "<text class=\"time note\" x=\"" << x << "\" y=\"" << px(axisY + 30) << "\">" << date
+          << "</text>\n";
+    previousDate = date;
+  }
+  for (std::size_t line = 0; line < caption.size(); ++line)
+    out << "<text class=\"time\" x=\"" << px(svgWidth / 2) << "\" y=\""
+        << px(axisY + 50 + 16.0 * static_cast<double>(line)) << "\">" << xmlText(caption[line])
+        << "</text>\n";
+}
+
 }  // namespace
 
 int channelEnvelopes(ivqr& file, const std::vector<int>& chosen, const cli::Rows& rows, int width,
@@ -150,114 +289,14 @@ void writePlot(const ivqr& file, const std::vector<int>& chosen, const cli::Rows
                std::ostream& out) {
   const std::size_t panels = std::max<std::size_t>(chosen.size(), 1);
   const double panelsHeight = static_cast<double>(panels) * (titleHeight + panelHeight + panelGap);
-  const int count = rows.count();
-  const DT::date start = count > 0 ? cli::instant(file, rows.first) : DT::date();
-  const DT::date last = count > 0 ? cli::instant(file, rows.end - 1) : DT::date();
-
-  // Row r of the range lies at x(r) on every panel; the time axis maps instants alike.
-  const long long step = static_cast<long long>(file.Sampling());
-  const bool timeAxis = start.good() && last.good() && step > 0;
-  std::vector<long long> ticks;
-  long long tickStep = 0;
-  if (timeAxis) {
-    const long long half = step / 2;
-    ticks = timeTicks(start.count() - half, last.count() + half, std::max(2, width / 110),
-                      form.form, tickStep);
-  }
-  const auto tickX = [&](long long when) {
-    const double row = static_cast<double>(when - start.count()) / static_cast<double>(step);
-    return left + (row + 0.5) * width / count;
-  };
-  // A tick's labels are centred on it, and a tick may stand on the data area's right
-  // edge: the picture is made wide enough to show them whole.
-  double rightMargin = right;
-  std::string shownDate;
-  for (long long tick : ticks) {
-    std::size_t chars = timeTickLabel(tick, tickStep, form.form).size();
-    const std::string date = dateLabel(tick, form.form);
-    if (tickStep < DT::usPerDay && date != shownDate) chars = std::max(chars, date.size());
-    shownDate = date;
-    rightMargin = std::max(
-        rightMargin, tickX(tick) + static_cast<double>(chars) * charWidth / 2 + 8 - (left + width));
-  }
-  const double svgWidth = left + width + rightMargin;
-  // The caption names the whole range; on two lines when one would be wider than the picture.
-  std::vector<std::string> caption{
-      form.form == cli::TimeForm::epoch ? "time in seconds since 1970-01-01 00:00:00" : "time"};
-  if (count > 0) {
-    const std::string range = cli::instantText(start, form) + " to " +
-                              cli::instantText(last, form) + ", " + std::to_string(count) +
-                              (count == 1 ? " sample" : " samples") + " every " +
-                              file.Sampling().get();
-    if (static_cast<double>(caption[0].size() + 2 + range.size()) * charWidth <= svgWidth)
-      caption[0] += ": " + range;
-    else
-      caption.push_back(range);
-  }
+  const TimeAxis axis = timeAxisOf(file, rows, width, form.form);
+  const double svgWidth = pictureWidth(axis, form.form);
+  const std::vector<std::string> caption = captionOf(file, axis, form, svgWidth);
   const double svgHeight =
       top + panelsHeight + bottom + static_cast<double>(caption.size() - 1) * 16.0;
-  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << px(svgWidth) << "\" height=\""
-      << px(svgHeight) << "\" viewBox=\"0 0 " << px(svgWidth) << " " << px(svgHeight) << "\">\n"
-      << "<title>" << xmlText(file.File() + ivqr::ext) << "</title>\n"
-      << "<style>text{font-family:sans-serif;font-size:12px;fill:#222}"
-      << ".title{font-size:13px;font-weight:bold}.value{text-anchor:end}"
-      << ".time{text-anchor:middle}.note{fill:#888}"
-      << ".frame{fill:none;stroke:#444}.grid{stroke:#ddd}"
-      << ".curve{fill:" << curveColour << ";stroke:" << curveColour
-      << ";stroke-width:1;stroke-linejoin:round}</style>\n"
-      << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-
-  for (std::size_t p = 0; p < panels; ++p) {
-    const double y0 =
-        top + static_cast<double>(p) * (titleHeight + panelHeight + panelGap) + titleHeight;
-    Frame frame{left, static_cast<double>(width), y0, panelHeight, 0, 1};
-    if (p < chosen.size())
-      out << "<text class=\"title\" x=\"" << px(left) << "\" y=\"" << px(y0 - 7) << "\">"
-          << xmlText(panelTitle(*file.Chan(chosen[p]))) << "</text>\n";
-    for (long long tick : ticks) {
-      const std::string x = px(tickX(tick));
-      out << "<line class=\"grid\" x1=\"" << x << "\" y1=\"" << px(y0) << "\" x2=\"" << x
-          << "\" y2=\"" << px(y0 + panelHeight) << "\"/>\n";
-    }
-    const char* note = nullptr;
-    if (p >= chosen.size())
-      note = "no channels";
-    else if (count == 0)
-      note = "no rows chosen";
-    else if (!valueRange(envelopes[p], frame.lo, frame.hi))
-      note = "no defined samples";
-    if (note) {
-      out << "<text class=\"time note\" x=\"" << px(left + width / 2.0) << "\" y=\""
-          << px(y0 + panelHeight / 2) << "\">" << note << "</text>\n";
-    } else {
-      writeValueAxis(frame, out);
-      out << "<g class=\"curve\">\n";
-      writeCurve(envelopes[p], frame, out);
-      out << "</g>\n";
-    }
-    out << "<rect class=\"frame\" x=\"" << px(left) << "\" y=\"" << px(y0) << "\" width=\""
-        << px(width) << "\" height=\"" << px(panelHeight) << "\"/>\n";
-  }
-
-  // Tick labels under the last panel, with the date under the first tick and wherever
-  // the day changes, and the whole range spelled out below.
-  const double axisY = top + panelsHeight - panelGap;
-  std::string previousDate;
-  for (long long tick : ticks) {
-    const std::string x = px(tickX(tick));
-    out << "<text class=\"time\" x=\"" << x << "\" y=\"" << px(axisY + 16) << "\">"
-        << timeTickLabel(tick, tickStep, form.form) << "</text>\n";
-    const std::string date = dateLabel(tick, form.form);
-    if (tickStep < DT::usPerDay && date != previousDate)
-      out << "<text class=\"time note\" x=\"" << x << "\" y=\"" << px(axisY + 30) << "\">" << date
-          << "</text>\n";
-    previousDate = date;
-  }
-  for (std::size_t line = 0; line < caption.size(); ++line)
-    out << "<text class=\"time\" x=\"" << px(svgWidth / 2) << "\" y=\""
-        << px(axisY + 50 + 16.0 * static_cast<double>(line)) << "\">" << xmlText(caption[line])
-        << "</text>\n";
+  writeHead(file, svgWidth, svgHeight, out);
+  for (std::size_t p = 0; p < panels; ++p) writePanel(file, chosen, p, axis, envelopes, out);
+  writeTimeLabels(axis, form.form, top + panelsHeight - panelGap, caption, svgWidth, out);
   out << "</svg>\n";
 }
 

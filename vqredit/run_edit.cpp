@@ -51,6 +51,80 @@ bool withLikes(const Request& given, Request& request, std::string& problem) {
   return true;
 }
 
+// The lines that name the header file, as every failure to reach it says them.
+struct HeaderLines {
+  std::string headerFile;
+  std::string unreadable;
+  std::string tooMany;
+};
+
+// Taken before the header is read, so that no writer changes it until it is replaced.
+// The message of a failure, "" when taken.
+std::string lockFault(FileInPlace& file, const HeaderLines& lines) {
+  errno = 0;
+  switch (file.lock()) {
+    case FileInPlace::Locked::taken:
+      break;
+    case FileInPlace::Locked::held:
+      return lines.headerFile + ": another run holds its lock " + file.lockPath();
+    case FileInPlace::Locked::unmade:
+      if (cli::openFileLimit(errno)) return lines.tooMany;
+      return lines.headerFile + ": its lock file " + file.lockPath() + " cannot be made";
+  }
+  return "";
+}
+
+// The header's bytes; the message of a failure, "" when read.
+std::string readFault(FileInPlace& file, const HeaderLines& lines, std::string& bytes) {
+  errno = 0;
+  switch (file.read(bytes)) {
+    case FileInPlace::Read::done:
+      break;
+    case FileInPlace::Read::unreadable:
+      return cli::openFileLimit(errno) ? lines.tooMany : lines.unreadable;
+    case FileInPlace::Read::notRegular:
+      // A FIFO would block the read, and a symlink would be replaced by a file.
+      return lines.headerFile + ": is not a regular file";
+  }
+  return "";
+}
+
+// The edits applied to the header read (renamed: whether --fix-name found it under
+// another recording's name), and read back; the message of a failure, "" when done.
+std::string editFault(EditedHeader& header, const Options& options, bool renamed,
+                      const std::string& headerFile, SampleFileRepair& repair) {
+  Request request;
+  std::string problem;
+  if (!withLikes(options.request, request, problem)) return problem;
+  if (options.fixName) {
+    repair = repairSampleFiles(header, renamed);
+    if (repair.failed)
+      return headerFile + ": a channel's sample file cannot be renamed in the header";
+    if (!repair.missing.empty()) return "Missing sample files : " + joined(repair.missing);
+  }
+  Fields edited;
+  if (!apply(header, request, edited, problem)) return problem;
+  return readBackFault(header, request, edited);
+}
+
+// The edited header in place of the old one; the message of a failure, "" when done.
+std::string replaceFault(FileInPlace& file, const EditedHeader& header, const HeaderLines& lines) {
+  std::ostringstream text;
+  header.wrs(text, vqr_header::text);
+  errno = 0;
+  switch (file.replace(text.str())) {
+    case FileInPlace::Replaced::done:
+      break;
+    case FileInPlace::Replaced::changed:
+      return lines.headerFile + ": another file was put under its name meanwhile, and stays";
+    case FileInPlace::Replaced::failed:
+    case FileInPlace::Replaced::unsynced:
+      if (cli::openFileLimit(errno)) return lines.tooMany;
+      return "Can't write file : " + lines.headerFile;
+  }
+  return "";
+}
+
 }  // namespace
 
 int runEdit(const Options& options, std::ostream& out, std::ostream& err) {
@@ -69,56 +143,24 @@ int runEdit(const Options& options, std::ostream& out, std::ostream& err) {
   errno = 0;
   FileInPlace file(header.File(), FileInPlace::Kind::header);
   const std::string& headerFile = file.path();
-  const std::string unreadable =
-      headerFile + ": " + cli::headerReason(vqr_status::headerUnreadable);
-  const std::string tooMany = headerFile + ": " + cli::tooManyOpenFiles;
-  if (!file.opened()) return fail(cli::openFileLimit(errno) ? tooMany : unreadable);
+  const HeaderLines lines{headerFile,
+                          headerFile + ": " + cli::headerReason(vqr_status::headerUnreadable),
+                          headerFile + ": " + cli::tooManyOpenFiles};
+  if (!file.opened()) return fail(cli::openFileLimit(errno) ? lines.tooMany : lines.unreadable);
 
-  // Taken before the header is read, so that no writer changes it until it is replaced.
   // A dry run writes nothing, not even the lock file.
-  if (!options.dryRun) {
-    errno = 0;
-    switch (file.lock()) {
-      case FileInPlace::Locked::taken:
-        break;
-      case FileInPlace::Locked::held:
-        return fail(headerFile + ": another run holds its lock " + file.lockPath());
-      case FileInPlace::Locked::unmade:
-        if (cli::openFileLimit(errno)) return fail(tooMany);
-        return fail(headerFile + ": its lock file " + file.lockPath() + " cannot be made");
-    }
-  }
+  std::string problem = options.dryRun ? "" : lockFault(file, lines);
   std::string bytes;
-  errno = 0;
-  switch (file.read(bytes)) {
-    case FileInPlace::Read::done:
-      break;
-    case FileInPlace::Read::unreadable:
-      return fail(cli::openFileLimit(errno) ? tooMany : unreadable);
-    case FileInPlace::Read::notRegular:
-      // A FIFO would block the read, and a symlink would be replaced by a file.
-      return fail(headerFile + ": is not a regular file");
-  }
+  if (problem.empty()) problem = readFault(file, lines, bytes);
+  if (!problem.empty()) return fail(problem);
   bool renamed = false;
   if (!header.openForEdit(options.recording, bytes, options.fixName, renamed))
     return fail(headerFile + ": " + cli::headerReason(header.Status()));
   // What a killed run on this recording left goes, under the lock; never a file that
   // the header reads.
   if (!options.dryRun) file.removeLeftovers(filesOf(header));
-
-  Request request;
-  std::string problem;
-  if (!withLikes(options.request, request, problem)) return fail(problem);
   SampleFileRepair repair;
-  if (options.fixName) {
-    repair = repairSampleFiles(header, renamed);
-    if (repair.failed)
-      return fail(headerFile + ": a channel's sample file cannot be renamed in the header");
-    if (!repair.missing.empty()) return fail("Missing sample files : " + joined(repair.missing));
-  }
-  Fields edited;
-  if (!apply(header, request, edited, problem)) return fail(problem);
-  problem = readBackFault(header, request, edited);
+  problem = editFault(header, options, renamed, headerFile, repair);
   if (!problem.empty()) return fail(problem);
 
   // The keys rewritten on standard output, the channels left naming another recording's
@@ -133,21 +175,9 @@ int runEdit(const Options& options, std::ostream& out, std::ostream& err) {
   if (options.dryRun) {
     header.wrs(out, vqr_header::text);
     out.flush();
-    report();
-    return 0;
-  }
-  std::ostringstream text;
-  header.wrs(text, vqr_header::text);
-  errno = 0;
-  switch (file.replace(text.str())) {
-    case FileInPlace::Replaced::done:
-      break;
-    case FileInPlace::Replaced::changed:
-      return fail(headerFile + ": another file was put under its name meanwhile, and stays");
-    case FileInPlace::Replaced::failed:
-    case FileInPlace::Replaced::unsynced:
-      if (cli::openFileLimit(errno)) return fail(tooMany);
-      return fail("Can't write file : " + headerFile);
+  } else {
+    problem = replaceFault(file, header, lines);
+    if (!problem.empty()) return fail(problem);
   }
   report();
   return 0;

@@ -244,6 +244,18 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const TempDir&, Recording& b) { b.start = "1 jan 2000 0:0:1"; },
                     {"b", "a", "out"},
                     "a and b overlap; --overlap later lets the later one win"},
+        // In time order a, c, b: b overlaps a past c, which stores nothing and ends where
+        // it starts, before b starts.
+        RefusalCase{"overlapping past an empty input",
+                    [](const TempDir& dir, Recording& b) {
+                      b.start = "1 jan 2000 0:0:1";
+                      Recording c;
+                      c.start = "1 jan 2000 0:0:1";
+                      c.channels = {recordings::channel(1, vqr_code::f4, 0, {}, "X", "V")};
+                      ASSERT_TRUE(recordings::write(dir / "c", c));
+                    },
+                    {"c", "b", "a", "out"},
+                    "a and b overlap; --overlap later lets the later one win"},
         RefusalCase{"a sample file missing",
                     [](const TempDir& dir, Recording& b) {
                       ASSERT_TRUE(recordings::write(dir / "b", b));
