@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <map>
 #include <new>
-#include <thread>
 
 #include "jobs/in_order.h"
+#include "vqrdump/read_threads.h"
 
 namespace vqrdump {
 
@@ -14,17 +14,10 @@ namespace {
 constexpr int readFailed = 1;
 constexpr int outOfMemory = 2;
 
-// Reading from the page cache keeps a CPU busy per channel; past a few threads the
-// memory bus is what they share.
-int readThreads(std::size_t channels) {
-  const int cpus = static_cast<int>(std::thread::hardware_concurrency());
-  return std::max(1, std::min({static_cast<int>(channels), cpus, 8}));
-}
-
 }  // namespace
 
 int readChannels(ivqr& file, const std::vector<int>& chosen,
-                 const std::function<bool(chan& c, std::size_t place)>& read,
+                 const std::function<bool(chan& c, std::size_t place, int threads)>& read,
                  std::vector<std::size_t>& firstPlace) {
   std::map<int, std::size_t> seen;
   std::vector<std::size_t> places;  // the first place of each distinct channel, in order
@@ -35,11 +28,16 @@ int readChannels(ivqr& file, const std::vector<int>& chosen,
     firstPlace[place] = found.first->second;
   }
   const int count = static_cast<int>(places.size());
-  const JobFailure failed =
-      runInOrder(count, readThreads(places.size()), outOfMemory, [&](int job, int) {
-        const std::size_t place = places[static_cast<std::size_t>(job)];
-        return read(*file.Chan(chosen[place]), place) ? 0 : readFailed;
-      });
+  const int threads = readThreads();
+  if (count < threads) {
+    for (const std::size_t place : places)
+      if (!read(*file.Chan(chosen[place]), place, threads)) return chosen[place];
+    return -1;
+  }
+  const JobFailure failed = runInOrder(count, threads, outOfMemory, [&](int job, int) {
+    const std::size_t place = places[static_cast<std::size_t>(job)];
+    return read(*file.Chan(chosen[place]), place, 1) ? 0 : readFailed;
+  });
   if (failed.result == outOfMemory) throw std::bad_alloc();
   return failed.index < 0 ? -1 : chosen[places[static_cast<std::size_t>(failed.index)]];
 }

@@ -31,6 +31,8 @@ class SampleFile {
   // Uses fd, which stays its owner's: close() only forgets it.
   void borrow(int fd);
   bool isOpen() const { return fd >= 0; }
+  // The open descriptor, -1 when none is; it stays this object's.
+  int descriptor() const { return fd; }
   bool isBorrowed() const { return fd >= 0 && !owned; }
   // Closes an owned descriptor, forgets a borrowed one; false when close(2) reports an
   // error (the last writes may then be lost).
