@@ -2,9 +2,12 @@
 // else. BASE.1 .. BASE.N get the given sizes and BASE.vqr the header's size, each file
 // written in large blocks with write(2) from one buffer filled once. With --parallel the
 // sample files are written at once, one thread per file (the floor of a conversion that
-// writes its channels in parallel), and the header after them.
+// writes its channels in parallel), and the header after them. With --reserve each sample
+// file is first reserved whole (fallocate with FALLOC_FL_KEEP_SIZE, as vqr2sec reserves
+// its outputs) and then written with pwrite at its offsets, as vqr2sec writes; with --sync
+// each sample file is synced (fdatasync) before it is closed: the durable form.
 //
-//   conversion_write_limit [--parallel] BASE HEADER_BYTES BYTES_1 .. BYTES_N
+//   conversion_write_limit [--parallel] [--reserve] [--sync] BASE HEADER_BYTES BYTES_1 .. BYTES_N
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -27,33 +30,48 @@ bool parse(const char* text, std::uint64_t& value) {
   return ec == std::errc() && ptr == end;
 }
 
-bool writeFile(const std::string& path, std::uint64_t bytes, const std::vector<char>& block) {
+bool reserve = false, durable = false;
+
+bool writeFile(const std::string& path, std::uint64_t bytes, const std::vector<char>& block,
+               bool samples) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) return false;
   bool ok = true;
-  while (ok && bytes > 0) {
-    const std::size_t want = bytes < block.size() ? static_cast<std::size_t>(bytes) : block.size();
-    const ssize_t done = ::write(fd, block.data(), want);
+  if (samples && reserve && bytes > 0)
+    ok = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0;
+  std::uint64_t at = 0;
+  while (ok && at < bytes) {
+    const std::uint64_t left = bytes - at;
+    const std::size_t want = left < block.size() ? static_cast<std::size_t>(left) : block.size();
+    const ssize_t done = reserve ? ::pwrite(fd, block.data(), want, static_cast<off_t>(at))
+                                 : ::write(fd, block.data(), want);
     if (done < 0 && errno == EINTR) continue;
     ok = done > 0;
-    if (ok) bytes -= static_cast<std::uint64_t>(done);
+    if (ok) at += static_cast<std::uint64_t>(done);
   }
+  if (ok && samples && durable) ok = ::fdatasync(fd) == 0;
   return ::close(fd) == 0 && ok;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool parallel = argc > 1 && std::strcmp(argv[1], "--parallel") == 0;
-  if (parallel) {
-    --argc;
-    ++argv;
+  bool parallel = false;
+  for (; argc > 1 && std::strncmp(argv[1], "--", 2) == 0; --argc, ++argv) {
+    if (std::strcmp(argv[1], "--parallel") == 0)
+      parallel = true;
+    else if (std::strcmp(argv[1], "--reserve") == 0)
+      reserve = true;
+    else if (std::strcmp(argv[1], "--sync") == 0)
+      durable = true;
+    else
+      break;
   }
   std::uint64_t header = 0;
   if (argc < 3 || !parse(argv[2], header)) {
     std::fprintf(stderr,
-                 "usage: conversion_write_limit [--parallel] BASE HEADER_BYTES BYTES_1 .. "
-                 "BYTES_N\n");
+                 "usage: conversion_write_limit [--parallel] [--reserve] [--sync] BASE "
+                 "HEADER_BYTES BYTES_1 .. BYTES_N\n");
     return 2;
   }
   // The undefined marker's bytes, as most of an output holds them.
@@ -71,8 +89,8 @@ int main(int argc, char** argv) {
   }
   std::vector<char> ok(static_cast<std::size_t>(files), 0);
   auto writeOne = [&](int i) {
-    ok[static_cast<std::size_t>(i)] =
-        writeFile(base + "." + std::to_string(i + 1), sizes[static_cast<std::size_t>(i)], block);
+    ok[static_cast<std::size_t>(i)] = writeFile(base + "." + std::to_string(i + 1),
+                                                sizes[static_cast<std::size_t>(i)], block, true);
   };
   if (parallel) {
     std::vector<std::thread> threads;
@@ -87,7 +105,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (!writeFile(base + ".vqr", header, block)) {
+  if (!writeFile(base + ".vqr", header, block, false)) {
     std::fprintf(stderr, "conversion_write_limit: cannot write %s.vqr\n", base.c_str());
     return 1;
   }

@@ -75,8 +75,8 @@ std::vector<std::uint64_t> statsOf(const std::string& path, const cli::Rows& row
           static_cast<std::uint64_t>(stats.lastRow())};
 }
 
-std::vector<std::pair<int, int>> gapsOf(const std::string& path, const cli::Rows& rows,
-                                        int threads, bool& read) {
+std::vector<std::pair<int, int>> gapsOf(const std::string& path, const cli::Rows& rows, int threads,
+                                        bool& read) {
   ivqr file(path);
   std::vector<std::pair<int, int>> gaps;
   read = vqrdump::channelGaps(
