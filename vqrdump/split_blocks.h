@@ -1,7 +1,7 @@
 // One channel's rows read on several threads with the outcome of one thread reading them
 // in order: the rows go in blocks of blockRows from the first, as forEachBlock reads
 // them; each block is summed up on whichever thread takes it, and the summaries are
-// handed on one after the other in the order of the blocks, on the calling thread. What
+// handed on one after the other in the order of the blocks. What
 // comes out depends on the blocks alone, never on the number of threads.
 #ifndef VQR_VQRDUMP_SPLIT_BLOCKS_H
 #define VQR_VQRDUMP_SPLIT_BLOCKS_H
@@ -20,12 +20,14 @@
 
 namespace vqrdump {
 
-// Reads rows of c in blocks on up to `threads` threads: summarize(values, n, firstRow,
-// summary) on a worker for each block, then take(summary) for each block in order on the
-// calling thread. A summary object is reused for later blocks. At most a few blocks per
-// thread are read ahead of take, so memory stays bounded for any length. False when a
-// read fails: take has then seen every block before the first that failed, as a reading
-// in order that stops there. An exception of summarize is thrown again here.
+// Reads rows of c in blocks on up to `threads` threads, the calling one among them:
+// summarize(values, n, firstRow, summary) for each block on the thread that read it, then
+// take(summary) for each block in order, one at a time, on whichever thread finished the
+// block that was next (so that no thread waits to be woken for it). A summary object is
+// reused for later blocks. At most a few blocks per thread are read ahead of take, so
+// memory stays bounded for any length. False when a read fails: take has then seen every
+// block before the first that failed, as a reading in order that stops there. An
+// exception of summarize or take is thrown again here, on the calling thread.
 template <class Summary, class Summarize, class Take>
 bool splitBlocks(chan& c, const cli::Rows& rows, int threads, Summarize&& summarize, Take&& take) {
   const long long blocks = (static_cast<long long>(rows.count()) + blockRows - 1) / blockRows;
@@ -45,26 +47,51 @@ bool splitBlocks(chan& c, const cli::Rows& rows, int threads, Summarize&& summar
     });
   }
 
-  // Block b goes into slot b % window; a worker takes the next block only when its slot
-  // has been handed on.
-  const long long window = 4LL * threads;
+  // Block b goes into slot b % window; a thread takes on block b only once block
+  // b - window has been handed on.
+  const long long window = 8LL * threads;
   std::vector<Summary> slots(static_cast<std::size_t>(window));
   std::vector<char> done(static_cast<std::size_t>(window), 0);
   std::mutex mutex;
-  std::condition_variable changed;
+  std::condition_variable room;
   long long next = 0, taken = 0, failedAt = blocks;
+  bool taking = false;
   std::exception_ptr thrown;
+
+  // Hands on the blocks that are done, in order, while no other thread does: called and
+  // left with the lock held.
+  const auto handOn = [&](std::unique_lock<std::mutex>& lock) {
+    if (taking) return;
+    taking = true;
+    while (taken < failedAt && done[static_cast<std::size_t>(taken % window)] != 0) {
+      const std::size_t slot = static_cast<std::size_t>(taken % window);
+      lock.unlock();
+      std::exception_ptr error;
+      try {
+        take(static_cast<const Summary&>(slots[slot]));
+      } catch (...) {
+        error = std::current_exception();
+      }
+      lock.lock();
+      done[slot] = 0;
+      ++taken;
+      if (error) {
+        if (!thrown) thrown = error;
+        failedAt = std::min(failedAt, taken);
+      }
+      room.notify_all();
+    }
+    taking = false;
+  };
 
   const auto work = [&](chan& reader) {
     std::vector<double> values(static_cast<std::size_t>(std::min(blockRows, rows.count())));
+    std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-      long long b;
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return next >= failedAt || next < taken + window; });
-        if (next >= failedAt) return;
-        b = next++;
-      }
+      room.wait(lock, [&] { return next >= failedAt || next < taken + window; });
+      if (next >= failedAt) return;
+      const long long b = next++;
+      lock.unlock();
       const int first = static_cast<int>(rows.first + b * blockRows);
       const int n = std::min(blockRows, rows.end - first);
       Summary& summary = slots[static_cast<std::size_t>(b % window)];
@@ -76,44 +103,24 @@ bool splitBlocks(chan& c, const cli::Rows& rows, int threads, Summarize&& summar
       } catch (...) {
         error = std::current_exception();
       }
-      std::lock_guard<std::mutex> lock(mutex);
+      lock.lock();
       if (!ok && b < failedAt) {
         failedAt = b;
         if (error) thrown = error;
+        room.notify_all();
       }
       done[static_cast<std::size_t>(b % window)] = 1;
-      changed.notify_all();
+      handOn(lock);
     }
   };
 
-  std::vector<std::thread> workers;
-  workers.reserve(static_cast<std::size_t>(threads));
-  workers.emplace_back(work, std::ref(c));
-  for (auto& twin : twins) workers.emplace_back(work, std::ref(*twin));
-  std::exception_ptr takeError;
-  for (long long b = 0; b < blocks; ++b) {
-    const std::size_t slot = static_cast<std::size_t>(b % window);
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      changed.wait(lock, [&] { return done[slot] != 0 || b >= failedAt; });
-      if (b >= failedAt) break;
-    }
-    try {
-      take(slots[slot]);
-    } catch (...) {
-      takeError = std::current_exception();
-    }
-    std::lock_guard<std::mutex> lock(mutex);
-    done[slot] = 0;
-    taken = b + 1;
-    if (takeError) failedAt = std::min(failedAt, b + 1);
-    changed.notify_all();
-    if (takeError) break;
-  }
-  for (auto& worker : workers) worker.join();
-  if (takeError) std::rethrow_exception(takeError);
+  std::vector<std::thread> helpers;
+  helpers.reserve(twins.size());
+  for (auto& twin : twins) helpers.emplace_back(work, std::ref(*twin));
+  work(c);
+  for (auto& helper : helpers) helper.join();
   if (thrown) std::rethrow_exception(thrown);
-  return failedAt >= blocks;
+  return taken >= blocks;
 }
 
 }  // namespace vqrdump
