@@ -32,9 +32,9 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/datafile/ivqr.h
   ${PROJECT_SOURCE_DIR}/datafile/paths.h
   ${PROJECT_SOURCE_DIR}/datafile/recording_lock.h
+  ${PROJECT_SOURCE_DIR}/datafile/removable_names.h
   ${PROJECT_SOURCE_DIR}/datafile/sample_check.h
   ${PROJECT_SOURCE_DIR}/datafile/staged_output.h
-  ${PROJECT_SOURCE_DIR}/datafile/system_calls.h
   ${PROJECT_SOURCE_DIR}/datafile/undef.h
   ${PROJECT_SOURCE_DIR}/datafile/vqr.h
   ${PROJECT_SOURCE_DIR}/datafile/whole_file.h

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "datafile/system_calls.h"
+#include "datafile/internal/system_calls.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "datafile/internal/lock_file.h"
 #include "datafile/internal/staged_names.h"
+#include "datafile/internal/system_calls.h"
 #include "datafile/paths.h"
-#include "datafile/system_calls.h"
 
 namespace {
 

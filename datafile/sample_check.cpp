@@ -8,10 +8,13 @@
 #include <cstdint>
 
 #include "datafile/chan.h"
+#include "datafile/internal/system_calls.h"
 
 namespace vqr_check {
 
 namespace {
+
+system_calls::table& call() { return system_calls::calls(); }
 
 // The kind of the file at path that cannot be opened: missing, or not a regular file
 // (a socket cannot be opened at all), else only unopenable.
@@ -32,12 +35,12 @@ SampleFault checkSamples(const chan& channel) {
   const std::string& path = channel.File();
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    fd = call().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return unopenedFault(path, errno);
   struct stat st;
-  const bool known = ::fstat(fd, &st) == 0;
-  ::close(fd);
+  const bool known = call().fileStatus(fd, &st) == 0;
+  call().close(fd);
   if (!known) return SampleFault::unopenable;
   if (!S_ISREG(st.st_mode)) return SampleFault::notRegular;
   const std::int64_t needed = static_cast<std::int64_t>(channel.Samples()) * chan::lSize[code];

@@ -10,9 +10,9 @@
 #include "datafile/internal/lock_file.h"
 #include "datafile/internal/output_name.h"
 #include "datafile/internal/staged_names.h"
+#include "datafile/internal/system_calls.h"
 #include "datafile/internal/temporary_file.h"
 #include "datafile/paths.h"
-#include "datafile/system_calls.h"
 #include "datafile/vqr.h"
 
 namespace {
@@ -266,7 +266,11 @@ bool StagedOutput::finish(chan& target) {
     if (found != files.end()) file = found->second.get();
   }
   if (file == nullptr) return written;  // not staged: nothing more to do
-  return file->close(file->pattern) && written;
+  // The samples reach the disk before the header that describes them is written: a
+  // crash after the commit then finds them whole. Synced here, on the thread that wrote
+  // them, so that the channels' syncs overlap (a linked file too: its data may be as new).
+  const bool synced = !written || file->fd() < 0 || call().fdatasync(file->fd()) == 0;
+  return file->close(file->pattern) && written && synced;
 }
 
 bool StagedOutput::headerAccepted(const std::string& text) const {

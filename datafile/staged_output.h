@@ -21,7 +21,9 @@
 // input of a conversion) are never among them: an output that would replace or remove
 // one is refused.
 //
-// The commit writes the new header whole and reads it back with the library's own reader
+// finish makes a channel's samples durable (fdatasync, on the thread that wrote them; the
+// write-back is started after each large block, datafile/internal/sample_file.h). The
+// commit writes the new header whole and reads it back with the library's own reader
 // (a header that no reader would accept is never committed), syncs it, parks the old
 // header, then the old sample files that the new output lacks and those that new ones
 // replace, under temporary names, renames the new files into place, the header last, and
@@ -29,9 +31,11 @@
 // renames everything back: the old output stays exactly as it was. Only a kill inside
 // the commit's renames (or a failure of that undo) can leave no header, and never a
 // header over samples that it does not describe, nor the new header beside old sample
-// files that it does not name. Sample files are
-// not synced: the output can always be made again from its input, and a sample file that
-// did not reach the disk before a crash comes back short, which every reader reports.
+// files that it does not name. So too after a crash of the machine at any instant: the
+// samples reach the disk before the header that describes them, and the names of a
+// directory reach it in the order they were made (as a journaled file system keeps them),
+// so that the disk holds the old output whole, the new one whole or, inside the renames,
+// no header (tests/*/crash_states_test.cpp).
 //
 // One writer at a time: prepare takes the output's lock (datafile/recording_lock.h, never
 // waiting), whose file the destructor removes. A staged channel borrows its file's

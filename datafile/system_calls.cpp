@@ -1,5 +1,5 @@
-// The system calls of file replacement, and the two steps built on them.
-#include "datafile/system_calls.h"
+// The library's system calls, and the steps built on them.
+#include "datafile/internal/system_calls.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,35 +10,15 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <ctime>
 
 namespace system_calls {
 
 namespace {
 
-int createFile(const char* path, mode_t mode) {
-  return ::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-}
+int openPath(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
-ssize_t writeBytes(int fd, const void* bytes, std::size_t size) { return ::write(fd, bytes, size); }
-
-int syncFile(int fd) { return ::fsync(fd); }
-
-int closeFile(int fd) { return ::close(fd); }
-
-int renameFile(const char* from, const char* to) { return std::rename(from, to); }
-
-int unlinkFile(const char* path) { return ::unlink(path); }
-
-int syncDirectoryEntries(const char* dir) {
-  const int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return 0;  // a directory one may write but not read: nothing to sync with
-  int result = ::fsync(fd);
-  if (result != 0 && (errno == EINVAL || errno == EROFS || errno == ENOTSUP)) result = 0;
-  ::close(fd);
-  return result;
-}
+int openFileToLink(const char* path) { return ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
 
 int openDirectoryAt(const char* path) {
   const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -46,14 +26,6 @@ int openDirectoryAt(const char* path) {
   // A directory one may write but not read: the calls relative to it work all the same.
   return ::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
-
-long nameLimitOf(int dir) {
-  errno = 0;  // -1 with errno unchanged: no limit
-  const long limit = ::fpathconf(dir, _PC_NAME_MAX);
-  return limit < 0 && errno == 0 ? 0 : limit;
-}
-
-int openFileToLink(const char* path) { return ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
 
 int createFileAt(int dir, const char* name, mode_t mode) {
   return ::openat(dir, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
@@ -84,19 +56,13 @@ int openLockAt(int dir, const char* name, bool create) {
   return ::openat(dir, name, O_RDONLY | made | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
 }
 
-int lockFile(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB); }
-
-int statusOf(int fd, struct stat* status) { return ::fstat(fd, status); }
-
-int statusAtName(int dir, const char* name, struct stat* status) {
+int statusOfName(int dir, const char* name, struct stat* status) {
   return ::fstatat(dir, name, status, AT_SYMLINK_NOFOLLOW);
 }
 
 int statusThroughName(int dir, const char* name, struct stat* status) {
   return ::fstatat(dir, name, status, 0);
 }
-
-int changeFileMode(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 
 int renameAtNames(int dir, const char* from, const char* to) {
   return ::renameat(dir, from, dir, to);
@@ -121,6 +87,12 @@ int listNames(int dir, std::vector<std::string>* names) {
   return 0;
 }
 
+long nameLimitOf(int dir) {
+  errno = 0;  // -1 with errno unchanged: no limit
+  const long limit = ::fpathconf(dir, _PC_NAME_MAX);
+  return limit < 0 && errno == 0 ? 0 : limit;
+}
+
 int syncDirectoryDescriptor(int dir) {
   int result = ::fsync(dir);
   // EBADF: a directory opened only to be used (O_PATH); nothing to sync with.
@@ -129,35 +101,80 @@ int syncDirectoryDescriptor(int dir) {
   return result;
 }
 
+ssize_t readBytes(int fd, void* bytes, std::size_t size) { return ::read(fd, bytes, size); }
+
+ssize_t readBytesAt(int fd, void* bytes, std::size_t size, off_t offset) {
+  return ::pread(fd, bytes, size, offset);
+}
+
+ssize_t writeBytes(int fd, const void* bytes, std::size_t size) { return ::write(fd, bytes, size); }
+
+ssize_t writeBytesAt(int fd, const void* bytes, std::size_t size, off_t offset) {
+  return ::pwrite(fd, bytes, size, offset);
+}
+
+ssize_t copyBytes(int from, off_t* fromOffset, int to, off_t* toOffset, std::size_t size) {
+  return ::copy_file_range(from, fromOffset, to, toOffset, size, 0);
+}
+
 int reserveBytes(int fd, off_t bytes) { return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, bytes); }
+
+int truncateFile(int fd, off_t size) { return ::ftruncate(fd, size); }
+
+int syncFile(int fd) { return ::fsync(fd); }
+
+int syncFileData(int fd) { return ::fdatasync(fd); }
+
+int startWriteBack(int fd, off_t offset, off_t bytes) {
+  return ::sync_file_range(fd, offset, bytes, SYNC_FILE_RANGE_WRITE);
+}
+
+int statusOf(int fd, struct stat* status) { return ::fstat(fd, status); }
+
+int changeFileMode(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+
+int lockFile(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB); }
+
+int closeFile(int fd) { return ::close(fd); }
+
+// Every entry by its name: there is no order to get wrong.
+table systemCalls() {
+  table t;
+  t.open = openPath;
+  t.openToLink = openFileToLink;
+  t.openDirectory = openDirectoryAt;
+  t.createAt = createFileAt;
+  t.createUnnamed = createUnnamedAt;
+  t.linkUnnamed = linkUnnamedAt;
+  t.openLock = openLockAt;
+  t.statusAt = statusOfName;
+  t.statusThroughAt = statusThroughName;
+  t.renameAt = renameAtNames;
+  t.unlinkAt = unlinkAtName;
+  t.listDirectory = listNames;
+  t.nameLimit = nameLimitOf;
+  t.syncDirectoryAt = syncDirectoryDescriptor;
+  t.read = readBytes;
+  t.pread = readBytesAt;
+  t.write = writeBytes;
+  t.pwrite = writeBytesAt;
+  t.copyFileRange = copyBytes;
+  t.reserve = reserveBytes;
+  t.truncate = truncateFile;
+  t.fsync = syncFile;
+  t.fdatasync = syncFileData;
+  t.syncFileRange = startWriteBack;
+  t.fileStatus = statusOf;
+  t.changeMode = changeFileMode;
+  t.lock = lockFile;
+  t.close = closeFile;
+  return t;
+}
 
 }  // namespace
 
 const table& systemTable() {
-  static const table own{createFile,
-                         writeBytes,
-                         syncFile,
-                         closeFile,
-                         renameFile,
-                         unlinkFile,
-                         syncDirectoryEntries,
-                         openDirectoryAt,
-                         nameLimitOf,
-                         openFileToLink,
-                         createFileAt,
-                         createUnnamedAt,
-                         linkUnnamedAt,
-                         openLockAt,
-                         lockFile,
-                         statusOf,
-                         statusAtName,
-                         statusThroughName,
-                         changeFileMode,
-                         renameAtNames,
-                         unlinkAtName,
-                         listNames,
-                         syncDirectoryDescriptor,
-                         reserveBytes};
+  static const table own = systemCalls();
   return own;
 }
 
@@ -207,11 +224,6 @@ int tryNames(std::string& pattern, Make make) {
 }
 
 }  // namespace
-
-int createUnique(std::string& pattern, mode_t permissions) {
-  return tryNames(pattern,
-                  [permissions](const char* name) { return calls().create(name, permissions); });
-}
 
 int createUniqueAt(int dir, std::string& pattern, mode_t permissions) {
   return tryNames(pattern, [dir, permissions](const char* name) {

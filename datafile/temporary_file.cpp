@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "datafile/system_calls.h"
+#include "datafile/internal/system_calls.h"
 
 namespace {
 

@@ -38,8 +38,9 @@
 // A data file opened for writing. Sample files are written as samples arrive; the
 // header is written when the file is closed (close or the destructor).
 //
-// Threads: as ivqr. The header replacement calls the system through system_calls,
-// whose table a test may swap only while no file object is in use.
+// Threads: as ivqr. The library calls the system through one table
+// (datafile/internal/system_calls.h), which a test may swap only while no file object is
+// in use.
 class vqr : public ivqr {
  public:
   vqr();

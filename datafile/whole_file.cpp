@@ -6,9 +6,9 @@
 #include <cerrno>
 
 #include "datafile/internal/staged_names.h"
+#include "datafile/internal/system_calls.h"
 #include "datafile/internal/temporary_file.h"
 #include "datafile/paths.h"
-#include "datafile/system_calls.h"
 
 namespace {
 

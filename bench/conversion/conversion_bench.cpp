@@ -4,7 +4,7 @@
 // (under taskset -c 0). Then the peak memory of two inputs whose size is not in their
 // samples: one sample far out on a long grid, and 2,000 channels.
 //
-//   conversion_bench [--runs R] [--sizes N1,N2,..] [--dir PARENT] [--durable]
+//   conversion_bench [--runs R] [--sizes N1,N2,..] [--dir PARENT]
 //
 // Besides the plain limits, two floors that reserve each sample file (fallocate, keeping
 // the size) and write it with pwrite as vqr2sec does, a thread per file: one leaving the
@@ -53,9 +53,6 @@ using child_runs::summarise;
 using scratch_space::freeBytes;
 using scratch_space::sizeOf;
 
-// Whether vqr2sec's output is durable (its sample files synced): set by --durable.
-bool durableOutput = false;
-
 void removeOutput(const std::string& base, int files) {
   std::error_code ec;
   fs::remove(base + ".vqr", ec);
@@ -90,10 +87,6 @@ bool parseOptions(int argc, char** argv, Options& o) {
   o.parent = scratch_space::defaultParent();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--durable") {
-      durableOutput = true;
-      continue;
-    }
     if (i + 1 >= argc) return false;
     const std::string value = argv[++i];
     if (arg == "--runs") {
@@ -172,7 +165,8 @@ bool measure(const Options& o, long long n, Row& row) {
   };
   std::vector<std::string> reserving = {CONVERSION_WRITE_LIMIT, "--parallel", "--reserve"};
   reserving.insert(reserving.end(), sizes.begin(), sizes.end());
-  std::vector<std::string> durable = {CONVERSION_WRITE_LIMIT, "--parallel", "--reserve", "--sync"};
+  std::vector<std::string> durable = {CONVERSION_WRITE_LIMIT, "--parallel", "--reserve",
+                                      "--durable"};
   durable.insert(durable.end(), sizes.begin(), sizes.end());
   Program programs[] = {{"vqr2sec", &tool, {}},
                         {"the write limit", &sequential, {}},
@@ -304,14 +298,13 @@ void printTargets(const std::vector<Row>& rows, const std::vector<Shape>& shapes
     std::printf("  n = 2000000, one CPU / sequential limit      %5.2f  (at most 1.5)  %s\n", one,
                 verdict(one <= 1.5));
   }
-  // Against the floor that reserves and writes as vqr2sec does, in the form of vqr2sec's
-  // own output: durable when its sample files are synced (--durable), else page cache.
+  // Against the floor that reserves and writes as vqr2sec does, durable as its output is.
   for (const Row& r : rows) {
     if (r.n != 2000000 && r.n != 20000000) continue;
-    const Figures& floor = durableOutput ? r.durable : r.reserving;
+    const Figures& floor = r.durable;
     const double res = ratio(r.tool, floor), slowest = r.tool.longest / r.tool.seconds;
-    std::printf("  n = %-9lld time / reserving parallel floor%s %5.2f  (at most 1.2)  %s\n", r.n,
-                durableOutput ? " (durable)" : "", res, verdict(res <= 1.2));
+    std::printf("  n = %-9lld time / durable reserving floor  %5.2f  (at most 1.2)  %s\n", r.n, res,
+                verdict(res <= 1.2));
     std::printf("  n = %-9lld slowest run / median          %5.2f  (at most 1.5)  %s\n", r.n,
                 slowest, verdict(slowest <= 1.5));
   }
@@ -319,8 +312,8 @@ void printTargets(const std::vector<Row>& rows, const std::vector<Shape>& shapes
     const auto half =
         std::find_if(rows.begin(), rows.end(), [&](const Row& t) { return t.n * 2 == r.n; });
     if (half == rows.end()) continue;
-    const Figures& floor = durableOutput ? r.durable : r.reserving;
-    const Figures& halfFloor = durableOutput ? half->durable : half->reserving;
+    const Figures& floor = r.durable;
+    const Figures& halfFloor = half->durable;
     const double grows = std::log(r.tool.seconds / half->tool.seconds) / std::log(2.0),
                  floorGrows = std::log(floor.seconds / halfFloor.seconds) / std::log(2.0);
     std::printf("  n = %-9lld growth from n = %-9lld %5.2f, the floor's %5.2f  (at most its)  %s\n",
@@ -354,9 +347,7 @@ void printTargets(const std::vector<Row>& rows, const std::vector<Shape>& shapes
 int main(int argc, char** argv) {
   Options o;
   if (!parseOptions(argc, argv, o)) {
-    std::fprintf(
-        stderr,
-        "usage: conversion_bench [--runs R] [--sizes N1,N2,..] [--dir PARENT] [--durable]\n");
+    std::fprintf(stderr, "usage: conversion_bench [--runs R] [--sizes N1,N2,..] [--dir PARENT]\n");
     return 2;
   }
   std::printf(

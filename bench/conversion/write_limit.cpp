@@ -2,12 +2,13 @@
 // else. BASE.1 .. BASE.N get the given sizes and BASE.vqr the header's size, each file
 // written in large blocks with write(2) from one buffer filled once. With --parallel the
 // sample files are written at once, one thread per file (the floor of a conversion that
-// writes its channels in parallel), and the header after them. With --reserve each sample
-// file is first reserved whole (fallocate with FALLOC_FL_KEEP_SIZE, as vqr2sec reserves
-// its outputs) and then written with pwrite at its offsets, as vqr2sec writes; with --sync
-// each sample file is synced (fdatasync) before it is closed: the durable form.
+// writes its channels in parallel), and the header after them. With --reserve each
+// sample file's room is reserved first (fallocate, its size kept), as the staged writer
+// reserves it; with --durable each sample file is synced (fdatasync) by the thread that
+// wrote it, then the header is written and synced (fsync) and the directory synced: the
+// floor of a writer whose output is durable.
 //
-//   conversion_write_limit [--parallel] [--reserve] [--sync] BASE HEADER_BYTES BYTES_1 .. BYTES_N
+//   conversion_write_limit [--parallel] [--reserve] [--durable] BASE HEADER_BYTES BYTES_1 ..
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -30,27 +31,32 @@ bool parse(const char* text, std::uint64_t& value) {
   return ec == std::errc() && ptr == end;
 }
 
-bool reserve = false, durable = false;
+bool reserving = false, durable = false;
 
 bool writeFile(const std::string& path, std::uint64_t bytes, const std::vector<char>& block,
-               bool samples) {
+               bool sampleFile) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) return false;
-  bool ok = true;
-  if (samples && reserve && bytes > 0)
-    ok = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0;
-  std::uint64_t at = 0;
-  while (ok && at < bytes) {
-    const std::uint64_t left = bytes - at;
-    const std::size_t want = left < block.size() ? static_cast<std::size_t>(left) : block.size();
-    const ssize_t done = reserve ? ::pwrite(fd, block.data(), want, static_cast<off_t>(at))
-                                 : ::write(fd, block.data(), want);
+  bool ok = !(sampleFile && reserving && bytes > 0) ||
+            ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0;
+  while (ok && bytes > 0) {
+    const std::size_t want = bytes < block.size() ? static_cast<std::size_t>(bytes) : block.size();
+    const ssize_t done = ::write(fd, block.data(), want);
     if (done < 0 && errno == EINTR) continue;
     ok = done > 0;
-    if (ok) at += static_cast<std::uint64_t>(done);
+    if (ok) bytes -= static_cast<std::uint64_t>(done);
   }
-  if (ok && samples && durable) ok = ::fdatasync(fd) == 0;
+  if (ok && durable) ok = (sampleFile ? ::fdatasync(fd) : ::fsync(fd)) == 0;
   return ::close(fd) == 0 && ok;
+}
+
+bool syncDirectoryOf(const std::string& base) {
+  const std::size_t slash = base.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : base.substr(0, slash + 1);
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  const bool ok = fd >= 0 && ::fsync(fd) == 0;
+  if (fd >= 0) ::close(fd);
+  return ok;
 }
 
 }  // namespace
@@ -61,16 +67,16 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "--parallel") == 0)
       parallel = true;
     else if (std::strcmp(argv[1], "--reserve") == 0)
-      reserve = true;
-    else if (std::strcmp(argv[1], "--sync") == 0)
+      reserving = true;
+    else if (std::strcmp(argv[1], "--durable") == 0)
       durable = true;
     else
-      break;
+      argc = 0;  // the usage below
   }
   std::uint64_t header = 0;
   if (argc < 3 || !parse(argv[2], header)) {
     std::fprintf(stderr,
-                 "usage: conversion_write_limit [--parallel] [--reserve] [--sync] BASE "
+                 "usage: conversion_write_limit [--parallel] [--reserve] [--durable] BASE "
                  "HEADER_BYTES BYTES_1 .. BYTES_N\n");
     return 2;
   }
@@ -105,7 +111,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (!writeFile(base + ".vqr", header, block, false)) {
+  if (!writeFile(base + ".vqr", header, block, false) || (durable && !syncDirectoryOf(base))) {
     std::fprintf(stderr, "conversion_write_limit: cannot write %s.vqr\n", base.c_str());
     return 1;
   }

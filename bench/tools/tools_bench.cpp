@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
     child_runs::showErrors("tools_bench", "the cut", err);
     return 1;
   }
-  std::vector<std::string> limit = {CONVERSION_WRITE_LIMIT, "--sync", dir + "/lim",
+  std::vector<std::string> limit = {CONVERSION_WRITE_LIMIT, "--durable", dir + "/lim",
                                     std::to_string(sizeOf(dir + "/cut.vqr"))};
   std::uint64_t cutBytes = 0;
   for (int k = 1; k <= longChannels; ++k) {

@@ -1,5 +1,9 @@
 // The descriptor of one channel's sample file, with positioned block reads and writes.
 //
+// A staged file's write-back to the disk is started after each large block written
+// (sync_file_range, never waiting), so that the sync that makes it durable before the
+// commit (datafile/staged_output.h) overlaps the writing instead of following it.
+//
 // A sample file is opened without blocking (O_NONBLOCK, so that a FIFO put under its name
 // cannot hold the caller) and used only when it is a regular file (or, to be written, a
 // character device): a FIFO, a socket or a directory is refused at the open, as a missing
@@ -54,8 +58,13 @@ class SampleFile {
   bool truncate() const;
 
  private:
+  // Counts bytes written; a borrowed (staged) file's write-back is started every
+  // writeBackBlock bytes.
+  void wrote(std::size_t bytes) const;
+
   int fd = -1;
   bool owned = false;
+  mutable std::uint64_t unstarted = 0;  // bytes written since write-back was last started
 };
 
 }  // namespace vqr_io

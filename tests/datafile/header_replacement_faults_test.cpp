@@ -66,8 +66,12 @@ TEST_P(HeaderReplacementFaults, EveryCallFailedInTurnLeavesOneWholeHeader) {
       break;
     }
     SCOPED_TRACE("failed: " + log.failed);
-    // The permissions of the old header are kept where the file system has them.
-    if (failing_calls::failedIs("changeMode")) {
+    // The permissions of the old header are kept where the file system has them; the
+    // sample file is closed once the new header is in place, and a failure of that close
+    // is not reported.
+    const bool sampleFileClose = failing_calls::failedIs("close") && log.calls.size() > 1 &&
+                                 log.calls[log.calls.size() - 2] == "syncDirectoryAt";
+    if (failing_calls::failedIs("changeMode") || sampleFileClose) {
       EXPECT_TRUE(closed);
       EXPECT_EQ(readFile(header), after.str());
       EXPECT_EQ(testing_support::temporariesIn(dir.path()), std::vector<std::string>{});
@@ -90,9 +94,9 @@ TEST_P(HeaderReplacementFaults, EveryCallFailedInTurnLeavesOneWholeHeader) {
   }
   // The run goes through the seam's calls, each of them met by a k above: all relative
   // to the directory's descriptor.
-  std::vector<std::string> kinds = {"openDirectory", "nameLimit",      "statusAt", "createAt",
-                                    "fileStatus",    "write",          "fsync",    "close",
-                                    "renameAt",      "syncDirectoryAt"};
+  std::vector<std::string> kinds = {"openDirectory", "nameLimit",       "statusAt", "createAt",
+                                    "fileStatus",    "write",           "fsync",    "close",
+                                    "renameAt",      "syncDirectoryAt", "close"};
   if (GetParam().update) kinds.insert(kinds.begin() + 5, "changeMode");  // the old permissions
   ASSERT_EQ(successful.size(), kinds.size()) << testing::PrintToString(successful);
   for (std::size_t i = 0; i < successful.size(); ++i)

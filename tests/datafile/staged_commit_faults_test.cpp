@@ -217,20 +217,34 @@ TEST_P(StagedWriteFaults, EveryCallFailedInTurnLeavesTheOldOutputOrTheNewOneWhol
              call.compare(call.size() - 8, 8, " out.vqr") == 0;
     });
     const bool headerRenamed = headerRename != failedAt && headerRename + 1 != failedAt;
+    // The headers are read through the same calls, the old one for the sample files it
+    // names: where that read fails the commit does not know them, and the one that the new
+    // output lacks stays, named by no header; a failed close after a read loses nothing.
+    const auto oldHeaderOpen = std::find(calls.begin(), failedAt + 1, "open " + dir / "out.vqr");
+    const bool closeAfterRead = failed == "close" && *(failedAt - 1) == "read";
+    const bool oldHeaderUnread = oldHeaderOpen != failedAt + 1 &&
+                                 std::find(oldHeaderOpen, failedAt + 1, "close") == failedAt + 1;
     // Calls whose failure the write gets over: a second look at the lock (it is taken
     // again), the listing or a removal of leftovers (a later run removes them), the
     // reservation of room, the old header's permissions (a file system may have none),
     // and the removals after the new header is in place.
-    const bool overcome = headerRenamed || failed == "statusAt out.vqr.lock" ||
-                          failed == "listDirectory" || failed == "unlinkAt out.2.tmpAbCd12" ||
-                          failed == "reserve" || failed == "changeMode";
+    const bool overcome = headerRenamed || oldHeaderUnread || closeAfterRead ||
+                          failed == "statusAt out.vqr.lock" || failed == "listDirectory" ||
+                          failed == "unlinkAt out.2.tmpAbCd12" || failed == "reserve" ||
+                          failed == "changeMode";
     if (committed || headerRenamed) {
       EXPECT_TRUE(overcome) << testing::PrintToString(calls);
       // Once the header is in place only the directory's sync is a failed commit.
       EXPECT_EQ(committed, !failing_calls::failedIs("syncDirectoryAt"));
       // The old sample file that the new output lacks was parked before the header's
       // rename: whatever fails after it, that name is gone.
-      expectNewOutput(dir, shape, newHeader);
+      if (oldHeaderUnread && shape.newChannels.size() < shape.oldChannels.size()) {
+        EXPECT_EQ(readFile(dir / "out.vqr"), newHeader);
+        EXPECT_EQ(readFile(dir / "out.1").size(), 16u);
+        EXPECT_EQ(readFile(dir / "out.2"), old.second);
+      } else {
+        expectNewOutput(dir, shape, newHeader);
+      }
     } else {
       expectOldOutput(dir, shape, old);
     }

@@ -102,6 +102,26 @@ TEST(ReplacingOutput, SymlinkAtASampleFileIsReplacedAndItsTargetKept) {
   EXPECT_EQ(readFile(dir / "out.1"), newSamples);
 }
 
+// A symlink is looked at itself, never followed: one that leads to a directory is no
+// directory in the way, and goes as any other symlink does.
+TEST(ReplacingOutput, SymlinkToADirectoryAtASampleFileIsReplacedAndTheDirectoryKept) {
+  TempDir dir;
+  writeInput(dir);
+  writeOldOutput(dir);
+  fs::remove(dir / "out.1");
+  fs::create_directory(dir / "elsewhere");
+  writeFile(dir / "elsewhere/kept", "inside the directory");
+  fs::create_directory_symlink(dir / "elsewhere", dir / "out.1");
+
+  const auto result = runTool({dir / "in", dir / "out"});
+
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_FALSE(fs::is_symlink(dir / "out.1"));
+  EXPECT_EQ(readFile(dir / "out.1"), newSamples);
+  EXPECT_EQ(namesIn(dir / "elsewhere"), std::vector<std::string>{"kept"});
+  EXPECT_EQ(readFile(dir / "elsewhere/kept"), "inside the directory");
+}
+
 TEST(ReplacingOutput, NewFilesTakeTheUmask) {
   TempDir dir;
   writeInput(dir);

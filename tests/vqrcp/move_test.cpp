@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "datafile/internal/system_calls.h"
 #include "datafile/paths.h"
-#include "datafile/system_calls.h"
 #include "support/case_names.h"
 #include "support/recordings.h"
 #include "support/test_support.h"

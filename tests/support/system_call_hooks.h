@@ -1,0 +1,473 @@
+// The library's system calls (datafile/internal/system_calls.h) passed through hooks that a
+// test sets, for its fault, race and crash tests. While a Hooks lives, every call of the
+// seam can be
+//   - failed: the k-th call (from 1, counting every call of every thread) fails with EIO,
+//     or every call from the k-th on does, or the process ends just before it as a SIGKILL
+//     then would (exit status killedStatus); failAt(k, fault);
+//   - paused: before the first call of a kind on a file ("open" of "rec.vqr", the
+//     "renameAt" onto "out.vqr"), the test's callback runs on the calling thread, the
+//     place to rename, swap or link names as another process would; pauseBefore(kind,
+//     file, callback), or pauseWhen(predicate, callback) for any other choice of call;
+//   - recorded: calls() gives every call made so far, in the order in which they ended,
+//     each with its kind (the entry's name), the file it is on (a path or a name in a
+//     directory, or the name by which its descriptor was opened), the directory of a call
+//     relative to one, offsets, sizes, result and errno, the file's device and inode, the
+//     thread that made it, and
+//     (keepWrittenBytes) the bytes that each write and copy put in the file.
+// Thread-safe: calls are counted, paused and recorded one at a time under one lock; a
+// callback runs without it, and the calls that the callback makes itself through the seam
+// pass unhooked. Only one Hooks at a time; its destructor gives the system's calls back and
+// leaves the record for reading.
+//
+//   system_call_hooks::Hooks hooks;
+//   hooks.pauseBefore("renameAt", "out.vqr", [&](const system_call_hooks::Call&) {
+//     ::rename((dir / "x").c_str(), (dir / "out.1").c_str());  // as another process would
+//   });
+//   run();
+//   for (const system_call_hooks::Call& call : hooks.calls()) ...
+//
+// failing_calls.h is the older, narrower face of the same hooks.
+#ifndef VQR_TESTS_SUPPORT_SYSTEM_CALL_HOOKS_H
+#define VQR_TESTS_SUPPORT_SYSTEM_CALL_HOOKS_H
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "datafile/internal/system_calls.h"
+
+namespace system_call_hooks {
+
+using FileId = std::pair<dev_t, ino_t>;
+
+struct Call {
+  std::string kind;  // the entry's name: "open", "pwrite", "renameAt", ...
+  // The file the call is on: the path or the name in dir that it was given, else the name
+  // by which its descriptor was opened or linked ("" when unknown or unnamed).
+  std::string name;
+  std::string to;                  // renameAt's and linkUnnamed's new name
+  std::string dir;                 // for a call relative to a directory: the path that opened it
+  std::string source;              // copyFileRange's source, by its descriptor's name
+  int fd = -1;                     // the descriptor it is on; for a call that opens one, the result
+  int sourceFd = -1;               // copyFileRange's source
+  std::int64_t offset = -1;        // pread, pwrite; copyFileRange's offset in the file
+  std::int64_t sourceOffset = -1;  // copyFileRange's offset in the source
+  std::int64_t size = -1;          // the bytes asked for (reads, writes, copies, reserve, truncate)
+  bool creates = false;            // openLock: made the lock file
+  std::thread::id thread;          // that made the call
+  long result = 0;
+  int error = 0;      // errno of a failed call
+  FileId file{};      // the file of fd, where it has one
+  std::string text;   // "kind" plus the names it was given, as failing_calls' log has it
+  std::string bytes;  // what a write or copy put in the file, when kept
+
+  // Whether the call is on file: its name (for renameAt and linkUnnamed the new one), or
+  // that name's last component.
+  bool isOn(const std::string& file) const {
+    const std::string& own = kind == "renameAt" || kind == "linkUnnamed" ? to : name;
+    if (own == file) return true;
+    const std::size_t slash = own.rfind('/');
+    return slash != std::string::npos && own.compare(slash + 1, std::string::npos, file) == 0;
+  }
+};
+
+// What the k-th call does: fail with EIO, also every call after it (failsFromThen), or end
+// the process before it is made, as a SIGKILL just then would.
+enum class Fault { fails, failsFromThen, kills };
+constexpr int killedStatus = 128 + 9;
+
+using Callback = std::function<void(const Call&)>;
+using Predicate = std::function<bool(const Call&)>;
+
+namespace detail {
+
+struct Pause {
+  Predicate which;
+  Callback then;
+  bool done = false;
+};
+
+struct Descriptor {
+  std::string name, dir;
+  FileId file{};
+};
+
+struct State {
+  std::mutex lock;
+  int failAt = 0;
+  Fault fault = Fault::fails;
+  bool named = false;  // createUnnamed refused, uncounted, as where there are no unnamed files
+  bool keepBytes = false;
+  std::vector<std::string> texts;  // every call counted, in the order made
+  std::string failed;              // the k-th call's text, once failed
+  std::vector<Pause> pauses;
+  std::vector<Call> calls;                // in the order ended
+  std::map<int, Descriptor> descriptors;  // the names of the open descriptors
+};
+
+inline State& state() {
+  static State current;
+  return current;
+}
+
+inline bool& inCallback() {
+  thread_local bool inside = false;
+  return inside;
+}
+
+inline const system_calls::table& own() { return system_calls::systemTable(); }
+
+// The call with the names of its descriptors filled in (under the lock).
+inline void describe(State& s, Call& call) {
+  if (call.fd >= 0 && call.name.empty() && call.dir.empty()) {
+    const auto found = s.descriptors.find(call.fd);
+    if (found != s.descriptors.end()) {
+      call.name = found->second.name;
+      call.dir = found->second.dir;
+      call.file = found->second.file;
+    }
+  }
+  if (call.sourceFd >= 0) {
+    const auto found = s.descriptors.find(call.sourceFd);
+    if (found != s.descriptors.end()) call.source = found->second.name;
+  }
+}
+
+inline std::string dirName(State& s, int dir) {
+  const auto found = s.descriptors.find(dir);
+  return found == s.descriptors.end() ? std::string() : found->second.name;
+}
+
+// Before a call: its pause, then its count. True (errno EIO) when it is to fail.
+inline bool before(Call& call) {
+  State& s = state();
+  Callback then;
+  {
+    const std::lock_guard<std::mutex> hold(s.lock);
+    describe(s, call);
+    for (Pause& pause : s.pauses) {
+      if (pause.done || !pause.which(call)) continue;
+      pause.done = true;
+      then = pause.then;
+      break;
+    }
+  }
+  if (then) {
+    inCallback() = true;
+    then(call);
+    inCallback() = false;
+  }
+  const std::lock_guard<std::mutex> hold(s.lock);
+  s.texts.push_back(call.text);
+  const int count = static_cast<int>(s.texts.size());
+  if (count < s.failAt || (count > s.failAt && s.fault != Fault::failsFromThen)) return false;
+  if (s.fault == Fault::kills) ::_exit(killedStatus);
+  if (count == s.failAt) s.failed = call.text;
+  return true;
+}
+
+inline FileId fileOf(int fd) {
+  struct stat st;
+  return fd >= 0 && own().fileStatus(fd, &st) == 0 ? FileId{st.st_dev, st.st_ino} : FileId{};
+}
+
+// After a call: its record, and the names of the descriptors it opened, linked or closed.
+inline void after(Call& call, long result, int error) {
+  call.result = result;
+  call.error = result < 0 ? error : 0;
+  const bool opens = call.kind == "open" || call.kind == "openToLink" ||
+                     call.kind == "openDirectory" || call.kind == "createAt" ||
+                     call.kind == "createUnnamed" || call.kind == "openLock";
+  if (opens && result >= 0) {
+    call.fd = static_cast<int>(result);
+    call.file = fileOf(call.fd);
+  } else if (call.fd >= 0 && call.file == FileId{} && call.kind != "close") {
+    call.file = fileOf(call.fd);
+  }
+  State& s = state();
+  const std::lock_guard<std::mutex> hold(s.lock);
+  if (opens && result >= 0)
+    s.descriptors[call.fd] = {call.name, call.dir, call.file};
+  else if (call.kind == "linkUnnamed" && result == 0 && s.descriptors.count(call.fd) != 0 &&
+           s.descriptors[call.fd].name.empty())
+    s.descriptors[call.fd].name = call.to;
+  else if (call.kind == "close")
+    s.descriptors.erase(call.fd);
+  s.calls.push_back(std::move(call));
+}
+
+// Runs make (the system's own call) between before and after; a failed call gives -1.
+template <typename Make>
+auto hooked(Call call, const Make& make) -> decltype(make()) {
+  if (inCallback()) return make();
+  if (before(call)) {
+    after(call, -1, EIO);
+    errno = EIO;
+    return -1;
+  }
+  const auto result = make();
+  const int error = errno;
+  if (call.kind == "copyFileRange" && result > 0 && state().keepBytes) {
+    call.bytes.resize(static_cast<std::size_t>(result));
+    own().pread(call.sourceFd, &call.bytes[0], call.bytes.size(),
+                static_cast<off_t>(call.sourceOffset));
+  }
+  after(call, static_cast<long>(result), error);
+  errno = error;
+  return result;
+}
+
+inline Call named(const char* kind, const std::string& name, const std::string& to = "") {
+  Call call;
+  call.kind = kind;
+  call.thread = std::this_thread::get_id();
+  call.name = name;
+  call.to = to;
+  call.text = std::string(kind) + (name.empty() ? "" : " " + name) + (to.empty() ? "" : " " + to);
+  return call;
+}
+
+inline Call at(const char* kind, int dir, const std::string& name, const std::string& to = "") {
+  Call call = named(kind, name, to);
+  const std::lock_guard<std::mutex> hold(state().lock);
+  call.dir = dirName(state(), dir);
+  return call;
+}
+
+inline Call on(const char* kind, int fd) {
+  Call call = named(kind, "");
+  call.fd = fd;
+  return call;
+}
+
+inline Call onDir(const char* kind, int dir) {
+  Call call = on(kind, dir);
+  const std::lock_guard<std::mutex> hold(state().lock);
+  call.dir = dirName(state(), dir);
+  return call;
+}
+
+inline Call writes(const char* kind, int fd, const void* bytes, std::size_t size,
+                   std::int64_t offset) {
+  Call call = on(kind, fd);
+  call.size = static_cast<std::int64_t>(size);
+  call.offset = offset;
+  if (state().keepBytes) call.bytes.assign(static_cast<const char*>(bytes), size);
+  return call;
+}
+
+// The hooked table, every entry set by its name.
+inline system_calls::table hookedTable() {
+  system_calls::table t;
+  t.open = [](const char* path, int flags, mode_t mode) {
+    return hooked(named("open", path), [&] { return own().open(path, flags, mode); });
+  };
+  t.openToLink = [](const char* path) {
+    return hooked(named("openToLink", path), [&] { return own().openToLink(path); });
+  };
+  t.openDirectory = [](const char* path) {
+    return hooked(named("openDirectory", path), [&] { return own().openDirectory(path); });
+  };
+  t.createAt = [](int dir, const char* name, mode_t mode) {
+    return hooked(at("createAt", dir, name), [&] { return own().createAt(dir, name, mode); });
+  };
+  t.createUnnamed = [](int dir, mode_t mode) {
+    {
+      const std::lock_guard<std::mutex> hold(state().lock);
+      if (state().named) {  // not counted: the file system has no unnamed files
+        errno = EOPNOTSUPP;
+        return -1;
+      }
+    }
+    return hooked(at("createUnnamed", dir, ""), [&] { return own().createUnnamed(dir, mode); });
+  };
+  t.linkUnnamed = [](int fd, int dir, const char* name) {
+    Call call = at("linkUnnamed", dir, "", name);
+    call.fd = fd;
+    return hooked(call, [&] { return own().linkUnnamed(fd, dir, name); });
+  };
+  t.openLock = [](int dir, const char* name, bool create) {
+    Call call = at("openLock", dir, name);
+    call.creates = create;
+    return hooked(call, [&] { return own().openLock(dir, name, create); });
+  };
+  t.statusAt = [](int dir, const char* name, struct stat* st) {
+    return hooked(at("statusAt", dir, name), [&] { return own().statusAt(dir, name, st); });
+  };
+  t.statusThroughAt = [](int dir, const char* name, struct stat* st) {
+    return hooked(at("statusThroughAt", dir, name),
+                  [&] { return own().statusThroughAt(dir, name, st); });
+  };
+  t.renameAt = [](int dir, const char* from, const char* to) {
+    return hooked(at("renameAt", dir, from, to), [&] { return own().renameAt(dir, from, to); });
+  };
+  t.unlinkAt = [](int dir, const char* name) {
+    return hooked(at("unlinkAt", dir, name), [&] { return own().unlinkAt(dir, name); });
+  };
+  t.listDirectory = [](int dir, std::vector<std::string>* names) {
+    return hooked(onDir("listDirectory", dir), [&] { return own().listDirectory(dir, names); });
+  };
+  t.nameLimit = [](int dir) {
+    return hooked(onDir("nameLimit", dir), [&] { return own().nameLimit(dir); });
+  };
+  t.syncDirectoryAt = [](int dir) {
+    return hooked(onDir("syncDirectoryAt", dir), [&] { return own().syncDirectoryAt(dir); });
+  };
+  t.read = [](int fd, void* bytes, std::size_t size) {
+    Call call = on("read", fd);
+    call.size = static_cast<std::int64_t>(size);
+    return hooked(call, [&] { return own().read(fd, bytes, size); });
+  };
+  t.pread = [](int fd, void* bytes, std::size_t size, off_t offset) {
+    Call call = on("pread", fd);
+    call.size = static_cast<std::int64_t>(size);
+    call.offset = offset;
+    return hooked(call, [&] { return own().pread(fd, bytes, size, offset); });
+  };
+  t.write = [](int fd, const void* bytes, std::size_t size) {
+    return hooked(writes("write", fd, bytes, size, -1),
+                  [&] { return own().write(fd, bytes, size); });
+  };
+  t.pwrite = [](int fd, const void* bytes, std::size_t size, off_t offset) {
+    return hooked(writes("pwrite", fd, bytes, size, offset),
+                  [&] { return own().pwrite(fd, bytes, size, offset); });
+  };
+  t.copyFileRange = [](int from, off_t* fromOffset, int to, off_t* toOffset, std::size_t size) {
+    Call call = on("copyFileRange", to);
+    call.sourceFd = from;
+    call.sourceOffset = *fromOffset;
+    call.offset = *toOffset;
+    call.size = static_cast<std::int64_t>(size);
+    return hooked(call, [&] { return own().copyFileRange(from, fromOffset, to, toOffset, size); });
+  };
+  t.reserve = [](int fd, off_t bytes) {
+    Call call = on("reserve", fd);
+    call.size = bytes;
+    return hooked(call, [&] { return own().reserve(fd, bytes); });
+  };
+  t.truncate = [](int fd, off_t size) {
+    Call call = on("truncate", fd);
+    call.size = size;
+    return hooked(call, [&] { return own().truncate(fd, size); });
+  };
+  t.fsync = [](int fd) { return hooked(on("fsync", fd), [&] { return own().fsync(fd); }); };
+  t.fdatasync = [](int fd) {
+    return hooked(on("fdatasync", fd), [&] { return own().fdatasync(fd); });
+  };
+  t.syncFileRange = [](int fd, off_t offset, off_t bytes) {
+    Call call = on("syncFileRange", fd);
+    call.offset = offset;
+    call.size = bytes;
+    return hooked(call, [&] { return own().syncFileRange(fd, offset, bytes); });
+  };
+  t.fileStatus = [](int fd, struct stat* st) {
+    return hooked(on("fileStatus", fd), [&] { return own().fileStatus(fd, st); });
+  };
+  t.changeMode = [](int fd, mode_t mode) {
+    return hooked(on("changeMode", fd), [&] { return own().changeMode(fd, mode); });
+  };
+  t.lock = [](int fd) { return hooked(on("lock", fd), [&] { return own().lock(fd); }); };
+  t.close = [](int fd) {
+    // A failed close still releases the descriptor, as close(2) does.
+    Call call = on("close", fd);
+    if (inCallback()) return own().close(fd);
+    if (before(call)) {
+      own().close(fd);
+      after(call, -1, EIO);
+      errno = EIO;
+      return -1;
+    }
+    const int result = own().close(fd);
+    const int error = errno;
+    after(call, result, error);
+    errno = error;
+    return result;
+  };
+  return t;
+}
+
+}  // namespace detail
+
+class Hooks {
+ public:
+  Hooks() {
+    detail::State& s = detail::state();
+    {
+      const std::lock_guard<std::mutex> hold(s.lock);
+      s.failAt = 0;
+      s.fault = Fault::fails;
+      s.named = false;
+      s.keepBytes = false;
+      s.texts.clear();
+      s.failed.clear();
+      s.pauses.clear();
+      s.calls.clear();
+      s.descriptors.clear();
+    }
+    static const system_calls::table hooked = detail::hookedTable();
+    system_calls::calls() = hooked;
+  }
+  ~Hooks() { system_calls::calls() = system_calls::systemTable(); }
+  Hooks(const Hooks&) = delete;
+  Hooks& operator=(const Hooks&) = delete;
+
+  // The k-th call (from 1) does what fault says; 0 or k past the last call: none does.
+  void failAt(int k, Fault fault = Fault::fails) {
+    const std::lock_guard<std::mutex> hold(detail::state().lock);
+    detail::state().failAt = k;
+    detail::state().fault = fault;
+  }
+  // The staged writer finds no unnamed files (createUnnamed fails with EOPNOTSUPP, not
+  // counted) and makes named ones.
+  void withoutUnnamedFiles() {
+    const std::lock_guard<std::mutex> hold(detail::state().lock);
+    detail::state().named = true;
+  }
+  // Records the bytes of each write and copy (Call::bytes).
+  void keepWrittenBytes() {
+    const std::lock_guard<std::mutex> hold(detail::state().lock);
+    detail::state().keepBytes = true;
+  }
+  // Runs then, once, before the first call of kind on file (Call::isOn).
+  void pauseBefore(const std::string& kind, const std::string& file, Callback then) {
+    pauseWhen([kind, file](const Call& call) { return call.kind == kind && call.isOn(file); },
+              std::move(then));
+  }
+  // Runs then, once, before the first call for which which is true (called under the
+  // hooks' lock: it must not make calls through the seam).
+  void pauseWhen(Predicate which, Callback then) {
+    const std::lock_guard<std::mutex> hold(detail::state().lock);
+    detail::state().pauses.push_back({std::move(which), std::move(then), false});
+  }
+  // Whether each pause set so far has run, in the order they were set.
+  std::vector<bool> paused() const {
+    const std::lock_guard<std::mutex> hold(detail::state().lock);
+    std::vector<bool> done;
+    for (const detail::Pause& pause : detail::state().pauses) done.push_back(pause.done);
+    return done;
+  }
+
+  // Every call ended so far, in order.
+  std::vector<Call> calls() const {
+    const std::lock_guard<std::mutex> hold(detail::state().lock);
+    return detail::state().calls;
+  }
+  // The text of the call that failAt failed, "" while none has.
+  std::string failed() const {
+    const std::lock_guard<std::mutex> hold(detail::state().lock);
+    return detail::state().failed;
+  }
+};
+
+}  // namespace system_call_hooks
+
+#endif  // VQR_TESTS_SUPPORT_SYSTEM_CALL_HOOKS_H

@@ -1,0 +1,51 @@
+// vqr2sec's conversion over an older output on a loop-mounted ext4 (support/power_cut.h),
+// the image copied as a power cut would leave it: before the first sample file's sync,
+// before the header is written, before its rename and before the directory's sync (the
+// writer paused by the system-call hooks there), and after the run. Each copy, its
+// journal replayed and checked clean, holds the old output whole, the new one whole or
+// no header; the one after the run the new output.
+#include "support/power_cut.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "conversion_runs.h"
+#include "support/crash_states.h"
+
+namespace {
+
+TEST(ConversionPowerCut, LeavesTheOldOutputTheNewOneOrNoHeader) {
+  power_cut::LoopFileSystem disk;
+  if (!disk.usable()) VQR_NO_LOOP_FILE_SYSTEM(disk);
+  ASSERT_TRUE(conversion_runs::writeInput(disk / "old", 3, 200));
+  ASSERT_EQ(conversion_runs::convertQuietly(disk / "old", disk / "out"), exitDone);
+  ASSERT_TRUE(conversion_runs::writeInput(disk / "in", 2, 3000));
+  disk.sync();
+  const crash_states::Recording old = crash_states::recordingAt(disk / "out");
+
+  std::vector<std::pair<std::string, std::string>> copies;  // where, the image
+  const int status = power_cut::runPausedBefore(
+      {{"fdatasync", ""}, {"write", ""}, {"renameAt", "out.vqr"}, {"syncDirectoryAt", ""}},
+      [&] {
+        return conversion_runs::convertQuietly(disk / "in", disk / "out") == exitDone ? 0 : 1;
+      },
+      [&](const std::string& at) { copies.emplace_back(at, disk.copyImage()); });
+  ASSERT_EQ(status, 0);
+  ASSERT_GE(copies.size(), 4u);  // a writer that syncs no sample file has no first pause
+  const crash_states::Recording fresh = crash_states::recordingAt(disk / "out");
+  ASSERT_EQ(fresh.values.size(), 2u);
+
+  const crash_states::Tally tally = power_cut::judgeCopies(copies, "out", old, fresh);
+  EXPECT_EQ(tally.broken, 0) << "first: " << tally.firstBroken;
+  EXPECT_GT(tally.oldWhole, 0);
+  EXPECT_EQ(tally.oldWhole + tally.newWhole + tally.noHeader, static_cast<int>(copies.size()));
+  // After the run: the new output.
+  const power_cut::MountedCopy last(copies.back().second);
+  ASSERT_TRUE(last.usable());
+  EXPECT_TRUE(crash_states::recordingAt(last / "out") == fresh);
+}
+
+}  // namespace
