@@ -57,7 +57,7 @@ timed() {
   /usr/bin/time -f '%M' -o "$scratch/peak" "$@" >/dev/null 2>"$scratch/err" ||
     { cat "$scratch/err" >&2; exit 1; }
   end=$(date +%s%N)
-  echo "$key $(((end - start) / 1000)) $(tail -n 1 "$scratch/peak")" >>"$scratch/figures"
+  echo "$key $(((end - start) / 1000)) $(tail -n 1 "$scratch/peak") $round" >>"$scratch/figures"
 }
 
 # inner KEY COMMAND..: a Python program that times its own work and prints the seconds
@@ -68,7 +68,7 @@ inner() {
   /usr/bin/time -f '%M' -o "$scratch/peak" "$@" >"$scratch/out" 2>"$scratch/err" ||
     { cat "$scratch/err" >&2; exit 1; }
   seconds=$(awk 'NR == 1 { print $1 }' "$scratch/out")
-  echo "$key $(awk -v s="$seconds" 'BEGIN { printf "%d", s * 1e6 }') $(tail -n 1 "$scratch/peak")" \
+  echo "$key $(awk -v s="$seconds" 'BEGIN { printf "%d", s * 1e6 }') $(tail -n 1 "$scratch/peak") $round" \
     >>"$scratch/figures"
 }
 
@@ -94,28 +94,36 @@ round() {
   [ "$pandas" = no ] || inner pandas "$python" "$python_part" csv "$samples" "$csv_rows" 2024-01-01 10
 }
 
+round=0
 round  # unmeasured: the input into the page cache, the programs loaded
 : >"$scratch/figures"
-i=0
-while [ "$i" -lt "$runs" ]; do
+while [ "$round" -lt "$runs" ]; do
+  round=$((round + 1))
   round
-  i=$((i + 1))
 done
 
 echo "vqrdump on one f4 channel of $n samples ($(($(wc -c <"$samples") / 1000000)) MB) in the page cache;"
 echo "median wall time [range] and largest peak of $runs rounds (each program once a round, in"
-echo "turn) after one unmeasured round; / floor: the median over its floor's, each under taskset -c SET"
+echo "turn) after one unmeasured round; ratio: the median of the rounds' ratios to the program"
+echo "named (paired round by round), each under taskset -c SET"
 echo "load average before: $load_before"
 [ "$numpy" = yes ] || echo "(numpy is missing from $python: its lines are left out)"
 [ "$pandas" = yes ] || echo "(pandas is missing from $python: its line is left out)"
 sort -k1,1 -k2,2n "$scratch/figures" | awk -v csv_rows="$csv_rows" -v sets="$cpu_sets" '
-  { t[$1, ++k[$1]] = $2; if ($3 > peak[$1]) peak[$1] = $3 }
+  { t[$1, ++k[$1]] = $2; if ($3 > peak[$1]) peak[$1] = $3; r[$1, $4] = $2; rounds[$4] = 1 }
+  # The median over the rounds of the ratio of two programs measured in the same round.
+  function paired(key, floor,    n, i, j, x, v) {
+    n = 0
+    for (i in rounds) if ((key, i) in r && (floor, i) in r) v[++n] = r[key, i] / r[floor, i]
+    for (i = 2; i <= n; ++i) { x = v[i]; for (j = i - 1; j >= 1 && v[j] > x; --j) v[j + 1] = v[j]; v[j + 1] = x }
+    return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+  }
   function median(key) { return t[key, int((k[key] + 1) / 2)] / 1e6 }
   function line(key, label, floor) {
     if (!(key in k)) return
     s = median(key)
     printf "%-40s %8.3f [%6.3f %6.3f] %9.1f", label, s, t[key, 1] / 1e6, t[key, k[key]] / 1e6, peak[key] / 1024
-    if (floor != "") printf " %8.2f  %s", s / median(floor), floorName[floor]
+    if (floor != "") printf " %8.2f  %s", paired(key, floor), floorName[floor]
     printf "\n"
   }
   function target(label, value, bound, most) {
@@ -158,15 +166,15 @@ sort -k1,1 -k2,2n "$scratch/figures" | awk -v csv_rows="$csv_rows" -v sets="$cpu
       c = "@" set[i]
       for (m = 1; m <= 3; ++m) {
         key = m == 1 ? "stats" : m == 2 ? "gaps" : "plot"
-        target("-c " set[i] ": --" key " / " key " floor", median(key c) / median("floor_" key c), 1.2, 1)
+        target("-c " set[i] ": --" key " / " key " floor", paired(key c, "floor_" key c), 1.2, 1)
       }
       if (("numpy_stats" c) in k)
         for (m = 1; m <= 3; ++m) {
           key = m == 1 ? "stats" : m == 2 ? "gaps" : "plot"
-          target("-c " set[i] ": numpy " key " / --" key, median("numpy_" key c) / median(key c), 5, 0)
+          target("-c " set[i] ": numpy " key " / --" key, paired("numpy_" key c, key c), 5, 0)
         }
     }
-    if ("pandas" in k) target("pandas to_csv / --csv", median("pandas") / median("csv"), 5, 0)
+    if ("pandas" in k) target("pandas to_csv / --csv", paired("pandas", "csv"), 5, 0)
   }'
 echo
 echo "SVG of the plot: $(wc -c <"$scratch/long.svg") bytes"

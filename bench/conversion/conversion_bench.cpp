@@ -7,9 +7,10 @@
 //   conversion_bench [--runs R] [--sizes N1,N2,..] [--dir PARENT]
 //
 // Besides the plain limits, two floors that reserve each sample file (fallocate, keeping
-// the size) and write it with pwrite as vqr2sec does, a thread per file: one leaving the
-// data in the page cache, one syncing each sample file (fdatasync). --durable says that
-// vqr2sec syncs its sample files, so that its targets are taken against the durable one.
+// the size) as vqr2sec does and write it in 1 MiB blocks, a thread per file: one leaving the
+// data in the page cache, one syncing each sample file (fdatasync), the header and the
+// directory, as vqr2sec does: its targets are taken against that durable one (on a tmpfs,
+// where a sync costs nothing, the two are one).
 //
 // Each size gets a scratch directory under PARENT (default $TMPDIR, else /tmp) holding
 // the input; a size whose input and output would not fit the free space there is
