@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
              removeFiles(dir, "joined");
              removeFiles(catDir, "cat");
            },
-           1.5,
+           1.2,
            daysBytes};
 
   std::printf("%-38s %8s | %9s %8s | %-30s %9s | %6s\n", "", "out MB", "s", "peak MiB", "against",
