@@ -6,16 +6,22 @@
 - load: the full load of every variable of the two;
 - mfdataset: xr.open_mfdataset of D day recordings of 6 channels (one sample a minute),
   against the same days as netCDF files, combined along time the same way;
+- month: a month of D2 day recordings (default 30) of 6 channels at 10 s, from open to
+  the result of resample(time="10min").mean(), by each way: the engine "vqr" the way the
+  README recommends (open_mfdataset, load, then resample), the same through the netCDF
+  engine, each engine with chunks= (dask arrays, resampled by dask), and pandas from
+  vqr.open(...).to_pandas() of each day, concatenated;
 - window: the peak memory of a child process that opens a recording and reads a window of
   10^4 samples, for recordings of growing size (it must not grow with them).
 
-    PYTHONPATH=build/python /usr/bin/python3 bench/python_xarray.py [--samples N] [--days D] [--runs R] [--dir DIR]
+    PYTHONPATH=build/python /usr/bin/python3 bench/python_xarray.py [--samples N] [--days D] [--month-days D2] [--runs R] [--dir DIR]
 
 Everything is read once before the runs, so every run reads from the page cache; the two
 engines take turns and the times are medians of R runs. Standard error is sent to
 /dev/null for both while they run: Debian's netCDF library prints HDF5 diagnostics on some
 opens. Targets: open at most 0.1x, load at most 1.0x, mfdataset at most 0.5x the netCDF
-engine's time; the window read's growth of the peak the same within 1 MiB for every size.
+engine's time; the month's resample the recommended way at most 2x pandas' time and at
+most the netCDF engine's best way; the window read's growth of the peak the same within 1 MiB for every size.
 """
 import argparse
 import contextlib
@@ -95,6 +101,46 @@ def mfdataset(paths, **kw):
     xr.open_mfdataset(paths, combine="by_coords", **kw).close()
 
 
+def month_resample(paths, engine, chunks):
+    """The README's ways to a month's 10-minute means: loaded (chunks None: open_mfdataset,
+    .load(), then resample in memory) or chunked (dask arrays, resampled by dask)."""
+    kw = {} if chunks is None else {"chunks": chunks}
+    with xr.open_mfdataset(paths, engine=engine, combine="by_coords", **kw) as ds:
+        if chunks is None:
+            ds = ds.load()
+        return ds.resample(time="10min").mean().compute()
+
+
+def month_pandas(paths):
+    import pandas as pd
+
+    frames = [vqr.open(p).to_pandas() for p in paths]
+    return pd.concat(frames).resample("10min").mean()
+
+
+def month_rows(directory, days, runs):
+    paths, paths_nc = [], []
+    for d in range(days):
+        start = str(np.datetime64("2021-03-01") + np.timedelta64(d, "D"))
+        paths.append(make_recording(os.path.join(directory, f"month{d:02}"), 8640, channels=6,
+                                    start=start, sampling=10))
+        paths_nc.append(os.path.join(directory, f"month{d:02}.nc"))
+        with quiet_stderr():
+            xr.open_dataset(paths[-1]).to_netcdf(paths_nc[-1])
+    day = {"time": 8640}
+    # The same means every way (NaN where a window holds no sample).
+    a = month_resample(paths, "vqr", None)
+    b = month_pandas(paths)
+    assert np.allclose(a["c0"].values, b["c0"].values, equal_nan=True)
+    return medians(runs, {
+        "vqr loaded": lambda: month_resample(paths, "vqr", None),
+        "netCDF loaded": lambda: month_resample(paths_nc, "netcdf4", None),
+        "vqr chunks=": lambda: month_resample(paths, "vqr", day),
+        "netCDF chunks=": lambda: month_resample(paths_nc, "netcdf4", day),
+        "pandas": lambda: month_pandas(paths),
+    })
+
+
 WINDOW_SLACK_KIB = 1024
 WINDOW_CHILD = """
 import sys
@@ -131,6 +177,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--samples", type=int, default=10**7)
     parser.add_argument("--days", type=int, default=365)
+    parser.add_argument("--month-days", type=int, default=30)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--dir", default=None)
     args = parser.parse_args()
@@ -165,6 +212,23 @@ def main():
             ratio = t["vqr"] / t["netcdf"]
             mark = "ok" if ratio <= target else "MISSED"
             print(f"{what:<32} {t['vqr']:9.4f} {t['netcdf']:9.4f} {ratio:7.3f} {target:7.2f} {mark}")
+        print()
+        try:
+            import flox  # noqa: F401  (xarray's groupby and resample use it when present)
+            flox_note = "flox " + flox.__version__
+        except ImportError:
+            flox_note = "without flox"
+        print(f"a month: {args.month_days} days x 6 channels at 10 s, resample(time=\"10min\")"
+              f".mean() from open to result ({flox_note}), median of {args.runs} runs")
+        t = month_rows(directory, args.month_days, args.runs)
+        for name, seconds in t.items():
+            print(f"  {name:<30} {seconds:9.4f} s {seconds / t['pandas']:7.2f} x pandas")
+        rec = t["vqr loaded"]
+        best_nc = min(t["netCDF loaded"], t["netCDF chunks="])
+        print(f"  the recommended way (vqr loaded) / pandas   {rec / t['pandas']:6.2f}  (at most 2)  "
+              f"{'ok' if rec <= 2 * t['pandas'] else 'MISSED'}")
+        print(f"  the recommended way / netCDF's best way     {rec / best_nc:6.2f}  (at most 1)  "
+              f"{'ok' if rec <= best_nc else 'MISSED'}")
         print()
         print("window of 10^4 samples: the reading process's peak memory (VmHWM)")
         print(f"{'samples':>12} {'grown KiB':>10} {'peak KiB':>10}")

@@ -311,5 +311,19 @@ int chan::errase(int newOffset) {
   return status = vqr_status::ok;
 }
 
+std::unique_ptr<chan> chan::reader() {
+  if (mode != vqr_mode::read || status > 0 || reopen() > 0) return nullptr;
+  if (status == vqr_status::notOpened && length > 0 && open() > 0) return nullptr;
+  auto twin = std::make_unique<chan>(file, *this, mode, channel);
+  twin->offset = offset;
+  twin->length = length;
+  twin->file = file;
+  twin->dirSize = dirSize;
+  // Borrowed like a staged file: pread at the twin's own positions, never a name opened.
+  // A channel without samples has no file, and its twin never opens one either.
+  twin->stagedFd = sample.descriptor();
+  return twin;
+}
+
 template int chan::read<double>(int, double*, int);
 template int chan::write<double>(int, const double*);

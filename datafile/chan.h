@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <ios>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -157,6 +158,12 @@ class chan : private channel_description {
 
   // The whole description, as the header's [channel] section holds it.
   const channel_description& Description() const { return *this; }
+  // Another reader of this channel's samples, for another thread: the same description
+  // and stretch, reading through this channel's sample file (opened now if it is not yet),
+  // never opening a name. It must not outlive this channel, and nothing may close this
+  // channel's file meanwhile. Null when this channel is not read (mode) or its file cannot
+  // be opened (Status() says why).
+  std::unique_ptr<chan> reader();
 
   // Per-code constants: S is unsigned int for codes u2 to u4, float for code f4.
   template <class S>

@@ -81,23 +81,4 @@ double squaredDeviations(const double* values, int n, double centre) {
   return result;
 }
 
-void finiteExtremes(const double* values, int n, double& min, double& max) {
-  double low[lanes], high[lanes];
-  for (int j = 0; j < lanes; ++j) {
-    low[j] = min;
-    high[j] = max;
-  }
-  const auto add = [&](int j, double x) {
-    const bool kept = finite(x);
-    const double a = kept ? x : infinity, b = kept ? x : -infinity;
-    low[j] = a < low[j] ? a : low[j];
-    high[j] = b > high[j] ? b : high[j];
-  };
-  inLanes(values, n, add);
-  for (int j = 0; j < lanes; ++j) {
-    min = low[j] < min ? low[j] : min;
-    max = high[j] > max ? high[j] : max;
-  }
-}
-
 }  // namespace vqrdump

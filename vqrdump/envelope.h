@@ -14,6 +14,16 @@ struct EnvelopeColumn {
   bool defined() const { return min <= max; }
 };
 
+// What one block of values gives its columns, worked out on its own (on any thread): the
+// least and greatest defined finite value of each column it touches, in column order.
+struct EnvelopeBlock {
+  struct Part {
+    int column;
+    double min, max;
+  };
+  std::vector<Part> parts;
+};
+
 // rows samples laid over at most `columns` columns, each column the same share of the
 // rows; with fewer rows than columns every row is a column of its own. Memory is one
 // column each, whatever the number of rows, and a peak between pixels is never lost.
@@ -25,6 +35,10 @@ class Envelope {
   // first row; undefined values and minus infinity (which has no place on an axis)
   // leave their column alone.
   void add(const double* values, int n, int firstRow);
+  // The same in two steps: the block's part, then its place in the columns. Adding the
+  // blocks in the same order gives the same columns, whichever thread made each part.
+  void summarize(const double* values, int n, int firstRow, EnvelopeBlock& block) const;
+  void add(const EnvelopeBlock& block);
 
   int columns() const { return static_cast<int>(columns_.size()); }
   int rows() const { return rows_; }

@@ -9,6 +9,7 @@
 #include "vqrdump/gaps.h"
 #include "vqrdump/json.h"
 #include "vqrdump/range_heading.h"
+#include "vqrdump/read_threads.h"
 #include "vqrdump/table.h"
 #include "vqrdump/text_encoding.h"
 
@@ -53,16 +54,20 @@ int writeTables(ivqr& file, const std::vector<int>& chosen, const cli::Rows& row
     widths[2] = widths[3] = std::max({widths[2], at(rows.first).size(), at(rows.end - 1).size()});
   out << '\n' << line({"number", "name", "first", "last", "samples"}, widths);
   std::vector<Totals> totals(chosen.size());
+  const int threads = readThreads();
   for (std::size_t i = 0; i < chosen.size(); ++i) {
     chan& c = *file.Chan(chosen[i]);
     const std::string number = std::to_string(c.Channel()), name = cli::shown(orDash(c.Name()));
-    const bool read = channelGaps(c, rows, [&](int first, int last) {
-      const long long samples = static_cast<long long>(last) - first + 1;
-      if (samples < options.minGap) return;
-      ++totals[i].gaps;
-      totals[i].samples += samples;
-      out << line({number, name, at(first), at(last), std::to_string(samples)}, widths);
-    });
+    const bool read = channelGaps(
+        c, rows,
+        [&](int first, int last) {
+          const long long samples = static_cast<long long>(last) - first + 1;
+          if (samples < options.minGap) return;
+          ++totals[i].gaps;
+          totals[i].samples += samples;
+          out << line({number, name, at(first), at(last), std::to_string(samples)}, widths);
+        },
+        threads);
     if (!read) return chosen[i];
   }
   std::vector<TableRow> summary{{"number", "name", "gaps", "samples"}};
@@ -84,6 +89,7 @@ int writeJson(ivqr& file, const std::vector<int>& chosen, const cli::Rows& rows,
   json.number("min_gap", static_cast<long long>(options.minGap));
   json.byteStrings();
   json.beginArray("channels");
+  const int threads = readThreads();
   for (int index : chosen) {
     chan& c = *file.Chan(index);
     json.beginObject();
@@ -92,20 +98,23 @@ int writeJson(ivqr& file, const std::vector<int>& chosen, const cli::Rows& rows,
     json.text("unit", c.Unit());
     json.beginArray("gaps");
     Totals totals;
-    const bool read = channelGaps(c, rows, [&](int first, int last) {
-      const long long samples = static_cast<long long>(last) - first + 1;
-      if (samples < options.minGap) return;
-      ++totals.gaps;
-      totals.samples += samples;
-      json.beginObject();
-      json.number("first_index", static_cast<long long>(first));
-      json.number("last_index", static_cast<long long>(last));
-      json.instant("first", cli::instant(file, first), options.time);
-      json.instant("last", cli::instant(file, last), options.time);
-      json.number("samples", samples);
-      json.endObject();
-      if (json.size() >= jsonFlushBytes) out << json.take();
-    });
+    const bool read = channelGaps(
+        c, rows,
+        [&](int first, int last) {
+          const long long samples = static_cast<long long>(last) - first + 1;
+          if (samples < options.minGap) return;
+          ++totals.gaps;
+          totals.samples += samples;
+          json.beginObject();
+          json.number("first_index", static_cast<long long>(first));
+          json.number("last_index", static_cast<long long>(last));
+          json.instant("first", cli::instant(file, first), options.time);
+          json.instant("last", cli::instant(file, last), options.time);
+          json.number("samples", samples);
+          json.endObject();
+          if (json.size() >= jsonFlushBytes) out << json.take();
+        },
+        threads);
     if (!read) {
       out << json.take();
       return index;

@@ -8,7 +8,7 @@
 
 #include "cli/grid.h"
 #include "vqrdump/channel_reads.h"
-#include "vqrdump/sample_blocks.h"
+#include "vqrdump/split_blocks.h"
 #include "vqrdump/text_encoding.h"
 #include "vqrdump/ticks.h"
 
@@ -266,16 +266,23 @@ void writeTimeLabels(const TimeAxis& axis, cli::TimeForm form, double axisY,
 
 }  // namespace
 
+bool channelEnvelope(chan& c, const cli::Rows& rows, int threads, Envelope& envelope) {
+  return splitBlocks<EnvelopeBlock>(
+      c, rows, threads,
+      [&](const double* v, int n, int at, EnvelopeBlock& block) {
+        envelope.summarize(v, n, at - rows.first, block);
+      },
+      [&](const EnvelopeBlock& block) { envelope.add(block); });
+}
+
 int channelEnvelopes(ivqr& file, const std::vector<int>& chosen, const cli::Rows& rows, int width,
                      std::vector<Envelope>& envelopes) {
   envelopes.assign(chosen.size(), Envelope(width, rows.count()));
   std::vector<std::size_t> firstPlace;
   const int failed = readChannels(
       file, chosen,
-      [&](chan& c, std::size_t place) {
-        Envelope& envelope = envelopes[place];
-        return forEachBlock(
-            c, rows, [&](const double* v, int n, int at) { envelope.add(v, n, at - rows.first); });
+      [&](chan& c, std::size_t place, int threads) {
+        return channelEnvelope(c, rows, threads, envelopes[place]);
       },
       firstPlace);
   if (failed >= 0) return failed;

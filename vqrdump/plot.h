@@ -15,6 +15,10 @@ namespace vqrdump {
 // The envelope of each chosen channel (list indices) over rows, `width` columns at
 // most, read in one pass in bounded blocks, the channels on several threads. Returns -1,
 // or the list index of the first chosen channel that cannot be read.
+// The envelope of rows of channel c (its rows counted from rows.first), read on up to
+// `threads` threads with the outcome of one; false when a read fails.
+bool channelEnvelope(chan& c, const cli::Rows& rows, int threads, Envelope& envelope);
+
 int channelEnvelopes(ivqr& file, const std::vector<int>& chosen, const cli::Rows& rows, int width,
                      std::vector<Envelope>& envelopes);
 

@@ -4,13 +4,27 @@
 
 #include "cli/selection.h"
 #include "datafile/vqr.h"
+#include "vqrdump/block_reduce.h"
 
 namespace vqrdump {
+
+// What one block of values adds to the statistics, worked out on its own (on any
+// thread): its sums, its squared deviations from its own mean, its first and last
+// defined rows.
+struct StatsBlock {
+  BlockSums sums;
+  double squares = 0;
+  int firstRow = -1, lastRow = -1;
+};
 
 class ChannelStats {
  public:
   // Adds n values of grid indices firstRow ..; undefined values are passed over.
   void add(const double* values, int n, int firstRow);
+  // The same in two steps: the block's part, then its place in the totals. Adding the
+  // blocks in the same order gives the same digits, whichever thread made each part.
+  static void summarize(const double* values, int n, int firstRow, StatsBlock& block);
+  void add(const StatsBlock& block);
 
   long long count() const { return count_; }
   // Meaningful only when count() > 0.
@@ -36,8 +50,9 @@ class ChannelStats {
   int firstRow_ = -1, lastRow_ = -1;
 };
 
-// Reads rows of channel c in bounded blocks into stats; false when a read fails.
-bool channelStats(chan& c, const cli::Rows& rows, ChannelStats& stats);
+// Reads rows of channel c in bounded blocks into stats, on up to `threads` threads with
+// the outcome of one; false when a read fails.
+bool channelStats(chan& c, const cli::Rows& rows, ChannelStats& stats, int threads = 1);
 
 }  // namespace vqrdump
 

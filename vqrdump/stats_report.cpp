@@ -101,7 +101,10 @@ int writeStats(ivqr& file, const std::vector<int>& chosen, const cli::Rows& rows
   std::vector<ChannelStats> stats(chosen.size());
   std::vector<std::size_t> firstPlace;
   const int failed = readChannels(
-      file, chosen, [&](chan& c, std::size_t place) { return channelStats(c, rows, stats[place]); },
+      file, chosen,
+      [&](chan& c, std::size_t place, int threads) {
+        return channelStats(c, rows, stats[place], threads);
+      },
       firstPlace);
   if (failed >= 0) return failed;
   for (std::size_t place = 0; place < chosen.size(); ++place)

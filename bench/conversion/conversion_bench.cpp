@@ -6,6 +6,12 @@
 //
 //   conversion_bench [--runs R] [--sizes N1,N2,..] [--dir PARENT]
 //
+// Besides the plain limits, two floors that reserve each sample file (fallocate, keeping
+// the size) as vqr2sec does and write it in 1 MiB blocks, a thread per file: one leaving the
+// data in the page cache, one syncing each sample file (fdatasync), the header and the
+// directory, as vqr2sec does: its targets are taken against that durable one (on a tmpfs,
+// where a sync costs nothing, the two are one).
+//
 // Each size gets a scratch directory under PARENT (default $TMPDIR, else /tmp) holding
 // the input; a size whose input and output would not fit the free space there is
 // skipped, with a line saying so. Every run writes fresh output files, which are removed
@@ -18,6 +24,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -65,6 +72,8 @@ struct Row {
   Figures sequential;  // the write limit, one file after the other
   Figures parallel;    // the write limit, a thread per file
   Figures oneCpu;      // vqr2sec under taskset -c 0
+  Figures reserving;   // a thread per file, reserving and writing as vqr2sec does
+  Figures durable;     // the same, each sample file synced (fdatasync) before its close
 };
 
 double ratio(const Figures& a, const Figures& b) { return a.seconds / b.seconds; }
@@ -155,10 +164,17 @@ bool measure(const Options& o, long long n, Row& row) {
     const std::vector<std::string>* args;
     std::vector<Run> runs;
   };
+  std::vector<std::string> reserving = {CONVERSION_WRITE_LIMIT, "--parallel", "--reserve"};
+  reserving.insert(reserving.end(), sizes.begin(), sizes.end());
+  std::vector<std::string> durable = {CONVERSION_WRITE_LIMIT, "--parallel", "--reserve",
+                                      "--durable"};
+  durable.insert(durable.end(), sizes.begin(), sizes.end());
   Program programs[] = {{"vqr2sec", &tool, {}},
                         {"the write limit", &sequential, {}},
                         {"the parallel write limit", &parallel, {}},
-                        {"vqr2sec on one CPU", &oneCpu, {}}};
+                        {"vqr2sec on one CPU", &oneCpu, {}},
+                        {"the reserving parallel floor", &reserving, {}},
+                        {"the durable reserving parallel floor", &durable, {}}};
   for (int r = -1; r < o.runs; ++r) {  // run -1: the unmeasured one
     for (Program& p : programs) {
       const Run run = spawn(*p.args, err);
@@ -174,25 +190,32 @@ bool measure(const Options& o, long long n, Row& row) {
   row.sequential = summarise(programs[1].runs);
   row.parallel = summarise(programs[2].runs);
   row.oneCpu = summarise(programs[3].runs);
+  row.reserving = summarise(programs[4].runs);
+  row.durable = summarise(programs[5].runs);
   return true;
 }
 
 double nsPerSample(const Row& r) { return r.tool.seconds * 1e9 / double(r.outputSamples); }
 
 void printHeading() {
-  std::printf("%9s %8s | %17s | %8s %8s | %17s | %6s %6s %6s %7s\n", "", "", "vqr2sec", "limit",
-              "limit", "vqr2sec, 1 CPU", "ratio", "ratio", "ratio", "");
-  std::printf("%9s %8s | %8s %8s | %8s %8s | %8s %8s | %6s %6s %6s %7s\n", "n", "out MB", "ms",
-              "peak MiB", "seq ms", "par ms", "ms", "peak MiB", "/seq", "/par", "1/seq", "ns/samp");
+  std::printf("%9s %8s | %24s | %8s %8s %8s %8s | %17s | %6s %6s %6s %6s %6s %7s\n", "", "",
+              "vqr2sec", "limit", "limit", "floor", "floor", "vqr2sec, 1 CPU", "ratio", "ratio",
+              "ratio", "ratio", "ratio", "");
+  std::printf("%9s %8s | %8s %6s %8s | %8s %8s %8s %8s | %8s %8s | %6s %6s %6s %6s %6s %7s\n", "n",
+              "out MB", "ms", "max/md", "peak MiB", "seq ms", "par ms", "res ms", "dur ms", "ms",
+              "peak MiB", "/seq", "/par", "/res", "/dur", "1/seq", "ns/samp");
 }
 
 void printRow(const Row& r) {
-  std::printf("%9lld %8.1f | %8.2f %8.1f | %8.2f %8.2f | %8.2f %8.1f | %6.2f %6.2f %6.2f %7.2f\n",
-              r.n, double(r.outputBytes) / MB, r.tool.seconds * 1e3,
-              double(r.tool.peakKiB) / 1024.0, r.sequential.seconds * 1e3, r.parallel.seconds * 1e3,
-              r.oneCpu.seconds * 1e3, double(r.oneCpu.peakKiB) / 1024.0,
-              ratio(r.tool, r.sequential), ratio(r.tool, r.parallel), ratio(r.oneCpu, r.sequential),
-              nsPerSample(r));
+  std::printf(
+      "%9lld %8.1f | %8.2f %6.2f %8.1f | %8.2f %8.2f %8.2f %8.2f | %8.2f %8.1f | %6.2f %6.2f "
+      "%6.2f %6.2f %6.2f %7.2f\n",
+      r.n, double(r.outputBytes) / MB, r.tool.seconds * 1e3, r.tool.longest / r.tool.seconds,
+      double(r.tool.peakKiB) / 1024.0, r.sequential.seconds * 1e3, r.parallel.seconds * 1e3,
+      r.reserving.seconds * 1e3, r.durable.seconds * 1e3, r.oneCpu.seconds * 1e3,
+      double(r.oneCpu.peakKiB) / 1024.0, ratio(r.tool, r.sequential), ratio(r.tool, r.parallel),
+      ratio(r.tool, r.reserving), ratio(r.tool, r.durable), ratio(r.oneCpu, r.sequential),
+      nsPerSample(r));
   std::fflush(stdout);
 }
 
@@ -275,6 +298,27 @@ void printTargets(const std::vector<Row>& rows, const std::vector<Shape>& shapes
                 verdict(par <= 1.5));
     std::printf("  n = 2000000, one CPU / sequential limit      %5.2f  (at most 1.5)  %s\n", one,
                 verdict(one <= 1.5));
+  }
+  // Against the floor that reserves and writes as vqr2sec does, durable as its output is.
+  for (const Row& r : rows) {
+    if (r.n != 2000000 && r.n != 20000000) continue;
+    const Figures& floor = r.durable;
+    const double res = ratio(r.tool, floor), slowest = r.tool.longest / r.tool.seconds;
+    std::printf("  n = %-9lld time / durable reserving floor  %5.2f  (at most 1.2)  %s\n", r.n, res,
+                verdict(res <= 1.2));
+    std::printf("  n = %-9lld slowest run / median          %5.2f  (at most 1.5)  %s\n", r.n,
+                slowest, verdict(slowest <= 1.5));
+  }
+  for (const Row& r : rows) {
+    const auto half =
+        std::find_if(rows.begin(), rows.end(), [&](const Row& t) { return t.n * 2 == r.n; });
+    if (half == rows.end()) continue;
+    const Figures& floor = r.durable;
+    const Figures& halfFloor = half->durable;
+    const double grows = std::log(r.tool.seconds / half->tool.seconds) / std::log(2.0),
+                 floorGrows = std::log(floor.seconds / halfFloor.seconds) / std::log(2.0);
+    std::printf("  n = %-9lld growth from n = %-9lld %5.2f, the floor's %5.2f  (at most its)  %s\n",
+                r.n, half->n, grows, floorGrows, verdict(grows <= floorGrows + 0.05));
   }
   double peak = 0;
   for (const Row& r : rows)

@@ -1,11 +1,14 @@
 // The benchmark of vqrcp and vqrcat, each against the plainest way to move the same bytes:
 //
 //   copy: vqrcp of a recording of 4 f4 channels (320 MB at the default size) against
-//         cp --reflink=never of its files followed by sync -f;
+//         cp --reflink=never of its files;
 //   cut:  vqrcp --from N/4 --count N/2 (half of it) against conversion_write_limit
 //         writing the same bytes into the same number of files;
 //   join: vqrcat of D daily recordings of 6 f4 channels at 1 s (757 MB at 365 days)
-//         against cat of their sample files into one file per channel, then sync -f.
+//         against cat of their sample files into one file per channel.
+//
+// Both sides are synced alike: every file that either writes is synced (sync --data,
+// fdatasync each) before its run ends, so that each side's time holds its data on disk.
 //
 //   tools_bench [--runs R] [--samples N] [--days D] [--dir PARENT]
 //
@@ -160,12 +163,18 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> inFiles = {dir + "/in.vqr"};
   for (int k = 1; k <= longChannels; ++k) inFiles.push_back(dir + "/in." + std::to_string(k));
-  std::vector<std::string> cp = {"sh", "-c",
-                                 "cp --reflink=never -- \"$@\" \"$0\" && sync -f \"$0\"", cpDir};
+  // A tool's run, then its output's files synced: "$0" is the output's name.
+  const auto synced = [](const std::string& out, std::vector<std::string> command) {
+    std::vector<std::string> run = {"sh", "-c", "\"$@\" && sync --data \"$0\".*", out};
+    run.insert(run.end(), command.begin(), command.end());
+    return run;
+  };
+  std::vector<std::string> cp = {
+      "sh", "-c", "cp --reflink=never -- \"$@\" \"$0\" && sync --data \"$0\"/*", cpDir};
   cp.insert(cp.end(), inFiles.begin(), inFiles.end());
   Pair copy{"vqrcp, the whole recording",
-            "cp --reflink=never + sync -f",
-            {VQRCP, dir + "/in", dir + "/out"},
+            "cp --reflink=never, synced",
+            synced(dir + "/out", {VQRCP, dir + "/in", dir + "/out"}),
             cp,
             [&] {
               removeFiles(dir, "out");
@@ -186,7 +195,7 @@ int main(int argc, char** argv) {
     child_runs::showErrors("tools_bench", "the cut", err);
     return 1;
   }
-  std::vector<std::string> limit = {CONVERSION_WRITE_LIMIT, dir + "/lim",
+  std::vector<std::string> limit = {CONVERSION_WRITE_LIMIT, "--durable", dir + "/lim",
                                     std::to_string(sizeOf(dir + "/cut.vqr"))};
   std::uint64_t cutBytes = 0;
   for (int k = 1; k <= longChannels; ++k) {
@@ -201,8 +210,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   Pair cut{"vqrcp, half of it (--from, --count)",
-           "the write limit, as many bytes",
-           cutArgs,
+           "the write limit, synced, as many",
+           synced(dir + "/cut", cutArgs),
            limit,
            [&] {
              removeFiles(dir, "cut");
@@ -220,16 +229,16 @@ int main(int argc, char** argv) {
   join.push_back(dir + "/joined");
   const std::string catLoop =
       "for c in 1 2 3 4 5 6; do cat \"$0\"/day*.\"$c\" > \"$1/cat.$c\" || "
-      "exit 1; done && sync -f \"$1\"";
+      "exit 1; done && sync --data \"$1\"/cat.*";
   Pair cat{"vqrcat, the daily recordings",
-           "cat per channel + sync -f",
-           join,
+           "cat per channel, synced",
+           synced(dir + "/joined", join),
            {"sh", "-c", catLoop, days, catDir},
            [&] {
              removeFiles(dir, "joined");
              removeFiles(catDir, "cat");
            },
-           1.5,
+           1.2,
            daysBytes};
 
   std::printf("%-38s %8s | %9s %8s | %-30s %9s | %6s\n", "", "out MB", "s", "peak MiB", "against",
