@@ -23,4 +23,14 @@ std::string refusalMessage(const StagedOutput& staged, const std::string& base) 
   }
 }
 
+std::string unreadable(const ivqr& input, const chan& source, int error) {
+  return input.File() + ": channel " + std::to_string(source.Channel()) + ": " +
+         cli::unreadableReason(error);
+}
+
+std::string unwritable(const chan& target, int error) {
+  return cli::openFileLimit(error) ? target.File() + ": " + cli::tooManyOpenFiles
+                                   : "Can't write file : " + target.File();
+}
+
 }  // namespace copying

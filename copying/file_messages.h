@@ -1,15 +1,25 @@
-// The messages of vqrcp and vqrcat about an output they cannot write.
+// The messages of vqrcp and vqrcat about an input they cannot read and an output they
+// cannot write.
 #ifndef VQR_COPYING_FILE_MESSAGES_H
 #define VQR_COPYING_FILE_MESSAGES_H
 
 #include <string>
 
 class StagedOutput;
+class chan;
+class ivqr;
 
 namespace copying {
 
 // The message for an output under base that StagedOutput::prepare refused.
 std::string refusalMessage(const StagedOutput& staged, const std::string& base);
+
+// A channel of input that could not be read, error as the read left errno:
+// "INPUT: channel N: cannot be read", or the limit on open files.
+std::string unreadable(const ivqr& input, const chan& source, int error);
+// An output sample file that could not be written, error as the write left errno:
+// "Can't write file : FILE", or the limit on open files.
+std::string unwritable(const chan& target, int error);
 
 }  // namespace copying
 

@@ -109,16 +109,6 @@ chan* addTarget(vqr& output, const chan& model, int number, int offset, bool toF
   return target;
 }
 
-std::string unreadable(const ivqr& input, const chan& source, int error) {
-  return input.File() + ": channel " + std::to_string(source.Channel()) + ": " +
-         cli::unreadableReason(error);
-}
-
-std::string unwritable(const chan& target, int error) {
-  return cli::openFileLimit(error) ? target.File() + ": " + cli::tooManyOpenFiles
-                                   : "Can't write file : " + target.File();
-}
-
 // What the join writes into: the staged output and the rules it follows.
 struct Join {
   const Options& options;
@@ -133,12 +123,12 @@ bool admitPiece(const Join& join, const ivqr& input, chan& source, chan& target,
   errno = 0;
   const int permissions = source.FilePermissions();
   if (permissions < 0) {
-    problem = unreadable(input, source, errno);
+    problem = copying::unreadable(input, source, errno);
     return false;
   }
   if (!firstPiece) {
     if (join.staged.narrow(target, static_cast<mode_t>(permissions))) return true;
-    problem = unwritable(target, 0);
+    problem = copying::unwritable(target, 0);
     return false;
   }
   errno = 0;
@@ -147,7 +137,7 @@ bool admitPiece(const Join& join, const ivqr& input, chan& source, chan& target,
       problem = "Not enough disk space for the output : " + join.options.output;
       return false;
     case StagedOutput::Staging::failed:
-      problem = unwritable(target, errno);
+      problem = copying::unwritable(target, errno);
       return false;
     case StagedOutput::Staging::ready:
       break;
@@ -167,11 +157,11 @@ bool appendPiece(const Join& join, const Piece& piece, const ivqr& input, chan& 
   const int error = errno;
   source.closeFile();  // a join of many inputs holds the files of one piece at a time
   if (appended == copying::Appended::readFailed) {
-    problem = unreadable(input, source, error);
+    problem = copying::unreadable(input, source, error);
     return false;
   }
   if (appended != copying::Appended::done) {
-    problem = unwritable(target, 0);
+    problem = copying::unwritable(target, 0);
     return false;
   }
   return true;
@@ -192,11 +182,11 @@ bool writeChannel(const Join& join, const std::vector<const ivqr*>& inputs,
       return false;
   }
   if (copying::appendMarkers(target, channel.end - target.Length()) != copying::Appended::done) {
-    problem = unwritable(target, errno);
+    problem = copying::unwritable(target, errno);
     return false;
   }
   if (!join.staged.finish(target)) {
-    problem = unwritable(target, 0);
+    problem = copying::unwritable(target, 0);
     return false;
   }
   return true;

@@ -140,16 +140,6 @@ int jobFailed(std::string& failure, std::string message) {
   return 1;
 }
 
-std::string unreadable(const ivqr& input, const chan& source, int error) {
-  return input.File() + ": channel " + std::to_string(source.Channel()) + ": " +
-         cli::unreadableReason(error);
-}
-
-std::string unwritable(const chan& target, int error) {
-  return cli::openFileLimit(error) ? target.File() + ": " + cli::tooManyOpenFiles
-                                   : "Can't write file : " + target.File();
-}
-
 // A move links each sample file that holds just its stretch under the new name, where
 // it is the recording's own (OldNames). True when the job ends here: linked, or failed.
 bool linkedInstead(const CopyRun& run, const ChannelCopy& copy, chan& source, chan& target,
@@ -164,7 +154,7 @@ bool linkedInstead(const CopyRun& run, const ChannelCopy& copy, chan& source, ch
     return true;
   }
   if (linked == StagedOutput::Linking::refused) return false;
-  result = jobFailed(failure, unwritable(target, errno));
+  result = jobFailed(failure, copying::unwritable(target, errno));
   return true;
 }
 
@@ -174,7 +164,7 @@ int stageTarget(const CopyRun& run, const ChannelCopy& copy, chan& source, chan&
                 std::string& failure) {
   errno = 0;
   const int permissions = source.Samples() > 0 ? source.FilePermissions() : run.headerPermissions;
-  if (permissions < 0) return jobFailed(failure, unreadable(run.input, source, errno));
+  if (permissions < 0) return jobFailed(failure, copying::unreadable(run.input, source, errno));
   const std::uint64_t bytes = run.whole
                                   ? 0
                                   : static_cast<std::uint64_t>(copy.stored()) *
@@ -188,7 +178,7 @@ int stageTarget(const CopyRun& run, const ChannelCopy& copy, chan& source, chan&
     case StagedOutput::Staging::noRoom:
       return jobFailed(failure, "Not enough disk space for the output : " + run.options.output);
     case StagedOutput::Staging::failed:
-      return jobFailed(failure, unwritable(target, stagingError));
+      return jobFailed(failure, copying::unwritable(target, stagingError));
     case StagedOutput::Staging::ready:
       break;
   }
@@ -209,9 +199,9 @@ int copyChannel(const CopyRun& run, const ChannelCopy& copy, chan& target, std::
   if (appended == copying::Appended::done) appended = copying::appendMarkers(target, copy.markers);
   source.closeFile();  // only the channels being copied hold open files
   if (appended == copying::Appended::readFailed)
-    return jobFailed(failure, unreadable(run.input, source, error));
+    return jobFailed(failure, copying::unreadable(run.input, source, error));
   if (appended != copying::Appended::done || !run.staged.finish(target))
-    return jobFailed(failure, unwritable(target, 0));
+    return jobFailed(failure, copying::unwritable(target, 0));
   return 0;
 }
 

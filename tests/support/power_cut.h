@@ -221,6 +221,22 @@ inline crash_states::Tally judgeCopies(
   return tally;
 }
 
+// The verdict on the copies of one run, in the order taken, the last after the run: every
+// one the old recording whole, the new one whole or no header; the first ones the old
+// recording (the run's first pause comes before its first sync); the last the new one.
+inline void expectOldThenNew(const std::vector<std::pair<std::string, std::string>>& copies,
+                             const std::string& base, const crash_states::Recording& old,
+                             const crash_states::Recording& fresh) {
+  const crash_states::Tally tally = judgeCopies(copies, base, old, fresh);
+  EXPECT_EQ(tally.broken, 0) << "first: " << tally.firstBroken;
+  EXPECT_GT(tally.oldWhole, 0);
+  EXPECT_EQ(tally.oldWhole + tally.newWhole + tally.noHeader, static_cast<int>(copies.size()));
+  ASSERT_FALSE(copies.empty());
+  const MountedCopy last(copies.back().second);
+  ASSERT_TRUE(last.usable());
+  EXPECT_TRUE(crash_states::recordingAt(last / base) == fresh);
+}
+
 }  // namespace power_cut
 
 // In a test without a loop-mounted file system: skips it, saying why, or under CI=true

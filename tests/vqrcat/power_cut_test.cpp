@@ -60,13 +60,7 @@ TEST(JoinPowerCut, LeavesTheOldOutputTheNewOneOrNoHeader) {
   const crash_states::Recording fresh = crash_states::recordingAt(disk / "out");
   ASSERT_EQ(fresh.values.size(), 2u);
 
-  const crash_states::Tally tally = power_cut::judgeCopies(copies, "out", old, fresh);
-  EXPECT_EQ(tally.broken, 0) << "first: " << tally.firstBroken;
-  EXPECT_GT(tally.oldWhole, 0);
-  EXPECT_EQ(tally.oldWhole + tally.newWhole + tally.noHeader, static_cast<int>(copies.size()));
-  const power_cut::MountedCopy last(copies.back().second);
-  ASSERT_TRUE(last.usable());
-  EXPECT_TRUE(crash_states::recordingAt(last / "out") == fresh);
+  power_cut::expectOldThenNew(copies, "out", old, fresh);
 }
 
 }  // namespace
