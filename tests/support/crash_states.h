@@ -373,6 +373,25 @@ struct Tally {
   }
 };
 
+// Every disk a crash during calls could leave, from before on, read at base: each holds
+// the old recording whole, the new one whole or no header, and each of the three is seen
+// (no header only inside the commit's renames).
+inline void expectOldNewOrNoHeader(const Disk& before, const std::vector<Call>& calls,
+                                   const std::string& base, const Recording& old,
+                                   const Recording& fresh) {
+  Tally tally;
+  int unknown = 0;
+  for (const Image& image : imagesOf(before, calls, &unknown)) {
+    image.putInPlace();
+    tally.add(found(base, old, fresh), image);
+  }
+  EXPECT_EQ(unknown, 0);
+  EXPECT_EQ(tally.broken, 0) << "first: " << tally.firstBroken;
+  EXPECT_GT(tally.oldWhole, 0);
+  EXPECT_GT(tally.newWhole, 0);
+  EXPECT_GT(tally.noHeader, 0);
+}
+
 }  // namespace crash_states
 
 #endif  // VQR_TESTS_SUPPORT_CRASH_STATES_H

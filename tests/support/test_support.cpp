@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <stdexcept>
 #include <system_error>
 
@@ -67,6 +68,14 @@ std::vector<std::string> temporariesIn(const std::string& dir) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+long long infoLength(const std::string& base) {
+  const std::string header = readFile(base + ".vqr");
+  const std::string info = header.substr(0, header.find("[channel"));
+  std::smatch match;
+  if (!std::regex_search(info, match, std::regex(R"(\blength\{(-?\d+)\})"))) return -1;
+  return std::stoll(match[1]);
 }
 
 std::vector<unsigned char> bytesOf(const std::string& text) {

@@ -31,6 +31,8 @@ std::vector<std::string> namesIn(const std::string& dir);
 // The names in dir, sorted, that only a running or stopped write leaves: staged
 // temporaries (".tmp" and six letters after the final name) and lock files (".lock").
 std::vector<std::string> temporariesIn(const std::string& dir);
+// The length that the [info] section of the header base.vqr states; -1 when it states none.
+long long infoLength(const std::string& base);
 
 // While it lives, the calling thread (and what it starts) may run only on the first CPU
 // of its affinity mask; the mask is restored at the end.

@@ -53,17 +53,7 @@ TEST(JoinCrashStates, LeaveTheOldOutputTheNewOneOrNoHeader) {
   const crash_states::Recording fresh = crash_states::recordingAt(dir / "out");
   ASSERT_EQ(fresh.values.size(), 2u);
 
-  crash_states::Tally tally;
-  int unknown = 0;
-  for (const crash_states::Image& image : crash_states::imagesOf(before, calls, &unknown)) {
-    image.putInPlace();
-    tally.add(crash_states::found(dir / "out", old, fresh), image);
-  }
-  EXPECT_EQ(unknown, 0);
-  EXPECT_EQ(tally.broken, 0) << "first: " << tally.firstBroken;
-  EXPECT_GT(tally.oldWhole, 0);
-  EXPECT_GT(tally.newWhole, 0);
-  EXPECT_GT(tally.noHeader, 0);  // inside the commit's renames
+  crash_states::expectOldNewOrNoHeader(before, calls, dir / "out", old, fresh);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,17 +16,8 @@ namespace {
 
 using testing_support::case_printing::operator<<;
 
-using testing_support::readFile;
+using testing_support::infoLength;
 using testing_support::TempDir;
-
-// The length that the [info] section of base.vqr states; -1 when it states none.
-long long infoLength(const std::string& base) {
-  const std::string header = readFile(base + ".vqr");
-  const std::string info = header.substr(0, header.find("[channel"));
-  std::smatch match;
-  if (!std::regex_search(info, match, std::regex(R"(\blength\{(-?\d+)\})"))) return -1;
-  return std::stoll(match[1]);
-}
 
 struct TxtCase {
   const char* label;
