@@ -2,9 +2,9 @@
 import numpy as np
 
 from . import _encoding
+from ._inputs import BLOCK
 from ._plan import Values
 
-BLOCK = 1 << 20
 
 
 def float32_holds(values, encoding):

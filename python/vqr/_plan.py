@@ -12,7 +12,7 @@ from the encoding is used while every value outside it is undefined, else the st
 trimmed to the defined values, as for data without one."""
 import numpy as np
 
-from . import _encoding, _vqr
+from . import _encoding, _remote, _vqr
 
 STRETCH_KEYS = ("vqr_offset", "vqr_length", "vqr_start_us", "vqr_sampling_us")
 
@@ -27,10 +27,7 @@ class Refit(Exception):
 
 
 def refused(header, message):
-    error = _vqr.Error(f"cannot write {header}: {message}")
-    error.status = 1
-    error.path = header
-    return error
+    return _remote.error(1, header, f"cannot write {header}: {message}")
 
 
 def is_dask(data):
@@ -84,8 +81,8 @@ class Plan:
         encoding = encoding if isinstance(encoding, dict) else {}
         if given is not None:
             self.form, self.origin = given, "given"
-        elif _encoding.form_of(encoding) is not None:
-            self.form, self.origin = _encoding.form_of(encoding), "encoding"
+        elif (found := _encoding.form_of(encoding)) is not None:
+            self.form, self.origin = found, "encoding"
         else:
             self.form, self.origin = _encoding.Form("f4"), "default"
         self.encoded_stretch = None

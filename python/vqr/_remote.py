@@ -22,10 +22,10 @@ import urllib.parse
 
 from . import _vqr
 
-HEADER_UNREADABLE = 3
-SAMPLE_FILE_UNOPENED = 9
-READ_FAILED = 12
-SIZES = {"u2": 2, "u3": 3, "u4": 4, "f4": 4}
+HEADER_UNREADABLE = _vqr._HEADER_UNREADABLE
+SAMPLE_FILE_UNOPENED = _vqr._SAMPLE_FILE_UNOPENED
+READ_FAILED = _vqr._READ_FAILED
+SIZES = _vqr._SAMPLE_SIZES  # bytes per sample, by code
 
 # "scheme://..." or a chain "proto::...": what fsspec takes and a local path never is
 # (a name like "c:x" is a relative local path).
@@ -267,7 +267,7 @@ class Recording:
     def _fetch_header(self):
         self._filesystem()
         try:
-            body, self.etag, _ = self._get(self.url if self._http else self._path)
+            body, _, _ = self._get(self.url if self._http else self._path)
         except Refused as why:
             reason = _vqr._reason(HEADER_UNREADABLE)
             raise error(HEADER_UNREADABLE, self.shown,
@@ -316,8 +316,8 @@ class Recording:
         with self._lock:
             if self._targets is None:
                 self._targets = self._resolve(f)
-            self._info = [(c.number, c.file, c.length * SIZES.get(c.code, 0))
-                          for c in f.channels]
+                self._info = [(c.number, c.file, c.length * SIZES.get(c.code, 0))
+                              for c in f.channels]
         for index, (target, why) in enumerate(self._targets):
             if why is not None:
                 f._refuse(index, SAMPLE_FILE_UNOPENED, why)
