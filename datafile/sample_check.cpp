@@ -25,6 +25,14 @@ SampleFault unopenedFault(const std::string& path, int error) {
   return SampleFault::unopenable;
 }
 
+// What a stored channel's opened sample file, of status st, lacks.
+SampleFault storedFault(const struct stat& st, const chan& channel) {
+  if (!S_ISREG(st.st_mode)) return SampleFault::notRegular;
+  const std::int64_t needed =
+      static_cast<std::int64_t>(channel.Samples()) * chan::lSize[channel.Code()];
+  return static_cast<std::int64_t>(st.st_size) < needed ? SampleFault::tooShort : SampleFault::none;
+}
+
 }  // namespace
 
 SampleFault checkCode(const chan& channel) {
@@ -38,7 +46,6 @@ SampleFault checkCode(const chan& channel) {
 SampleFault checkSamples(const chan& channel) {
   const SampleFault fault = checkCode(channel);
   if (fault != SampleFault::none || channel.Samples() <= 0) return fault;
-  const int code = channel.Code();
   const std::string& path = channel.File();
   int fd;
   do {
@@ -48,17 +55,12 @@ SampleFault checkSamples(const chan& channel) {
   struct stat st;
   const bool known = call().fileStatus(fd, &st) == 0;
   call().close(fd);
-  if (!known) return SampleFault::unopenable;
-  if (!S_ISREG(st.st_mode)) return SampleFault::notRegular;
-  const std::int64_t needed = static_cast<std::int64_t>(channel.Samples()) * chan::lSize[code];
-  return static_cast<std::int64_t>(st.st_size) < needed ? SampleFault::tooShort : SampleFault::none;
+  return known ? storedFault(st, channel) : SampleFault::unopenable;
 }
 
 SampleFault checkOpened(chan& channel) {
-  if (channel.Samples() <= 0) return SampleFault::none;
-  const int code = channel.Code();
-  if (code == vqr_code::txt) return SampleFault::noStoredForm;
-  if (!vqr_code::stored(code)) return SampleFault::noCode;
+  const SampleFault fault = checkCode(channel);
+  if (fault != SampleFault::none || channel.Samples() <= 0) return fault;
   struct stat st;
   if (!channel.OpenedFile(st)) {
     // Opened and closed before: its reopen is held to that first file anyway.
@@ -70,12 +72,8 @@ SampleFault checkOpened(chan& channel) {
       return fault == SampleFault::none ? SampleFault::unopenable : fault;
     }
   }
-  const std::int64_t needed = static_cast<std::int64_t>(channel.Samples()) * chan::lSize[code];
-  if (!S_ISREG(st.st_mode)) return SampleFault::notRegular;
-  return static_cast<std::int64_t>(st.st_size) < needed ? SampleFault::tooShort : SampleFault::none;
+  return storedFault(st, channel);
 }
-
-std::string openedProblem(chan& channel) { return faultReason(checkOpened(channel), channel); }
 
 std::string faultReason(SampleFault fault, const chan& channel) {
   const std::string file = "its sample file " + channel.File();

@@ -55,7 +55,6 @@ std::string sampleProblem(const chan& channel);
 // after the check (a channel reopens only the file it first opened, chan::reopen). For
 // a program that must act on what it checked (a copy, a join).
 SampleFault checkOpened(chan& channel);
-std::string openedProblem(chan& channel);
 
 }  // namespace vqr_check
 

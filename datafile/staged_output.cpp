@@ -472,12 +472,13 @@ bool StagedOutput::commitWith(vqr& output, int permissions) {
   const bool finished = stagedOf(output, placing);
   output.clear_chans();  // every write was checked
   if (!text || !finished || dirFd < 0) return false;
+  const std::string header = text.str();
   // A header that no reader accepts is never put in place of a good one.
-  if (!headerAccepted(text.str())) return false;
+  if (!headerAccepted(header)) return false;
 
   // What can still fail is done before the old output is touched: the new header is
   // written whole and reaches the disk under its temporary name.
-  if (!writeHeader(text.str(), permissions)) return false;
+  if (!writeHeader(header, permissions)) return false;
   // Every file to rename is still the one this run made, and every old file it replaces
   // or removes is not one of the caller's.
   std::vector<std::string> removed;
