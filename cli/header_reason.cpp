@@ -25,6 +25,10 @@ std::string unreadableReason(int error) {
   return openFileLimit(error) ? tooManyOpenFiles : "cannot be read";
 }
 
+std::string unwritableFile(const std::string& path, int error) {
+  return openFileLimit(error) ? path + ": " + tooManyOpenFiles : "Can't write file : " + path;
+}
+
 namespace {
 
 // errno as the check that gave fault left it.

@@ -26,6 +26,9 @@ bool openFileLimit(int error);
 // The reason for a channel's sample file that cannot be read, error as the read left
 // errno: "cannot be read", or tooManyOpenFiles.
 std::string unreadableReason(int error);
+// The message for a file that could not be written, error as the write left errno:
+// "Can't write file : PATH", or "PATH: too many open files".
+std::string unwritableFile(const std::string& path, int error);
 
 // What the library's check of channel's sample file finds (vqr_check::sampleProblem, ""
 // for nothing), with tooManyOpenFiles for a file that a limit kept from being opened.

@@ -29,8 +29,7 @@ std::string unreadable(const ivqr& input, const chan& source, int error) {
 }
 
 std::string unwritable(const chan& target, int error) {
-  return cli::openFileLimit(error) ? target.File() + ": " + cli::tooManyOpenFiles
-                                   : "Can't write file : " + target.File();
+  return cli::unwritableFile(target.File(), error);
 }
 
 }  // namespace copying

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <ostream>
 
-#include "cli/shown_text.h"
+#include "cli/failure.h"
 #include "datafile/ivqr.h"
 #include "datafile/paths.h"
 #include "vqrcp/copy.h"
@@ -61,8 +61,7 @@ int copyEach(const Options& options, std::ostream& err) {
   const Directory directory(options.output);
   if (directory.descriptor() < 0) {
     if (!options.intoDirectory) return copyRecording(options, err);
-    err << "vqrcp: " << cli::shown("Not a directory : " + options.output) << '\n';
-    return 1;
+    return cli::Failure("vqrcp", err)("Not a directory : " + options.output);
   }
   std::string shown = options.output;
   if (shown.back() != '/') shown += '/';

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <ostream>
 
+#include "cli/failure.h"
 #include "cli/header_reason.h"
-#include "cli/shown_text.h"
 #include "datafile/staged_output.h"
 #include "datafile/whole_file.h"
 
@@ -12,17 +12,9 @@ namespace vqrdump {
 
 int savePlot(const ivqr& file, const std::string& path,
              const std::function<int(std::string& svg)>& render, std::ostream& err) {
-  // A message names files whose names a header chose: shown, never obeyed.
-  const auto fail = [&](const std::string& line) {
-    err << "vqrdump: " << cli::shown(line) << '\n';
-    return 1;
-  };
+  const cli::Failure fail("vqrdump", err);
   const std::string overwrite = "The plot would overwrite a file of the recording : " + path;
-  // A limit on open files is named as such, not blamed on the file.
-  const auto unwritable = [&] {
-    return fail(cli::openFileLimit(errno) ? path + ": " + cli::tooManyOpenFiles
-                                          : "Can't write file : " + path);
-  };
+  const auto unwritable = [&] { return fail(cli::unwritableFile(path, errno)); };
   errno = 0;
   FileInPlace out(path, FileInPlace::Kind::file);
   if (!out.opened()) return unwritable();

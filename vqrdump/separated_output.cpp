@@ -1,5 +1,7 @@
 #include "vqrdump/separated_output.h"
 
+#include <cstring>
+
 namespace vqrdump {
 
 const SeparatedOutput::Marks SeparatedOutput::textBlocks = {"", "\n\n", "\n", "", ""};
@@ -21,7 +23,7 @@ void SeparatedOutput::finish() {
   pendingLine_ = false;
 }
 
-void SeparatedOutput::put(char ch) {
+void SeparatedOutput::beforeText() {
   if (!inBlock_) {
     out_ << (anyBlock_ ? marks_.separator : marks_.opening) << marks_.indent;
     anyBlock_ = inBlock_ = true;
@@ -30,6 +32,10 @@ void SeparatedOutput::put(char ch) {
     out_ << '\n' << marks_.indent;
     pendingLine_ = false;
   }
+}
+
+void SeparatedOutput::put(char ch) {
+  beforeText();
   if (ch == '\n')
     pendingLine_ = true;
   else
@@ -43,7 +49,17 @@ SeparatedOutput::int_type SeparatedOutput::overflow(int_type ch) {
 }
 
 std::streamsize SeparatedOutput::xsputn(const char* text, std::streamsize size) {
-  for (std::streamsize i = 0; i < size; ++i) put(text[i]);
+  // Written a line at a time: a line end is held back, the text between two in one write.
+  const char* const end = text + size;
+  for (const char* at = text; at < end;) {
+    beforeText();
+    const void* found = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+    const char* const lineEnd = found != nullptr ? static_cast<const char*>(found) : end;
+    out_.write(at, lineEnd - at);
+    if (lineEnd == end) break;
+    pendingLine_ = true;
+    at = lineEnd + 1;
+  }
   return out_ ? size : 0;
 }
 

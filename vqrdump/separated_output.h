@@ -38,6 +38,9 @@ class SeparatedOutput : private std::streambuf {
   int_type overflow(int_type ch) override;
   std::streamsize xsputn(const char* text, std::streamsize size) override;
   void put(char ch);
+  // The marks that stand before the next character of a block: its opening or separator,
+  // and a line end held back.
+  void beforeText();
 
   std::ostream& out_;
   Marks marks_;

@@ -119,8 +119,7 @@ std::string replaceFault(FileInPlace& file, const EditedHeader& header, const He
       return lines.headerFile + ": another file was put under its name meanwhile, and stays";
     case FileInPlace::Replaced::failed:
     case FileInPlace::Replaced::unsynced:
-      if (cli::openFileLimit(errno)) return lines.tooMany;
-      return "Can't write file : " + lines.headerFile;
+      return cli::unwritableFile(lines.headerFile, errno);
   }
   return "";
 }
