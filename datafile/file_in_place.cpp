@@ -169,14 +169,7 @@ FileInPlace::Replaced FileInPlace::replace(const std::string& bytes,
       return Replaced::failed;
   }
   TemporaryFile file(s.dir, s.name);
-  bool unnamed = false;  // an unnamed file gains nothing when the rename follows at once
-  if (!file.make(s.pattern, keep ? 0600 : 0666, unnamed)) return Replaced::failed;
-  bool done = file.writeSynced(bytes);
-  // Once its bytes are written; a file system without owners or permissions still takes
-  // the file.
-  if (keep) keepOwnerAndMode(file.fd(), old);
-  done = file.close(s.pattern) && done;
-  if (!done) return Replaced::failed;
+  if (!writeReplacement(file, s.pattern, bytes, keep ? &old : nullptr)) return Replaced::failed;
   // The last look before the rename: the name still holds what was read, or is still
   // none of the files the caller must not replace.
   if (s.read ? !holdsFile(s.dir, s.name, s.readId) : isOneOf(untouchable)) return Replaced::changed;

@@ -28,6 +28,16 @@ void keepOwnerAndMode(int fd, const struct stat& old) {
   (void)call().changeMode(fd, old.st_mode & 0777);
 }
 
+bool writeReplacement(TemporaryFile& file, const std::string& pattern, const std::string& bytes,
+                      const struct stat* old) {
+  bool unnamed = false;  // an unnamed file gains nothing when the rename follows at once
+  // Made for this user alone until it has the old file's owner and mode.
+  if (!file.make(pattern, old != nullptr ? 0600 : 0666, unnamed)) return false;
+  bool done = file.writeSynced(bytes);
+  if (old != nullptr) keepOwnerAndMode(file.fd(), *old);  // once its bytes are written
+  return file.close(pattern) && done;
+}
+
 TemporaryFile::~TemporaryFile() {
   if (descriptor >= 0) call().close(descriptor);
   if (!placed && named()) removeIfHolds(dir, temporaryName, identity);

@@ -44,11 +44,7 @@ bool replaceFile(const std::string& path, const std::string& bytes) {
   else if (errno != ENOENT)
     return false;
   TemporaryFile file(dir.fd, name);
-  bool unnamed = false;  // an unnamed file gains nothing when the rename follows at once
-  if (!file.make(pattern, replacing ? 0600 : 0666, unnamed)) return false;
-  bool done = file.writeSynced(bytes);
-  if (replacing) keepOwnerAndMode(file.fd(), old);  // once its bytes are written
-  done = file.close(pattern) && done;
-  if (!done || !file.place()) return false;
+  if (!writeReplacement(file, pattern, bytes, replacing ? &old : nullptr) || !file.place())
+    return false;
   return call.syncDirectoryAt(dir.fd) == 0;
 }

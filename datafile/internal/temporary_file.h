@@ -89,4 +89,11 @@ class TemporaryFile {
   bool placed = false;  // renamed to the final name
 };
 
+// The new whole content of a file that replaces another, made in file under pattern:
+// bytes written and synced, then (old: the regular file replaced, nullptr where there is
+// none) old's owner, group and 0777 bits kept, then closed. False when a step fails; the
+// caller places it.
+bool writeReplacement(TemporaryFile& file, const std::string& pattern, const std::string& bytes,
+                      const struct stat* old);
+
 #endif  // VQR_DATAFILE_INTERNAL_TEMPORARY_FILE_H
