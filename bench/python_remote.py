@@ -34,10 +34,9 @@ import vqr
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tests" / "python"))
 from range_server import RangeServer  # noqa: E402
+from python_xarray import CODES  # noqa: E402  the same recordings as the xarray benchmark
+from python_xarray import make_recording as xarray_recording  # noqa: E402
 
-CODES = ["u2", "u3", "u4", "f4"]
-SIZES = {"u2": 2, "u3": 3, "u4": 4, "f4": 4}
-SCALES = [0.01, 0.001, 1e-6, 1.0]
 WINDOW = 10**4
 
 
@@ -54,17 +53,8 @@ def needs_h5netcdf():
 
 
 def make_recording(base, n, channels=4, start="2020-01-01", sampling=10):
-    rng = np.random.default_rng(1)
-    values = []
-    for i in range(channels):
-        v = np.round(rng.normal(0, 100, n), 2)
-        v[::1000] = np.nan
-        values.append(v)
-    vqr.write(base, np.datetime64(start), sampling, values,
-              names=[f"c{i}" for i in range(channels)],
-              code=[CODES[i % 4] for i in range(channels)],
-              scale=[SCALES[i % 4] for i in range(channels)])
-    return pathlib.Path(str(base) + ".vqr")
+    """The xarray benchmark's recording, every base 0."""
+    return pathlib.Path(xarray_recording(base, n, channels, start, sampling, bases=[0.0] * 4))
 
 
 def vqr_open(url):
@@ -149,7 +139,7 @@ def main():
             day = make_recording(www / f"day{d:03}", 1440, channels=6, start=start, sampling=60)
             xr.open_dataset(day, engine="vqr").to_netcdf(www / f"day{d:03}.nc", engine="h5netcdf")
         header = big.stat().st_size
-        window_bytes = WINDOW * SIZES[CODES[3]]
+        window_bytes = WINDOW * vqr._vqr._SAMPLE_SIZES[CODES[3]]
         at = args.samples // 2
         with RangeServer(www, limit=3600) as server:
             big_url, nc_url = server.url("big.vqr"), server.url("big.nc")

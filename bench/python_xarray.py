@@ -74,7 +74,7 @@ def medians(runs, actions):
     return {name: statistics.median(t) for name, t in times.items()}
 
 
-def make_recording(base, n, channels=4, start="2020-01-01", sampling=10):
+def make_recording(base, n, channels=4, start="2020-01-01", sampling=10, bases=BASES):
     rng = np.random.default_rng(1)
     values = []
     for i in range(channels):
@@ -84,7 +84,7 @@ def make_recording(base, n, channels=4, start="2020-01-01", sampling=10):
     vqr.write(base, np.datetime64(start), sampling, values, names=[f"c{i}" for i in range(channels)],
               code=[CODES[i % 4] for i in range(channels)],
               scale=[SCALES[i % 4] for i in range(channels)],
-              base=[BASES[i % 4] for i in range(channels)])
+              base=[bases[i % 4] for i in range(channels)])
     return str(base) + ".vqr"
 
 
