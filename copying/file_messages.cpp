@@ -6,7 +6,11 @@
 
 namespace copying {
 
-std::string refusalMessage(const StagedOutput& staged, const std::string& base) {
+std::string refusalMessage(const StagedOutput& staged, const std::string& base,
+                           const char* inputs) {
+  if (staged.refusal() == StagedOutput::Refusal::untouchable)
+    return std::string("The output would overwrite a file of ") + inputs + " : " +
+           staged.refusedFile();
   const std::string header = base + ivqr::ext;
   if (cli::openFileLimit(staged.refusalError())) return header + ": " + cli::tooManyOpenFiles;
   switch (staged.refusal()) {
@@ -21,6 +25,19 @@ std::string refusalMessage(const StagedOutput& staged, const std::string& base) 
              "cannot keep, a control character or too long) : " +
              base;
   }
+}
+
+std::string stagingProblem(StagedOutput::Staging staging, const chan& target,
+                           const std::string& base, int error) {
+  switch (staging) {
+    case StagedOutput::Staging::noRoom:
+      return "Not enough disk space for the output : " + base;
+    case StagedOutput::Staging::failed:
+      return unwritable(target, error);
+    case StagedOutput::Staging::ready:
+      break;
+  }
+  return "";
 }
 
 std::string unreadable(const ivqr& input, const chan& source, int error) {

@@ -5,14 +5,20 @@
 
 #include <string>
 
-class StagedOutput;
+#include "datafile/staged_output.h"
+
 class chan;
 class ivqr;
 
 namespace copying {
 
-// The message for an output under base that StagedOutput::prepare refused.
-std::string refusalMessage(const StagedOutput& staged, const std::string& base);
+// The message for an output under base that StagedOutput::prepare refused; inputs names
+// what it would overwrite ("the input", "an input").
+std::string refusalMessage(const StagedOutput& staged, const std::string& base, const char* inputs);
+// The message for a staging of target (for the output base) that did not give a file,
+// error as it left errno; "" for one that did.
+std::string stagingProblem(StagedOutput::Staging staging, const chan& target,
+                           const std::string& base, int error);
 
 // A channel of input that could not be read, error as the read left errno:
 // "INPUT: channel N: cannot be read", or the limit on open files.

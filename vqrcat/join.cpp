@@ -89,10 +89,7 @@ bool prepareOutput(StagedOutput& staged, const std::vector<const ivqr*>& inputs,
     inputFiles.names.insert(files.names.begin(), files.names.end());
   }
   if (staged.prepare(highest, inputFiles)) return true;
-  if (staged.refusal() == StagedOutput::Refusal::untouchable)
-    problem = "The output would overwrite a file of an input : " + staged.refusedFile();
-  else
-    problem = copying::refusalMessage(staged, outputName);
+  problem = copying::refusalMessage(staged, outputName, "an input");
   return false;
 }
 
@@ -132,17 +129,10 @@ bool admitPiece(const Join& join, const ivqr& input, chan& source, chan& target,
     return false;
   }
   errno = 0;
-  switch (join.staged.stage(target, bytes, static_cast<mode_t>(permissions))) {
-    case StagedOutput::Staging::noRoom:
-      problem = "Not enough disk space for the output : " + join.options.output;
-      return false;
-    case StagedOutput::Staging::failed:
-      problem = copying::unwritable(target, errno);
-      return false;
-    case StagedOutput::Staging::ready:
-      break;
-  }
-  return true;
+  const StagedOutput::Staging staging =
+      join.staged.stage(target, bytes, static_cast<mode_t>(permissions));
+  problem = copying::stagingProblem(staging, target, join.options.output, errno);
+  return problem.empty();
 }
 
 // The gap before the piece, where no input stores a sample, then the piece itself.

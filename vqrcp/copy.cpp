@@ -95,10 +95,7 @@ bool prepareOutput(StagedOutput& staged, const ivqr& input, const CopyPlan& plan
   StagedOutput::InputFiles inputFiles = filesOf(input);
   inputFiles.linksMayGo = move;
   if (staged.prepare(highest, inputFiles)) return true;
-  if (staged.refusal() == StagedOutput::Refusal::untouchable)
-    problem = "The output would overwrite a file of the input : " + staged.refusedFile();
-  else
-    problem = copying::refusalMessage(staged, outputName);
+  problem = copying::refusalMessage(staged, outputName, "the input");
   return false;
 }
 
@@ -173,16 +170,10 @@ int stageTarget(const CopyRun& run, const ChannelCopy& copy, chan& source, chan&
   const StagedOutput::Staging staging =
       run.staged.stage(target, bytes, static_cast<mode_t>(permissions));
   const int stagingError = errno;
-  if (staging != StagedOutput::Staging::ready) source.closeFile();
-  switch (staging) {
-    case StagedOutput::Staging::noRoom:
-      return jobFailed(failure, "Not enough disk space for the output : " + run.options.output);
-    case StagedOutput::Staging::failed:
-      return jobFailed(failure, copying::unwritable(target, stagingError));
-    case StagedOutput::Staging::ready:
-      break;
-  }
-  return 0;
+  if (staging == StagedOutput::Staging::ready) return 0;
+  source.closeFile();
+  return jobFailed(failure,
+                   copying::stagingProblem(staging, target, run.options.output, stagingError));
 }
 
 // One channel's job: its stored samples copied (or linked) into its staged file. Each
