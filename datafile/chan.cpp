@@ -112,9 +112,7 @@ int chan::open() {
   return status = vqr_status::ok;
 }
 
-bool chan::OpenedFile(struct stat& st) const {
-  return sample.isOpen() && ::fstat(sample.descriptor(), &st) == 0;
-}
+bool chan::OpenedFile(struct stat& st) const { return sample.status(st); }
 
 int chan::closeFile() {
   if (!sample.isOpen()) return status;
@@ -239,7 +237,8 @@ int chan::copyStored(chan& source, int first, int n) {
 int chan::FilePermissions() {
   if (status == vqr_status::notOpened) open();
   if (status > 0 || reopen() > 0) return -1;
-  return sample.permissions();
+  struct stat st;
+  return OpenedFile(st) ? static_cast<int>(st.st_mode & 0777) : -1;
 }
 
 bool chan::adopt(int n) {

@@ -132,10 +132,8 @@ bool SampleFile::copyFrom(const SampleFile& from, std::int64_t fromOffset, std::
   return true;
 }
 
-int SampleFile::permissions() const {
-  struct stat st;
-  if (fd < 0 || call().fileStatus(fd, &st) != 0) return -1;
-  return static_cast<int>(st.st_mode & 0777);
+bool SampleFile::status(struct stat& st) const {
+  return fd >= 0 && call().fileStatus(fd, &st) == 0;
 }
 
 bool SampleFile::truncate() const {

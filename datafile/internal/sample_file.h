@@ -13,6 +13,7 @@
 #ifndef VQR_DATAFILE_INTERNAL_SAMPLE_FILE_H
 #define VQR_DATAFILE_INTERNAL_SAMPLE_FILE_H
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -57,8 +58,9 @@ class SampleFile {
   // fewer bytes.
   bool copyFrom(const SampleFile& from, std::int64_t fromOffset, std::size_t size,
                 std::int64_t offset) const;
-  // The 0777 bits of the open file's mode; -1 when none is open or fstat fails.
-  int permissions() const;
+  // The status of the open file (fstat through the system-call table); false when none is
+  // open or it cannot be had.
+  bool status(struct stat& st) const;
   // Empties the file; false on an error.
   bool truncate() const;
 
