@@ -12,7 +12,7 @@ constexpr long long usPerDay = DT::usPerDay;
 // "hh:mm:ss.ffffff", the end of the native and the iso form, with fewer fraction digits in
 // the iso form ("hh:mm:ss" without any).
 std::size_t timeOfDaySize(const InstantForm& form) {
-  const int digits = form.form == TimeForm::iso ? std::clamp(form.digits, 0, 6) : 6;
+  const int digits = form.fractionDigits();
   return static_cast<std::size_t>(8 + (digits > 0 ? 1 + digits : 0));
 }
 
@@ -54,7 +54,7 @@ void InstantWriter::append(std::string& text, const DT::date& when) {
   appendDigits(text, us / (60 * usPerSecond) % 60, 2);
   text += ':';
   appendDigits(text, us / usPerSecond % 60, 2);
-  const int digits = form_.form == TimeForm::iso ? std::clamp(form_.digits, 0, 6) : 6;
+  const int digits = form_.fractionDigits();
   if (digits == 0) return;
   text += '.';
   long long fraction = us % usPerSecond;

@@ -148,7 +148,7 @@ std::string instantText(const DT::date& when, const InstantForm& form) {
       std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06d", f[2], f[1], f[0], f[3],
                     f[4], f[5], f[6]);
       // Fraction digits cut from the end, the point with the last of them.
-      const int digits = std::clamp(form.digits, 0, 6);
+      const int digits = form.fractionDigits();
       const std::string whole = text;
       return whole.substr(
           0, whole.size() - static_cast<std::size_t>(6 - digits) - (digits == 0 ? 1 : 0));

@@ -2,6 +2,7 @@
 #ifndef VQR_CLI_TIME_FORMS_H
 #define VQR_CLI_TIME_FORMS_H
 
+#include <algorithm>
 #include <string>
 
 #include "datetime/datetime.h"
@@ -22,6 +23,8 @@ struct InstantForm {
   // instants of no one grid (messages of vqrcp and vqrcat) pass it.
   InstantForm(TimeForm f = TimeForm::iso, int fractionDigits = 6)
       : form(f), digits(fractionDigits) {}
+  // The fraction digits printed: digits (0 to 6) in the iso form, six in the others.
+  int fractionDigits() const { return form == TimeForm::iso ? std::clamp(digits, 0, 6) : 6; }
   TimeForm form;
   int digits;
 };
