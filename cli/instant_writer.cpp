@@ -1,6 +1,5 @@
 #include "cli/instant_writer.h"
 
-#include <algorithm>
 #include <charconv>
 
 namespace cli {
