@@ -44,6 +44,9 @@ class FailCall {
  public:
   explicit FailCall(int k, bool named = false, Fault fault = Fault::fails) {
     hooks.failAt(k, fault);
+    // What a failed or killed run leaves is read back from the page cache: its syncs
+    // need not wait for the disk, which makes a table of every call take seconds.
+    hooks.withoutDiskSyncs();
     if (named) hooks.withoutUnnamedFiles();
   }
   FailCall(const FailCall&) = delete;

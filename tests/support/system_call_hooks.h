@@ -13,7 +13,9 @@
 //     directory, or the name by which its descriptor was opened), the directory of a call
 //     relative to one, offsets, sizes, result and errno, the file's device and inode, the
 //     thread that made it, and
-//     (keepWrittenBytes) the bytes that each write and copy put in the file.
+//     (keepWrittenBytes) the bytes that each write and copy put in the file;
+//   - synced in memory only: the syncs succeed without waiting for the disk
+//     (withoutDiskSyncs).
 // Thread-safe: calls are counted, paused and recorded one at a time under one lock; a
 // callback runs without it, and the calls that the callback makes itself through the seam
 // pass unhooked. Only one Hooks at a time; its destructor gives the system's calls back and
@@ -107,6 +109,7 @@ struct State {
   Fault fault = Fault::fails;
   bool named = false;  // createUnnamed refused, uncounted, as where there are no unnamed files
   bool keepBytes = false;
+  bool diskSyncs = true;           // false: a sync succeeds without writing anything back
   std::vector<std::string> texts;  // every call counted, in the order made
   std::string failed;              // the k-th call's text, once failed
   std::vector<Pause> pauses;
@@ -227,6 +230,13 @@ auto hooked(Call call, const Make& make) -> decltype(make()) {
   return result;
 }
 
+// A sync (fsync, fdatasync, a directory's, the write-back hint) as the system makes it, or,
+// withoutDiskSyncs, a success that leaves the disk to the kernel.
+template <typename Sync>
+int sync(const Sync& make) {
+  return state().diskSyncs ? make() : 0;
+}
+
 inline Call named(const char* kind, const std::string& name, const std::string& to = "") {
   Call call;
   call.kind = kind;
@@ -324,7 +334,8 @@ inline system_calls::table hookedTable() {
     return hooked(onDir("nameLimit", dir), [&] { return own().nameLimit(dir); });
   };
   t.syncDirectoryAt = [](int dir) {
-    return hooked(onDir("syncDirectoryAt", dir), [&] { return own().syncDirectoryAt(dir); });
+    return hooked(onDir("syncDirectoryAt", dir),
+                  [&] { return sync([&] { return own().syncDirectoryAt(dir); }); });
   };
   t.read = [](int fd, void* bytes, std::size_t size) {
     Call call = on("read", fd);
@@ -363,15 +374,18 @@ inline system_calls::table hookedTable() {
     call.size = size;
     return hooked(call, [&] { return own().truncate(fd, size); });
   };
-  t.fsync = [](int fd) { return hooked(on("fsync", fd), [&] { return own().fsync(fd); }); };
+  t.fsync = [](int fd) {
+    return hooked(on("fsync", fd), [&] { return sync([&] { return own().fsync(fd); }); });
+  };
   t.fdatasync = [](int fd) {
-    return hooked(on("fdatasync", fd), [&] { return own().fdatasync(fd); });
+    return hooked(on("fdatasync", fd), [&] { return sync([&] { return own().fdatasync(fd); }); });
   };
   t.syncFileRange = [](int fd, off_t offset, off_t bytes) {
     Call call = on("syncFileRange", fd);
     call.offset = offset;
     call.size = bytes;
-    return hooked(call, [&] { return own().syncFileRange(fd, offset, bytes); });
+    return hooked(call,
+                  [&] { return sync([&] { return own().syncFileRange(fd, offset, bytes); }); });
   };
   t.fileStatus = [](int fd, struct stat* st) {
     return hooked(on("fileStatus", fd), [&] { return own().fileStatus(fd, st); });
@@ -414,6 +428,7 @@ class Hooks {
       s.fault = Fault::fails;
       s.named = false;
       s.keepBytes = false;
+      s.diskSyncs = true;
       s.texts.clear();
       s.failed.clear();
       s.pauses.clear();
@@ -438,6 +453,13 @@ class Hooks {
   void withoutUnnamedFiles() {
     const std::lock_guard<std::mutex> hold(detail::state().lock);
     detail::state().named = true;
+  }
+  // The syncs are counted, failed and recorded as every call, but succeed without waiting
+  // for the disk: for tests that compare what a run leaves in the page cache, where a sync
+  // changes nothing (a power cut is replayed on a real disk, with real syncs).
+  void withoutDiskSyncs() {
+    const std::lock_guard<std::mutex> hold(detail::state().lock);
+    detail::state().diskSyncs = false;
   }
   // Records the bytes of each write and copy (Call::bytes).
   void keepWrittenBytes() {
