@@ -47,7 +47,8 @@ class _Input:
         self.start = engine._microseconds(self.f.start)
         self.step = engine._microseconds(self.f.sampling)
         self.length = self.f.length
-        self.channels = {c.number: c for c in self.f.channels}
+        self.listed = self.f.channels  # a new list of copies at each call
+        self.channels = {c.number: c for c in self.listed}
         self.described = {c.number: tuple(getattr(c, field) for field, _ in _FIELDS)
                           for c in self.channels.values()}
 
@@ -62,7 +63,7 @@ def _instant(us):
 
 def _check_own(one):
     numbers = set()
-    for c in one.f.channels:
+    for c in one.listed:
         if c.number in numbers:
             raise ValueError(f"{one.name}: channels share the number {c.number}")
         numbers.add(c.number)
@@ -229,13 +230,13 @@ def _join(inputs, drop, decode_times, use_cftime, pack):
     _check_overlaps(ordered, at)
 
     f = earliest.f
-    channels = {c.number: _Channel(c.number, ordered, at) for c in f.channels}
+    channels = {c.number: _Channel(c.number, ordered, at) for c in earliest.listed}
     # Only a channel's own end can be the join's end: where none is stored up to it, the
     # first whose recordings end there is (with undefined samples), as vqrcat does.
     if max((c.end for c in channels.values()), default=n) < n:
         reaching = next(c for c in channels.values() if c.own_end == n)
         reaching.end = n
-    numeric = [c for c in f.channels
+    numeric = [c for c in earliest.listed
                if c.code != "txt" or all(one.channels[c.number].length == 0 for one in ordered)]
     grid = engine._Grid(earliest.start, step, n)
     return engine._dataset(f, grid, numeric, lambda c: _JoinedArray(channels[c.number].pieces, n),

@@ -1,4 +1,5 @@
-"""The xarray engine "vqr": xarray.open_dataset("rec.vqr") and open_mfdataset("day*.vqr").
+"""The xarray engine "vqr": xarray.open_dataset("rec.vqr"), open_dataset(["day1.vqr", ...])
+and open_mfdataset("day*.vqr").
 
 A recording opens as a Dataset with the dimension "time" and one float64 variable per
 channel (calibrated values, NaN where a sample is undefined or not stored):
@@ -30,6 +31,13 @@ Opening reads the header only. The variables are lazy: indexing reads the window
 for and nothing else, chunks= gives dask arrays, and each read goes through a data file
 object of its own (kept for the next read), so that dask's threads read in parallel
 without the GIL.
+
+A list or tuple of recordings opens as one Dataset (vqr._join): the recordings joined
+along time as vqrcat joins them (the same sampling and channels, starts on one grid, in
+time order whatever the order given, a gap NaN; a ValueError names two recordings that do
+not join and what differs), with the earliest one's attributes and an encoding that
+describes the joined recording. Each element opens as it would alone (a local name or a
+URL), and each variable reads a window from the recordings it spans only.
 
 A URL that fsspec opens (http://, memory://, simplecache::https://, ...) is read through
 vqr._remote, with storage_options= for fsspec and read_ahead= bytes (default 0): the
@@ -457,6 +465,8 @@ class VqrBackendEntrypoint(BackendEntrypoint):
                                use_cftime=use_cftime, pack=pack)
 
     def guess_can_open(self, filename_or_obj):
+        if isinstance(filename_or_obj, (list, tuple)):  # recordings to join
+            return bool(filename_or_obj) and all(map(self.guess_can_open, filename_or_obj))
         if _remote.is_url(filename_or_obj):  # by its name: guessing fetches nothing
             return filename_or_obj.split("?")[0].lower().endswith(".vqr")
         if not isinstance(filename_or_obj, (str, bytes, os.PathLike)):

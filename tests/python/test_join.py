@@ -180,6 +180,16 @@ def test_recordings_that_do_not_join_are_refused(tmp_path, what, make, message):
     assert str(refused.value) == message.format(first=first, path=path)
 
 
+def test_a_list_of_headers_is_guessed_as_the_engine_s(tmp_path):
+    from vqr.xarray_engine import VqrBackendEntrypoint
+    engine = VqrBackendEntrypoint()
+    days = [day(tmp_path, k) for k in (0, 1)]
+    (tmp_path / "other.nc").write_bytes(b"CDF\x01")
+    assert engine.guess_can_open(days) and engine.guess_can_open(tuple(days))
+    assert not engine.guess_can_open([]) and not engine.guess_can_open(days + [tmp_path / "other.nc"])
+    xr.testing.assert_identical(xr.open_dataset(days), xr.open_dataset(days, engine="vqr"))
+
+
 def test_an_empty_list_and_a_grid_too_long_are_refused(tmp_path):
     with pytest.raises(ValueError, match="the list is empty"):
         xr.open_dataset([], engine="vqr")
