@@ -31,7 +31,8 @@ LONGEST = 2**31 - 1  # a data file's grid counts its samples in 32 bits
 
 
 # The fields of a channel that recordings joined must have alike, in the order checked;
-# True where a value read through the other one's would differ: its form.
+# True for those of the stored form (code and calibration), where the values would still
+# combine as values.
 _FIELDS = (("name", False), ("unit", False), ("code", True), ("scale", True),
            ("sensitivity", True), ("base", True))
 
