@@ -165,7 +165,8 @@ _SHARED = 1 << 16
 def _fill(reads):
     """Does the reads (data files, channel position, its grid index, the array to fill):
     one at a time, or for a large window in groups of about equal size, one on this thread
-    and the others on the engine's reading threads, with large reads cut into pieces."""
+    and the others on the engine's reading threads, with large local reads cut into
+    pieces."""
     total = sum(len(out) for *_, out in reads)
     groups = 1
     if len(reads) > 1 and total >= _SHARED:
@@ -175,8 +176,11 @@ def _fill(reads):
         for files, channel, start, out in reads:
             files.fill(channel, start, out)
         return
-    jobs = [(files, channel, start + a, out[a:a + engine._PIECE])
-            for files, channel, start, out in reads for a in range(0, len(out), engine._PIECE)]
+    jobs = []
+    for files, channel, start, out in reads:
+        # A remote recording's window stays one ranged read of its bytes.
+        step = len(out) if isinstance(files.path, engine._remote.Recording) else engine._PIECE
+        jobs += [(files, channel, start + a, out[a:a + step]) for a in range(0, len(out), step)]
     groups = min(groups, len(jobs))
     sizes = np.cumsum([len(job[3]) for job in jobs])
     edges = [0] + [int(np.searchsorted(sizes, total * g // groups)) for g in range(1, groups)]
