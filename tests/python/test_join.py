@@ -186,7 +186,8 @@ def test_a_list_of_headers_is_guessed_as_the_engine_s(tmp_path):
     days = [day(tmp_path, k) for k in (0, 1)]
     (tmp_path / "other.nc").write_bytes(b"CDF\x01")
     assert engine.guess_can_open(days) and engine.guess_can_open(tuple(days))
-    assert not engine.guess_can_open([]) and not engine.guess_can_open(days + [tmp_path / "other.nc"])
+    assert not engine.guess_can_open([])
+    assert not engine.guess_can_open(days + [tmp_path / "other.nc"])
     xr.testing.assert_identical(xr.open_dataset(days), xr.open_dataset(days, engine="vqr"))
 
 
