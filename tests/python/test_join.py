@@ -257,3 +257,16 @@ def test_a_large_window_reads_its_recordings_on_the_reading_threads(tmp_path, mo
         same_bits(shared[name][DAY - 7:3 * DAY + 60].values,
                   one_by_one[name].values[DAY - 7:3 * DAY + 60])
     assert "MainThread" in threads and (len(threads) > 1 or xarray_engine._reader_count < 2)
+
+
+def test_channels_join_by_number_whatever_their_order_in_each_header(tmp_path):
+    ones = [1.0, 1.0]
+    vqr._vqr.write(tmp_path / "first", START, 10, [np.arange(5.0), np.arange(5.0) + 100],
+                   ["x", "y"], ["", ""], ["f4", "f4"], ones, ones, [0.0, 0.0], numbers=[1, 2])
+    vqr._vqr.write(tmp_path / "later", START + np.timedelta64(70, "s"), 10,
+                   [np.arange(3.0) + 200, np.arange(3.0) + 300], ["y", "x"], ["", ""],
+                   ["f4", "f4"], ones, ones, [0.0, 0.0], numbers=[2, 1])
+    joined = xr.open_dataset([tmp_path / "later.vqr", tmp_path / "first.vqr"], engine="vqr")
+    gap = [np.nan, np.nan]
+    np.testing.assert_array_equal(joined.x.values, [0, 1, 2, 3, 4, *gap, 300, 301, 302])
+    np.testing.assert_array_equal(joined.y.values, [100, 101, 102, 103, 104, *gap, 200, 201, 202])
