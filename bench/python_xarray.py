@@ -8,13 +8,15 @@
   against the same days as netCDF files, combined along time the same way;
 - month: a month of D2 day recordings (default 30) of 6 channels at 10 s, from open to
   the result of resample(time="10min").mean(), by each way: the engine "vqr" the way the
-  README recommends (open_mfdataset, load, then resample), the same through the netCDF
-  engine, each engine with chunks= (dask arrays, resampled by dask), and pandas from
-  vqr.open(...).to_pandas() of each day, concatenated;
+  README recommends (open_dataset of the list of days, which joins them into one Dataset,
+  load, then resample), the same with chunks=, open_mfdataset of the days loaded and with
+  chunks= (dask arrays, resampled by dask) through each engine, the same means by
+  coarsen(time=60) of the joined days, and pandas from vqr.open(...).to_pandas() of
+  each day, concatenated;
 - window: the peak memory of a child process that opens a recording and reads a window of
   10^4 samples, for recordings of growing size (it must not grow with them).
 
-    PYTHONPATH=build/python /usr/bin/python3 bench/python_xarray.py [--samples N] [--days D] [--month-days D2] [--runs R] [--dir DIR]
+    PYTHONPATH=build/python /usr/bin/python3 bench/python_xarray.py [--samples N] [--days D] [--month-days D2] [--runs R] [--dir DIR] [--month-only]
 
 Everything is read once before the runs, so every run reads from the page cache; the two
 engines take turns and the times are medians of R runs. Standard error is sent to
@@ -62,8 +64,8 @@ def timed(action):
     return time.perf_counter() - start
 
 
-def medians(runs, actions):
-    """The median time of each action, the actions taking turns."""
+def timings(runs, actions):
+    """The times of runs runs of each action, the actions taking turns."""
     times = {name: [] for name in actions}
     with quiet_stderr():
         for name, action in actions.items():  # once unmeasured: page cache, imports
@@ -71,7 +73,12 @@ def medians(runs, actions):
         for _ in range(runs):
             for name, action in actions.items():
                 times[name].append(timed(action))
-    return {name: statistics.median(t) for name, t in times.items()}
+    return times
+
+
+def medians(runs, actions):
+    """The median time of each action, the actions taking turns."""
+    return {name: statistics.median(t) for name, t in timings(runs, actions).items()}
 
 
 def make_recording(base, n, channels=4, start="2020-01-01", sampling=10, bases=BASES):
@@ -102,13 +109,30 @@ def mfdataset(paths, **kw):
 
 
 def month_resample(paths, engine, chunks):
-    """The README's ways to a month's 10-minute means: loaded (chunks None: open_mfdataset,
+    """A month's 10-minute means through open_mfdataset of the days: loaded (chunks None:
     .load(), then resample in memory) or chunked (dask arrays, resampled by dask)."""
     kw = {} if chunks is None else {"chunks": chunks}
     with xr.open_mfdataset(paths, engine=engine, combine="by_coords", **kw) as ds:
         if chunks is None:
             ds = ds.load()
         return ds.resample(time="10min").mean().compute()
+
+
+def month_joined(paths, chunks):
+    """The way the README recommends: the days opened as one Dataset (the engine joins
+    them), loaded (chunks None) or chunked, then resampled."""
+    kw = {} if chunks is None else {"chunks": chunks}
+    with xr.open_dataset(paths, engine="vqr", **kw) as ds:
+        if chunks is None:
+            ds = ds.load()
+        return ds.resample(time="10min").mean().compute()
+
+
+def month_coarsened(paths):
+    """The same means on the joined grid by coarsen: 60 samples of 10 s from midnight are
+    the windows of resample, labelled by their middle instants."""
+    with xr.open_dataset(paths, engine="vqr") as ds:
+        return ds.load().coarsen(time=60, boundary="trim").mean()
 
 
 def month_pandas(paths):
@@ -129,16 +153,46 @@ def month_rows(directory, days, runs):
             xr.open_dataset(paths[-1]).to_netcdf(paths_nc[-1])
     day = {"time": 8640}
     # The same means every way (NaN where a window holds no sample).
-    a = month_resample(paths, "vqr", None)
+    a = month_joined(paths, None)
     b = month_pandas(paths)
-    assert np.allclose(a["c0"].values, b["c0"].values, equal_nan=True)
-    return medians(runs, {
-        "vqr loaded": lambda: month_resample(paths, "vqr", None),
-        "netCDF loaded": lambda: month_resample(paths_nc, "netcdf4", None),
-        "vqr chunks=": lambda: month_resample(paths, "vqr", day),
-        "netCDF chunks=": lambda: month_resample(paths_nc, "netcdf4", day),
+    c = month_resample(paths, "vqr", None)
+    d = month_coarsened(paths)
+    for name in b.columns:
+        assert np.allclose(a[name].values, b[name].values, equal_nan=True)
+        assert np.array_equal(a[name].values, c[name].values, equal_nan=True)
+        assert np.allclose(a[name].values, d[name].values, equal_nan=True)
+    return timings(runs, {
+        "vqr joined": lambda: month_joined(paths, None),
+        "vqr joined chunks=": lambda: month_joined(paths, day),
+        "vqr mfdataset loaded": lambda: month_resample(paths, "vqr", None),
+        "netCDF mfdataset loaded": lambda: month_resample(paths_nc, "netcdf4", None),
+        "vqr mfdataset chunks=": lambda: month_resample(paths, "vqr", day),
+        "netCDF mfdataset chunks=": lambda: month_resample(paths_nc, "netcdf4", day),
+        "vqr joined coarsen(time=60)": lambda: month_coarsened(paths),
         "pandas": lambda: month_pandas(paths),
     })
+
+
+def month_report(directory, days, runs):
+    try:
+        import flox  # noqa: F401  (xarray's groupby and resample use it when present)
+        flox_note = "flox " + flox.__version__
+    except ImportError:
+        flox_note = "without flox"
+    print(f"a month: {days} days x 6 channels at 10 s, resample(time=\"10min\")"
+          f".mean() from open to result ({flox_note}), median of {runs} runs")
+    times = month_rows(directory, days, runs)
+    t = {name: statistics.median(runs) for name, runs in times.items()}
+    print(f"  {'seconds':<28} {'median':>9}   {'range':<17} {'x pandas':>8}")
+    for name, seconds in t.items():
+        spread = f"{min(times[name]):.4f}-{max(times[name]):.4f}"
+        print(f"  {name:<28} {seconds:9.4f}   {spread:<17} {seconds / t['pandas']:8.2f}")
+    rec = t["vqr joined"]
+    best_nc = min(t["netCDF mfdataset loaded"], t["netCDF mfdataset chunks="])
+    print(f"  the recommended way (vqr joined) / pandas   {rec / t['pandas']:6.2f}  (at most 2)  "
+          f"{'ok' if rec <= 2 * t['pandas'] else 'MISSED'}")
+    print(f"  the recommended way / netCDF's best way     {rec / best_nc:6.2f}  (at most 1)  "
+          f"{'ok' if rec <= best_nc else 'MISSED'}")
 
 
 WINDOW_SLACK_KIB = 1024
@@ -180,7 +234,13 @@ def main():
     parser.add_argument("--month-days", type=int, default=30)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--dir", default=None)
+    parser.add_argument("--month-only", action="store_true",
+                        help="only the month's 10-minute means")
     args = parser.parse_args()
+    if args.month_only:
+        with tempfile.TemporaryDirectory(dir=args.dir) as directory:
+            month_report(directory, args.month_days, args.runs)
+        return
     with tempfile.TemporaryDirectory(dir=args.dir) as directory:
         big = make_recording(os.path.join(directory, "big"), args.samples)
         big_nc = os.path.join(directory, "big.nc")
@@ -213,22 +273,7 @@ def main():
             mark = "ok" if ratio <= target else "MISSED"
             print(f"{what:<32} {t['vqr']:9.4f} {t['netcdf']:9.4f} {ratio:7.3f} {target:7.2f} {mark}")
         print()
-        try:
-            import flox  # noqa: F401  (xarray's groupby and resample use it when present)
-            flox_note = "flox " + flox.__version__
-        except ImportError:
-            flox_note = "without flox"
-        print(f"a month: {args.month_days} days x 6 channels at 10 s, resample(time=\"10min\")"
-              f".mean() from open to result ({flox_note}), median of {args.runs} runs")
-        t = month_rows(directory, args.month_days, args.runs)
-        for name, seconds in t.items():
-            print(f"  {name:<30} {seconds:9.4f} s {seconds / t['pandas']:7.2f} x pandas")
-        rec = t["vqr loaded"]
-        best_nc = min(t["netCDF loaded"], t["netCDF chunks="])
-        print(f"  the recommended way (vqr loaded) / pandas   {rec / t['pandas']:6.2f}  (at most 2)  "
-              f"{'ok' if rec <= 2 * t['pandas'] else 'MISSED'}")
-        print(f"  the recommended way / netCDF's best way     {rec / best_nc:6.2f}  (at most 1)  "
-              f"{'ok' if rec <= best_nc else 'MISSED'}")
+        month_report(directory, args.month_days, args.runs)
         print()
         print("window of 10^4 samples: the reading process's peak memory (VmHWM)")
         print(f"{'samples':>12} {'grown KiB':>10} {'peak KiB':>10}")

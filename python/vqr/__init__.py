@@ -14,7 +14,8 @@ one time grid: grid index k lies at start + k * sampling.
 
 With xarray installed, xarray.open_dataset("examples/rec.vqr") opens a recording through
 the engine "vqr" (vqr.xarray_engine), lazily, with the storage facts of each channel in
-its encoding; pack=True makes them CF packing for to_netcdf, and vqr.fit_encoding(ds)
+its encoding, and open_dataset(["day1.vqr", "day2.vqr", ...]) recordings joined along
+time as vqrcat joins them; pack=True makes them CF packing for to_netcdf, and vqr.fit_encoding(ds)
 drops the packings that a combined dataset's values do not fit. vqr.write(name, ds)
 writes a dataset back, with its stored form only where that holds for every value.
 

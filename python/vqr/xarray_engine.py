@@ -1,4 +1,5 @@
-"""The xarray engine "vqr": xarray.open_dataset("rec.vqr") and open_mfdataset("day*.vqr").
+"""The xarray engine "vqr": xarray.open_dataset("rec.vqr"), open_dataset(["day1.vqr", ...])
+and open_mfdataset("day*.vqr").
 
 A recording opens as a Dataset with the dimension "time" and one float64 variable per
 channel (calibrated values, NaN where a sample is undefined or not stored):
@@ -30,6 +31,13 @@ Opening reads the header only. The variables are lazy: indexing reads the window
 for and nothing else, chunks= gives dask arrays, and each read goes through a data file
 object of its own (kept for the next read), so that dask's threads read in parallel
 without the GIL.
+
+A list or tuple of recordings opens as one Dataset (vqr._join): the recordings joined
+along time as vqrcat joins them (the same sampling and channels, starts on one grid, in
+time order whatever the order given, a gap NaN; a ValueError names two recordings that do
+not join and what differs), with the earliest one's attributes and an encoding that
+describes the joined recording. Each element opens as it would alone (a local name or a
+URL), and each variable reads a window from the recordings it spans only.
 
 A URL that fsspec opens (http://, memory://, simplecache::https://, ...) is read through
 vqr._remote, with storage_options= for fsspec and read_ahead= bytes (default 0): the
@@ -88,6 +96,7 @@ def _is_header(path):
 # page cache, is what a large read waits for.
 _PIECE = 1 << 20
 _readers = None
+_reader_count = 1
 _readers_lock = threading.Lock()
 
 
@@ -98,12 +107,14 @@ def _threads(items):
 
 
 def _pool():
-    """The threads that read the pieces of large windows, made at the first one."""
-    global _readers
+    """The threads that read the pieces of large windows, made at the first one (their
+    count, _reader_count, by the rule of _threads then)."""
+    global _readers, _reader_count
     with _readers_lock:
         if _readers is None:
             from concurrent.futures import ThreadPoolExecutor
-            _readers = ThreadPoolExecutor(max_workers=_threads(8),
+            _reader_count = _threads(8)
+            _readers = ThreadPoolExecutor(max_workers=_reader_count,
                                           thread_name_prefix="vqr-read")
         return _readers
 
@@ -136,9 +147,18 @@ class _DataFiles:
                 self.free.append(f)
 
     def read(self, channel, start, count):
-        out = np.empty(count, dtype=np.float64)
-        # A remote window is one ranged read of exactly its bytes.
-        pieces = 1 if isinstance(self.path, _remote.Recording) else _threads(count // _PIECE)
+        return self.fill(channel, start, np.empty(count, dtype=np.float64))
+
+    def fill(self, channel, start, out):
+        """Reads len(out) samples from grid index start into out (a contiguous float64
+        array), a large window in pieces on several threads."""
+        count = len(out)
+        # A remote window is one ranged read of exactly its bytes. The threads are asked
+        # for only where there are pieces to share: finding them reads the affinity mask
+        # and the control group's quota, a cost for each of many small reads.
+        pieces = count // _PIECE
+        if pieces >= 2 and not isinstance(self.path, _remote.Recording):
+            pieces = _threads(pieces)
         if pieces < 2:
             return self.read_into(channel, start, out)
         edges = [count * k // pieces for k in range(pieces + 1)]
@@ -189,10 +209,14 @@ class _ChannelArray(BackendArray):
             count = max(0, stop - start)
             if count == 0:
                 return np.empty(0, dtype=self.dtype)
-            values = self.files.read(self.channel, start, count)
+            values = self._window(start, count)
             return values[::step] if step > 1 else values
         index = int(index)
-        return self.files.read(self.channel, index + n if index < 0 else index, 1)[0]
+        return self._window(index + n if index < 0 else index, 1)[0]
+
+    def _window(self, start, count):
+        """The count values from grid index start, count > 0."""
+        return self.files.read(self.channel, start, count)
 
 
 # Names of the coordinates the engine makes: no variable takes one.
@@ -232,7 +256,7 @@ def _variable_names(channels):
     return names
 
 
-def _stored_encoding(f, c, pack):
+def _stored_encoding(c, stretch, grid, pack):
     """A channel's storage facts, for xarray's encoding: its code and calibration, its
     stored stretch (offset and length on the grid of start and sampling, which the
     encoding holds too: a variable cut from it keeps the stretch's instants); with pack,
@@ -240,9 +264,8 @@ def _stored_encoding(f, c, pack):
     recording stores them."""
     from . import _encoding
     encoding = {"vqr_code": c.code, "vqr_scale": c.scale, "vqr_sensitivity": c.sensitivity,
-                "vqr_base": c.base, "vqr_offset": c.offset, "vqr_length": c.length,
-                "vqr_start_us": _microseconds(f.start),
-                "vqr_sampling_us": _microseconds(f.sampling)}
+                "vqr_base": c.base, "vqr_offset": stretch[0], "vqr_length": stretch[1],
+                "vqr_start_us": grid.start, "vqr_sampling_us": grid.step}
     if pack and c.code in _encoding.PACKED_TYPE and c.scale * c.sensitivity != 0:
         encoding.update(_encoding.packing(c.code, c.scale, c.sensitivity, c.base))
     elif pack and c.code == "f4" and c.scale * c.sensitivity == 1 and c.base == 0:
@@ -293,20 +316,29 @@ def _nanosecond_grid(first, step, n):
     return counts.view("datetime64[ns]")
 
 
-def _time_variable(f, decode_times, use_cftime):
-    """The time coordinate of f's grid: datetime64[ns] where every instant fits, else the
+class _Grid:
+    """A recording's time grid: n instants start + k * step, in microseconds from 1970."""
+
+    def __init__(self, start, step, n):
+        self.start, self.step, self.n = start, step, n
+
+    @classmethod
+    def of(cls, f):
+        return cls(_microseconds(f.start), _microseconds(f.sampling), f.length)
+
+
+def _time_variable(grid, decode_times, use_cftime):
+    """The time coordinate of the grid: datetime64[ns] where every instant fits, else the
     CF encoding for xarray to decode."""
     import xarray as xr
-    n = f.length
-    start = _microseconds(f.start)
-    step = _microseconds(f.sampling)
+    start, step, n = grid.start, grid.step, grid.n
     last = start + (n - 1) * step if n else start
     # The sampling also as an attribute: a grid of one instant does not show it.
     attrs = {"standard_name": "time", "axis": "T", "vqr_sampling_us": step}
     fits = all(abs(t) * 1000 <= _NANOSECOND_LIMIT for t in (start, last))
     if decode_times and fits and use_cftime is not True:
         return xr.Variable("time", _nanosecond_grid(start * 1000, step * 1000, n), attrs)
-    origin = str(f.start.astype("datetime64[us]")).replace("T", " ")
+    origin = str(np.datetime64(start, "us")).replace("T", " ")
     encoded = dict(attrs, units=f"microseconds since {origin}", calendar="proleptic_gregorian")
     variable = xr.Variable("time", np.arange(n, dtype=np.int64) * step, encoded)
     if not decode_times:
@@ -351,39 +383,66 @@ def _station(f):
     return coords, attrs
 
 
+def _dropped(drop_variables):
+    return set([drop_variables] if isinstance(drop_variables, str) else drop_variables or ())
+
+
 def _open_recording(path, drop_variables=(), decode_times=True, use_cftime=None, pack=False):
-    import xarray as xr
-    drop = set([drop_variables] if isinstance(drop_variables, str) else drop_variables or ())
     files = _DataFiles(path)
     with _open_data_file(path) as f:
-        time = _time_variable(f, decode_times, use_cftime)
-        coords, position = _station(f)
-        variables = {}
-        numeric = [c for c in f.channels if c.code != "txt" or c.length == 0]
-        for c, name in zip(numeric, _variable_names(numeric)):
-            if name in drop:
-                continue
-            data = indexing.LazilyIndexedArray(_ChannelArray(files, c.index, f.length))
-            variables[name] = xr.Variable("time", data, _channel_attributes(c),
-                                          _stored_encoding(f, c, pack))
-        attrs = {"Conventions": "CF-1.8", "featureType": "timeSeries"}
-        if f.site:
-            attrs["site"] = f.site
-        if f.comment:
-            attrs["comment"] = f.comment
-        attrs.update(position)
-        header = f.path
-        coords["station_name"] = _station_name(f, header)
-        start_us = _microseconds(f.start)
+        grid = _Grid.of(f)
+        return _dataset(f, grid, _numeric(f.channels),
+                        lambda c: _ChannelArray(files, c.index, grid.n),
+                        lambda c: (c.offset, c.length), files.close, _dropped(drop_variables),
+                        decode_times, use_cftime, pack)
+
+
+def _numeric(channels):
+    """The channels that become variables: a channel of code "txt" stores no numbers (one
+    that stores nothing reads as undefined values)."""
+    return [c for c in channels if c.code != "txt" or c.length == 0]
+
+
+def _dataset(f, grid, channels, array, stretch, close, drop, decode_times, use_cftime, pack):
+    """The Dataset of the recording that f describes (texts, position) on grid: each of
+    channels (f's that become variables) a variable over the backend array array(c), its
+    stored stretch stretch(c) (offset and length) on grid; close lets go of the data
+    files."""
+    import xarray as xr
+    time = _time_variable(grid, decode_times, use_cftime)
+    coords, position = _station(f)
+    variables = {}
+    for c, name in zip(channels, _variable_names(channels)):
+        if name in drop:
+            continue
+        data = indexing.LazilyIndexedArray(array(c))
+        variables[name] = xr.Variable("time", data, _channel_attributes(c),
+                                      _stored_encoding(c, stretch(c), grid, pack))
+    attrs = {"Conventions": "CF-1.8", "featureType": "timeSeries"}
+    if f.site:
+        attrs["site"] = f.site
+    if f.comment:
+        attrs["comment"] = f.comment
+    attrs.update(position)
+    header = f.path
+    coords["station_name"] = _station_name(f, header)
     coords = {k: v for k, v in coords.items() if k not in drop}
     if "time" not in drop:
         # The start also where no instant shows it: an empty recording writes back with it.
-        time.encoding["vqr_start_us"] = start_us
+        time.encoding["vqr_start_us"] = grid.start
         coords["time"] = time
     dataset = xr.Dataset(variables, coords=coords, attrs=attrs)
-    dataset.set_close(files.close)
+    dataset.set_close(close)
     dataset.encoding["source"] = header
     return dataset
+
+
+def _recording(name, storage_options, read_ahead):
+    """What a name opens as: a remote recording for a URL, else the header's path."""
+    if _remote.is_url(name):
+        return _remote.Recording(name, storage_options, read_ahead)
+    _remote.local_only(name, storage_options, read_ahead)
+    return _header_path(name)
 
 
 class VqrBackendEntrypoint(BackendEntrypoint):
@@ -395,15 +454,19 @@ class VqrBackendEntrypoint(BackendEntrypoint):
 
     def open_dataset(self, filename_or_obj, *, drop_variables=None, decode_times=True,
                      use_cftime=None, pack=False, storage_options=None, read_ahead=0):
-        if _remote.is_url(filename_or_obj):
-            recording = _remote.Recording(filename_or_obj, storage_options, read_ahead)
-            return _open_recording(recording, drop_variables, decode_times=decode_times,
-                                  use_cftime=use_cftime, pack=pack)
-        _remote.local_only(filename_or_obj, storage_options, read_ahead)
-        return _open_recording(_header_path(filename_or_obj), drop_variables,
-                              decode_times=decode_times, use_cftime=use_cftime, pack=pack)
+        if isinstance(filename_or_obj, (list, tuple)):
+            from . import _join
+            recordings = [_recording(name, storage_options, read_ahead)
+                          for name in filename_or_obj]
+            return _join.open_joined(recordings, _dropped(drop_variables), decode_times,
+                                     use_cftime, pack)
+        return _open_recording(_recording(filename_or_obj, storage_options, read_ahead),
+                               drop_variables, decode_times=decode_times,
+                               use_cftime=use_cftime, pack=pack)
 
     def guess_can_open(self, filename_or_obj):
+        if isinstance(filename_or_obj, (list, tuple)):  # recordings to join
+            return bool(filename_or_obj) and all(map(self.guess_can_open, filename_or_obj))
         if _remote.is_url(filename_or_obj):  # by its name: guessing fetches nothing
             return filename_or_obj.split("?")[0].lower().endswith(".vqr")
         if not isinstance(filename_or_obj, (str, bytes, os.PathLike)):
