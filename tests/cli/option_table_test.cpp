@@ -10,7 +10,7 @@ namespace {
 
 using cli::Takes;
 
-const cli::OptionTable table = {
+const cli::OptionTable exampleTable = {
     {
         {"The file:",
          {{"--site", Takes::text, "TEXT", "its site"},
@@ -25,7 +25,7 @@ const cli::OptionTable table = {
 // Each heading on its own line, its options below it at the table's column, --help and
 // --version after the group that takes them.
 TEST(OptionTable, HelpListsEachGroupUnderItsHeading) {
-  EXPECT_EQ(cli::optionsHelp(table),
+  EXPECT_EQ(cli::optionsHelp(exampleTable),
             "The file:\n"
             "  --site TEXT  its site\n"
             "  --comment TEXT\n"
@@ -44,7 +44,7 @@ TEST(OptionTable, HelpListsEachGroupUnderItsHeading) {
 // lists in two groups only once.
 TEST(OptionTable, ParserTakesEachOptionOnce) {
   std::vector<std::string> names;
-  for (const cli::Option& option : cli::parserOptions(table)) names.push_back(option.name);
+  for (const cli::Option& option : cli::parserOptions(exampleTable)) names.push_back(option.name);
   EXPECT_EQ(names, (std::vector<std::string>{"--site", "--comment", "--part", "--dry-run"}));
   EXPECT_TRUE(cli::parserOptions({}).empty());
 }

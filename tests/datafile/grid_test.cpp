@@ -16,7 +16,7 @@ using testing_support::case_printing::operator<<;
 
 using testing_support::TempDir;
 
-constexpr long long second = 1000000;
+constexpr long long oneSecond = 1000000;
 constexpr long long most = std::numeric_limits<long long>::max();
 constexpr long long least = std::numeric_limits<long long>::min();
 
@@ -39,22 +39,23 @@ TEST_P(OneSecondLength, WholeSecondsPlusOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, OneSecondLength,
-    ::testing::Values(LengthCase{"three_at_10s", 3, 10 * second, true, 21},
+    ::testing::Values(LengthCase{"three_at_10s", 3, 10 * oneSecond, true, 21},
                       LengthCase{"four_at_2_5s", 4, 2500000, true, 8},
                       LengthCase{"four_at_half_second", 4, 500000, true, 2},
-                      LengthCase{"five_at_1s", 5, second, true, 5},
-                      LengthCase{"one_at_10s", 1, 10 * second, true, 1},
+                      LengthCase{"five_at_1s", 5, oneSecond, true, 5},
+                      LengthCase{"one_at_10s", 1, 10 * oneSecond, true, 1},
                       LengthCase{"two_just_below_a_second", 2, 999999, true, 1},
                       LengthCase{"none_at_half_second", 0, 500000, true, 0},
-                      LengthCase{"none_at_10s", 0, 10 * second, true, 0},
-                      LengthCase{"none_at_1_5s", 0, 3 * second / 2, true, 0},
-                      LengthCase{"largest_by_sampling", 2, 2147483646LL * second, true, 2147483647},
-                      LengthCase{"largest_by_length", 2147483647, second, true, 2147483647},
-                      LengthCase{"one_past_by_sampling", 2, 2147483647LL * second, false, 0},
-                      LengthCase{"one_past_by_length", 2147483647, 2 * second, false, 0},
+                      LengthCase{"none_at_10s", 0, 10 * oneSecond, true, 0},
+                      LengthCase{"none_at_1_5s", 0, 3 * oneSecond / 2, true, 0},
+                      LengthCase{"largest_by_sampling", 2, 2147483646LL * oneSecond, true,
+                                 2147483647},
+                      LengthCase{"largest_by_length", 2147483647, oneSecond, true, 2147483647},
+                      LengthCase{"one_past_by_sampling", 2, 2147483647LL * oneSecond, false, 0},
+                      LengthCase{"one_past_by_length", 2147483647, 2 * oneSecond, false, 0},
                       LengthCase{"span_past_64_bits", 3, most / 2 + 1, false, 0},
-                      LengthCase{"one_at_negative_sampling", 1, -second, true, 1},
-                      LengthCase{"two_at_negative_sampling", 2, -second, false, 0}),
+                      LengthCase{"one_at_negative_sampling", 1, -oneSecond, true, 1},
+                      LengthCase{"two_at_negative_sampling", 2, -oneSecond, false, 0}),
     testing_support::namedBy(&LengthCase::label));
 
 struct InstantCase {
@@ -97,17 +98,17 @@ TEST(GridOfAFile, LastInstantAndEDate) {
   TempDir dir;
   vqr file;
   file.create(dir / "rec");
-  file.Date(DT::date(1000 * second)).Sampling(DT::time(10 * second)).Length(4);
+  file.Date(DT::date(1000 * oneSecond)).Sampling(DT::time(10 * oneSecond)).Length(4);
   DT::date at;
   ASSERT_TRUE(vqr_grid::instant(file, 2, at));
-  EXPECT_EQ(at.count(), 1020 * second);
+  EXPECT_EQ(at.count(), 1020 * oneSecond);
   ASSERT_TRUE(vqr_grid::lastInstant(file, at));
-  EXPECT_EQ(at.count(), 1030 * second);
-  EXPECT_EQ(file.EDate().count(), 1030 * second);
+  EXPECT_EQ(at.count(), 1030 * oneSecond);
+  EXPECT_EQ(file.EDate().count(), 1030 * oneSecond);
 
   file.Length(0);  // one sampling before the start
   ASSERT_TRUE(vqr_grid::lastInstant(file, at));
-  EXPECT_EQ(at.count(), 990 * second);
+  EXPECT_EQ(at.count(), 990 * oneSecond);
 
   file.Sampling(DT::time(most / 2)).Length(4);
   EXPECT_FALSE(vqr_grid::lastInstant(file, at));

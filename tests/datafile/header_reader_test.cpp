@@ -304,7 +304,7 @@ TEST(HeaderFields, ReadingResetsTheDescription) {
 }
 
 // A locale with a decimal comma and grouping, made the global one for a scope.
-struct CommaNumbers : std::numpunct<char> {
+struct CommaDecimals : std::numpunct<char> {
   char do_decimal_point() const override { return ','; }
   char do_thousands_sep() const override { return '.'; }
   std::string do_grouping() const override { return "\3"; }
@@ -320,7 +320,7 @@ class GlobalLocale {
 };
 
 TEST(HeaderFields, NumbersReadInTheCLocaleUnderAnotherGlobalLocale) {
-  GlobalLocale comma(std::locale(std::locale::classic(), new CommaNumbers));
+  GlobalLocale comma(std::locale(std::locale::classic(), new CommaDecimals));
   TempDir dir;
   writeFile(dir / "rec.vqr", withInfo +
                                  " version{1234}\n[channel] code{u2} scale{0.5} base{-1.5e2}"

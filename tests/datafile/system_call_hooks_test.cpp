@@ -24,7 +24,7 @@ namespace {
 using system_call_hooks::Call;
 using testing_support::TempDir;
 
-const std::vector<double> samples = {1, 2, 3, 4};
+const std::vector<double> fourSamples = {1, 2, 3, 4};
 
 // One staged write of a channel of four f4 samples as "out" in dir.
 bool writeOutput(const TempDir& dir) {
@@ -35,7 +35,7 @@ bool writeOutput(const TempDir& dir) {
   const DropChannelsOnExit drop(output);
   chan* target = output.add(1, vqr_code::f4, 0);
   return target != nullptr && staged.stage(*target, 16) == StagedOutput::Staging::ready &&
-         target->write(4, samples.data()) == vqr_status::ok && staged.finish(*target) &&
+         target->write(4, fourSamples.data()) == vqr_status::ok && staged.finish(*target) &&
          staged.commit(output);
 }
 

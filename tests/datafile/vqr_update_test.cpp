@@ -28,7 +28,7 @@ namespace {
 
 using testing_support::case_printing::operator<<;
 
-const std::vector<double> ten = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+const std::vector<double> tenSamples = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
 // Replaces the first occurrence of from in the file at path; false when it is not there.
 bool edit(const std::string& path, const std::string& from, const std::string& to) {
@@ -89,8 +89,8 @@ TEST(VqrUpdate, AppendsAndRewritesAfterTheStoredSamples) {
     out.Comment("old").Site("here");
     out.add(1, vqr_code::f4, 2);
     out.add(2, vqr_code::u2, 0);
-    ASSERT_EQ(out.write(1, 5, ten.data()), vqr_status::ok);
-    ASSERT_EQ(out.write(2, 3, ten.data()), vqr_status::ok);
+    ASSERT_EQ(out.write(1, 5, tenSamples.data()), vqr_status::ok);
+    ASSERT_EQ(out.write(2, 3, tenSamples.data()), vqr_status::ok);
     ASSERT_TRUE(out.close(vqr_header::text));
   }
   ASSERT_TRUE(edit(base + ".vqr", " version{100}", " version{123}"));
@@ -125,7 +125,7 @@ TEST(VqrUpdate, AppendsAndRewritesAfterTheStoredSamples) {
 TEST(VqrUpdate, LongerSampleFileKeepsItsTail) {
   TempDir dir;
   const std::string base = dir / "rec";
-  ASSERT_TRUE(makeFile(base, {1}, ten));
+  ASSERT_TRUE(makeFile(base, {1}, tenSamples));
   ASSERT_TRUE(edit(base + ".vqr", " length{10}\n channel{1}", " length{4}\n channel{1}"));
   const std::string before = readFile(base + ".1");
 
@@ -221,7 +221,7 @@ TEST_P(SizeLimitedClose, KeepsThePreviousHeader) {
   const std::string base = dir / "rec";
   const bool update = GetParam();
   if (update) {
-    ASSERT_TRUE(makeFile(base, {1}, ten));
+    ASSERT_TRUE(makeFile(base, {1}, tenSamples));
   }
   const std::string before = readFile(base + ".vqr");
 
@@ -263,7 +263,7 @@ TEST(VqrClose, DirectoryWhereTheHeaderMustGoGives17) {
   vqr out;
   out.create(dir / "rec");
   out.add(1, vqr_code::f4, 0);
-  ASSERT_EQ(out.write(1, 10, ten.data()), vqr_status::ok);
+  ASSERT_EQ(out.write(1, 10, tenSamples.data()), vqr_status::ok);
   EXPECT_FALSE(out.close(vqr_header::text));
   EXPECT_EQ(out.Status(), vqr_status::headerWriteFailed);
   EXPECT_EQ(out.Channels(), 1);
@@ -296,7 +296,7 @@ TEST_P(LongHeaderName, IsWrittenAndReplaced) {
   // GetParam() characters short of the limit for "NAME.vqr".
   const std::string base =
       dir / std::string(static_cast<std::size_t>(nameMax - 4 - GetParam()), 'r');
-  ASSERT_TRUE(makeFile(base, {1}, ten));
+  ASSERT_TRUE(makeFile(base, {1}, tenSamples));
   vqr up;
   ASSERT_TRUE(up.open(base + ".vqr"));
   const double value[] = {11};
@@ -305,7 +305,7 @@ TEST_P(LongHeaderName, IsWrittenAndReplaced) {
   EXPECT_EQ(up.Status(), vqr_status::closed);
   ivqr in(base);
   ASSERT_EQ(in.Status(), vqr_status::ok);
-  std::vector<double> expected = ten;
+  std::vector<double> expected = tenSamples;
   expected.push_back(11);
   EXPECT_EQ(samples(in, 1, 11), expected);
   EXPECT_EQ(temporariesIn(dir.path()), std::vector<std::string>{});
@@ -317,7 +317,7 @@ TEST(VqrClose, HeaderKeepsItsPermissions) {
   TempDir dir;
   const std::string base = dir / "rec";
   const mode_t previous = ::umask(027);
-  const bool made = makeFile(base, {1}, ten);
+  const bool made = makeFile(base, {1}, tenSamples);
   ::umask(previous);
   ASSERT_TRUE(made);
   struct stat st;
@@ -341,7 +341,7 @@ TEST(VqrUpdate, RepeatedNumberMeansTheLastChannel) {
             "[channel]\n channel{1}\n code{f4}\n file{rec.b}\n[]\n");
   vqr up;
   ASSERT_TRUE(up.open(dir / "rec"));
-  ASSERT_EQ(up.write(1, 10, ten.data()), vqr_status::ok);
+  ASSERT_EQ(up.write(1, 10, tenSamples.data()), vqr_status::ok);
   EXPECT_FALSE(fileExists(dir / "rec.a"));
   EXPECT_EQ(readFile(dir / "rec.b").size(), 40u);
   EXPECT_TRUE(up.remove(1));

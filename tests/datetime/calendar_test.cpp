@@ -8,10 +8,11 @@
 #include <string>
 
 #include "datetime/datetime.h"
+#include "microseconds.h"
 
 namespace {
 
-constexpr long long kDay = 86400000000LL;
+using dt_test::kDay;
 
 struct Day {
   int d, m, y;

@@ -8,14 +8,15 @@
 
 #include "datetime/datetime.h"
 #include "locales.h"
+#include "microseconds.h"
 #include "support/case_names.h"
 
 namespace {
 
 using testing_support::case_printing::operator<<;
 
-constexpr long long kDay = 86400000000LL;
-constexpr long long kJan2000 = 63108720000000000LL;  // 1 January 2000 00:00:00
+using dt_test::kDay;
+using dt_test::kJan2000;
 
 struct AcceptCase {
   std::string text;

@@ -8,11 +8,12 @@
 
 #include "datetime/datetime.h"
 #include "locales.h"
+#include "microseconds.h"
 
 namespace {
 
-constexpr long long kDay = 86400000000LL;
-constexpr long long kJan2000 = 63108720000000000LL;
+using dt_test::kDay;
+using dt_test::kJan2000;
 
 TEST(DateArithmetic, UndefinedPlusThreeIsDefined) {
   DT::date const d = DT::date() + 3;

@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClockCase{kMax, 0, "106751991 4:0:55"}, ClockCase{kMax, 6, "106751991 4:0:54.775807"},
         ClockCase{kMin, -1, "-106751991 -4:0:-54"}, ClockCase{kMin, 0, "-106751991 -4:0:-54"}));
 
-struct StreamCase {
+struct IntervalStreamCase {
   std::string input;
   bool accepted;
   long long value;
@@ -159,7 +159,7 @@ struct StreamCase {
   auto fields() const { return std::tie(input); }
 };
 
-class IntervalExtract : public testing::TestWithParam<StreamCase> {};
+class IntervalExtract : public testing::TestWithParam<IntervalStreamCase> {};
 
 TEST_P(IntervalExtract, StopsAtBrace) {
   std::istringstream in(GetParam().input);
@@ -178,13 +178,15 @@ TEST_P(IntervalExtract, StopsAtBrace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, IntervalExtract,
-    testing::Values(StreamCase{"5s}", true, 5 * kSecond, "}"},
-                    StreamCase{"1m 30}\n[info]", true, 90 * kSecond, "}\n[info]"},
-                    StreamCase{"5s", true, 5 * kSecond, ""},
-                    StreamCase{" 5 }", true, 5 * kSecond, "}"}, StreamCase{"x}", false, 0, "}"},
-                    StreamCase{"}", false, 0, "}"}, StreamCase{"", false, 0, ""},
+    testing::Values(IntervalStreamCase{"5s}", true, 5 * kSecond, "}"},
+                    IntervalStreamCase{"1m 30}\n[info]", true, 90 * kSecond, "}\n[info]"},
+                    IntervalStreamCase{"5s", true, 5 * kSecond, ""},
+                    IntervalStreamCase{" 5 }", true, 5 * kSecond, "}"},
+                    IntervalStreamCase{"x}", false, 0, "}"}, IntervalStreamCase{"}", false, 0, "}"},
+                    IntervalStreamCase{"", false, 0, ""},
                     // Nothing is skipped: a line end before the value is part of it.
-                    StreamCase{"\n5}", false, 0, "}"}, StreamCase{"5s\t}", false, 0, "}"}));
+                    IntervalStreamCase{"\n5}", false, 0, "}"},
+                    IntervalStreamCase{"5s\t}", false, 0, "}"}));
 
 TEST(IntervalStream, FailedStreamReadsNothingAndTurnsBad) {
   std::istringstream in("5s}");

@@ -24,7 +24,7 @@ using testing_support::TempDir;
 
 constexpr int inputLength = 1500000;  // at 2 s: 2999999 output samples per channel
 constexpr int outputLength = 2 * (inputLength - 1) + 1;
-constexpr int timeout = 120;  // seconds
+constexpr int conversionTimeout = 120;  // seconds
 
 class StoppedConversion : public ::testing::Test {
  protected:
@@ -57,7 +57,7 @@ class StoppedConversion : public ::testing::Test {
     const pid_t pid = faults::startTool({*inputDir / "in", base}, "", 0, &pipe);
     EXPECT_GT(pid, 0);
     std::string seen;
-    const bool shown = faults::awaitText(pipe, line, timeout, seen);
+    const bool shown = faults::awaitText(pipe, line, conversionTimeout, seen);
     ::kill(pid, SIGSTOP);
     EXPECT_TRUE(shown) << seen;
     // Later lines go to the pipe's buffer, which holds them all.
@@ -99,7 +99,7 @@ TEST_P(StopSignal, OldOutputKeptNothingLeftAndTheSignalsStatus) {
   const pid_t pid = startAndStopAt(out, c.line);
   ::kill(pid, c.signal);  // delivered when the run goes on
   ::kill(pid, SIGCONT);
-  EXPECT_EQ(faults::waitWithin(pid, timeout), 128 + c.signal);
+  EXPECT_EQ(faults::waitWithin(pid, conversionTimeout), 128 + c.signal);
   EXPECT_EQ(faults::checksum(oldFiles), oldChecksum);
   EXPECT_EQ(testing_support::temporariesIn(dir.path()), std::vector<std::string>{});
   // What the run printed before the stop reaches its standard output, whole lines: once
@@ -138,7 +138,7 @@ TEST_F(StoppedConversion, SecondRunOnTheSameOutputRefused) {
   EXPECT_EQ(other.exitCode, 0) << other.err;
 
   ::kill(first, SIGCONT);
-  EXPECT_EQ(faults::waitWithin(first, timeout), 0);
+  EXPECT_EQ(faults::waitWithin(first, conversionTimeout), 0);
   ivqr result(out);
   EXPECT_EQ(result.Status(), 0);
   EXPECT_EQ(result.Channels(), 2);

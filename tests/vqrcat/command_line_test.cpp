@@ -7,19 +7,19 @@ namespace {
 
 using command_line_checks::UsageCase;
 
-const command_line_checks::Program vqrcat{VQRCAT_PATH, "vqrcat"};
+const command_line_checks::Program vqrcatProgram{VQRCAT_PATH, "vqrcat"};
 
 TEST(Help, ShowsEveryOption) {
-  command_line_checks::expectHelp(vqrcat, "Usage: vqrcat [OPTIONS] INPUT... OUTPUT\n",
+  command_line_checks::expectHelp(vqrcatProgram, "Usage: vqrcat [OPTIONS] INPUT... OUTPUT\n",
                                   {"--overlap later", "--code f4", "--version"});
 }
 
-TEST(Version, NamesTheProgram) { command_line_checks::expectVersion(vqrcat); }
+TEST(Version, NamesTheProgram) { command_line_checks::expectVersion(vqrcatProgram); }
 
 class UsageFault : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(UsageFault, NamesItPointsToHelpAndMakesNothing) {
-  command_line_checks::expectUsageFault(vqrcat, GetParam());
+  command_line_checks::expectUsageFault(vqrcatProgram, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(

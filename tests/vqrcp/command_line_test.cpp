@@ -7,20 +7,20 @@ namespace {
 
 using command_line_checks::UsageCase;
 
-const command_line_checks::Program vqrcp{VQRCP_PATH, "vqrcp"};
+const command_line_checks::Program vqrcpProgram{VQRCP_PATH, "vqrcp"};
 
 TEST(Help, ShowsEveryOption) {
-  command_line_checks::expectHelp(vqrcp, "Usage: vqrcp [OPTIONS] INPUT OUTPUT\n",
+  command_line_checks::expectHelp(vqrcpProgram, "Usage: vqrcp [OPTIONS] INPUT OUTPUT\n",
                                   {"--channels LIST", "--from WHEN", "--to WHEN", "--count N",
                                    "--move", "--version", "@SECONDS", "INPUT... DIRECTORY"});
 }
 
-TEST(Version, NamesTheProgram) { command_line_checks::expectVersion(vqrcp); }
+TEST(Version, NamesTheProgram) { command_line_checks::expectVersion(vqrcpProgram); }
 
 class UsageFault : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(UsageFault, NamesItPointsToHelpAndMakesNothing) {
-  command_line_checks::expectUsageFault(vqrcp, GetParam());
+  command_line_checks::expectUsageFault(vqrcpProgram, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -26,7 +26,7 @@ using testing_support::case_printing::operator<<;
 using testing_support::fileExists;
 using testing_support::TempDir;
 
-testing_support::RunResult vqrcp(const TempDir& dir, const std::vector<std::string>& args) {
+testing_support::RunResult runVqrcp(const TempDir& dir, const std::vector<std::string>& args) {
   return testing_support::run(VQRCP_PATH, args, dir.path());
 }
 
@@ -66,7 +66,7 @@ TEST_P(Into, CopiesEachUnderItsName) {
   const auto fieldsA = copied(dir / "a", "a"), fieldsB = copied(dir / "b", "b");
   auto args = GetParam().args;
   if (GetParam().move) args.insert(args.begin(), "--move");
-  const auto result = vqrcp(dir, args);
+  const auto result = runVqrcp(dir, args);
   EXPECT_EQ(result.exitCode, GetParam().exitCode);
   EXPECT_EQ(result.err, GetParam().err);
   EXPECT_EQ(result.out, "");
@@ -106,7 +106,7 @@ TEST(Into, NoDirectoryMakesNothing) {
     writeRecording(dir / "b", 3);
     testing_support::writeFile(dir / "file", "x");
     const auto before = recordings::snapshot(dir);
-    const auto result = vqrcp(dir, args);
+    const auto result = runVqrcp(dir, args);
     EXPECT_EQ(result.exitCode, 1) << args.back();
     EXPECT_EQ(result.err, "vqrcp: Not a directory : " + args.back() + "\n");
     EXPECT_EQ(recordings::snapshot(dir), before) << args.back();

@@ -36,14 +36,14 @@ std::vector<std::size_t> cellStarts(const std::string& line) {
   return starts;
 }
 
-struct ModeCase {
+struct TableModeCase {
   const char* name;
   std::vector<std::string> options;
 };
 
-void PrintTo(const ModeCase& c, std::ostream* os) { testing_support::printValues(os, c.name); }
+void PrintTo(const TableModeCase& c, std::ostream* os) { testing_support::printValues(os, c.name); }
 
-class TableColumns : public ::testing::TestWithParam<ModeCase> {};
+class TableColumns : public ::testing::TestWithParam<TableModeCase> {};
 
 TEST_P(TableColumns, StayInLineAfterMultiByteCharacters) {
   TempDir dir;
@@ -74,9 +74,9 @@ TEST_P(TableColumns, StayInLineAfterMultiByteCharacters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TableColumns,
-                         ::testing::Values(ModeCase{"description", {}},
-                                           ModeCase{"stats", {"--stats"}},
-                                           ModeCase{"gaps", {"--gaps"}}),
-                         testing_support::namedBy(&ModeCase::name));
+                         ::testing::Values(TableModeCase{"description", {}},
+                                           TableModeCase{"stats", {"--stats"}},
+                                           TableModeCase{"gaps", {"--gaps"}}),
+                         testing_support::namedBy(&TableModeCase::name));
 
 }  // namespace

@@ -8,22 +8,22 @@ namespace {
 
 using command_line_checks::UsageCase;
 
-const command_line_checks::Program vqredit{VQREDIT_PATH, "vqredit"};
+const command_line_checks::Program vqreditProgram{VQREDIT_PATH, "vqredit"};
 
 TEST(Help, ShowsEveryOption) {
   command_line_checks::expectHelp(
-      vqredit, "Usage: vqredit [OPTIONS] RECORDING\n",
+      vqreditProgram, "Usage: vqredit [OPTIONS] RECORDING\n",
       {"--site TEXT", "--latitude", "--longitude", "--height", "--comment", "--channel N|NAME",
        "--name", "--unit", "--scale NUMBER", "--sensitivity", "--base", "--rotation",
        "--delay INTERVAL", "--fix-name", "--dry-run", "--version"});
 }
 
-TEST(Version, NamesTheProgram) { command_line_checks::expectVersion(vqredit); }
+TEST(Version, NamesTheProgram) { command_line_checks::expectVersion(vqreditProgram); }
 
 class UsageFault : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(UsageFault, NamesItPointsToHelpAndChangesNothing) {
-  command_line_checks::expectUsageFault(vqredit, GetParam());
+  command_line_checks::expectUsageFault(vqreditProgram, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
