@@ -64,7 +64,7 @@ TEST_P(HeaderText, FromItsBytesGivesTheSame) {
 }
 
 const std::string withInfo = magic + "\n[info]\n file{rec}\n";
-const std::string u2 = "[channel]\n channel{1}\n code{u2}\n";
+const std::string u2Channel = "[channel]\n channel{1}\n code{u2}\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Accepted, HeaderText,
@@ -83,21 +83,21 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"MultiLineAsterisk", withInfo + " comment*{first line\n  second line\n}\n[]\n",
                    vqr_status::ok, 0},
         HeaderCase{"RepeatedKeysAndSections",
-                   withInfo + " site{a}\n site{b}\n[info]\n site{c}\n" + u2 + u2 + "[]\n",
+                   withInfo + " site{a}\n site{b}\n[info]\n site{c}\n" + u2Channel + u2Channel + "[]\n",
                    vqr_status::ok, 2},
         HeaderCase{"TextAfterEnd", withInfo + "[]\n{{ not a header }\n\xff\xfe", vqr_status::ok, 0},
         HeaderCase{"NoNewlineAfterMagic", magic + "[info]file{rec}[]", vqr_status::ok, 0},
         HeaderCase{"SpaceBeforeBrace", magic + "\n[info]\n file \n\t{rec}\n[]", vqr_status::ok, 0},
         HeaderCase{"UnknownSectionThenMarker", magic + "\n[data]\n[info] file{rec}\n[]\n",
                    vqr_status::ok, 0},
-        HeaderCase{"ChannelsKeyNotChecked", withInfo + " channels{99}\n" + u2 + u2 + "[]\n",
+        HeaderCase{"ChannelsKeyNotChecked", withInfo + " channels{99}\n" + u2Channel + u2Channel + "[]\n",
                    vqr_status::ok, 2},
         HeaderCase{"EveryCode",
                    withInfo + "[channel] code{u2}\n[channel] code{u3}\n[channel] code{u4}\n"
                               "[channel] code{f4}\n[channel] code{txt}\n[]\n",
                    vqr_status::ok, 5},
-        HeaderCase{"ChannelWithoutFile", withInfo + u2 + "[]\n", vqr_status::ok, 1},
-        HeaderCase{"LargestEnd", withInfo + u2 + " offset{2147483600}\n length{47}\n[]\n",
+        HeaderCase{"ChannelWithoutFile", withInfo + u2Channel + "[]\n", vqr_status::ok, 1},
+        HeaderCase{"LargestEnd", withInfo + u2Channel + " offset{2147483600}\n length{47}\n[]\n",
                    vqr_status::ok, 1}),
     testing_support::namedBy(&HeaderCase::name));
 
@@ -147,20 +147,20 @@ INSTANTIATE_TEST_SUITE_P(
                    vqr_status::headerInvalid, 0},
         HeaderCase{"CodeInOtherCase", withInfo + "[channel]\n code{U2}\n[]\n",
                    vqr_status::headerInvalid, 0},
-        HeaderCase{"BadChannelKey", withInfo + u2 + " scale{x}\n[]\n", vqr_status::headerInvalid,
+        HeaderCase{"BadChannelKey", withInfo + u2Channel + " scale{x}\n[]\n", vqr_status::headerInvalid,
                    0},
-        HeaderCase{"InfoKeyInChannel", withInfo + u2 + " site{x}\n[]\n", vqr_status::headerInvalid,
+        HeaderCase{"InfoKeyInChannel", withInfo + u2Channel + " site{x}\n[]\n", vqr_status::headerInvalid,
                    0},
-        HeaderCase{"NegativeLength", withInfo + u2 + " length{-1}\n[]\n", vqr_status::headerInvalid,
+        HeaderCase{"NegativeLength", withInfo + u2Channel + " length{-1}\n[]\n", vqr_status::headerInvalid,
                    0},
-        HeaderCase{"EndPastGrid", withInfo + u2 + " offset{2147483600}\n length{48}\n[]\n",
+        HeaderCase{"EndPastGrid", withInfo + u2Channel + " offset{2147483600}\n length{48}\n[]\n",
                    vqr_status::headerInvalid, 0},
-        HeaderCase{"HugeLength", withInfo + u2 + " offset{1}\n length{2147483647}\n[]\n",
+        HeaderCase{"HugeLength", withInfo + u2Channel + " offset{1}\n length{2147483647}\n[]\n",
                    vqr_status::headerInvalid, 0},
         // Channels read before the fault stay in the list.
-        HeaderCase{"KeepsEarlierChannels", withInfo + u2 + u2 + "[channel]\n code{zz}\n[]\n",
+        HeaderCase{"KeepsEarlierChannels", withInfo + u2Channel + u2Channel + "[channel]\n code{zz}\n[]\n",
                    vqr_status::headerInvalid, 2},
-        HeaderCase{"ChannelThenEnd", withInfo + u2 + " name{x}", vqr_status::headerInvalid, 1}),
+        HeaderCase{"ChannelThenEnd", withInfo + u2Channel + " name{x}", vqr_status::headerInvalid, 1}),
     testing_support::namedBy(&HeaderCase::name));
 
 INSTANTIATE_TEST_SUITE_P(

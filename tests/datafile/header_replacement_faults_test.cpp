@@ -22,7 +22,7 @@ using testing_support::fileExists;
 using testing_support::readFile;
 using testing_support::TempDir;
 
-const std::vector<double> ten = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+const std::vector<double> replacedSamples = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 const double more[] = {11, 12};
 
 struct ReplacementCase {
@@ -40,12 +40,12 @@ TEST_P(HeaderReplacementFaults, EveryCallFailedInTurnLeavesOneWholeHeader) {
     const std::string header = dir / "rec.vqr";
     vqr out;
     if (GetParam().update) {
-      ASSERT_TRUE(vqr_files::makeFile(dir / "rec", {1}, ten));
+      ASSERT_TRUE(vqr_files::makeFile(dir / "rec", {1}, replacedSamples));
       ASSERT_TRUE(out.open(dir / "rec"));
     } else {
       out.create(dir / "rec");
       ASSERT_NE(out.add(1, vqr_code::f4, 0), nullptr);
-      ASSERT_EQ(out.write(1, 10, ten.data()), vqr_status::ok);
+      ASSERT_EQ(out.write(1, 10, replacedSamples.data()), vqr_status::ok);
     }
     ASSERT_EQ(out.write(1, 2, more), vqr_status::ok);
     out.Comment("rewritten");

@@ -13,7 +13,7 @@ namespace {
 
 using testing_support::case_printing::operator<<;
 
-struct PathCase {
+struct PathsCase {
   std::string path;
   std::string file;    // strfile
   std::string dir;     // strpath
@@ -22,10 +22,10 @@ struct PathCase {
   auto fields() const { return std::tie(path); }
 };
 
-class PathSplit : public ::testing::TestWithParam<PathCase> {};
+class PathSplit : public ::testing::TestWithParam<PathsCase> {};
 
 TEST_P(PathSplit, NamePartAndDirectoryPartByEachSetOfRules) {
-  const PathCase& c = GetParam();
+  const PathsCase& c = GetParam();
   EXPECT_EQ(common_errors::strfile(c.path), c.file);
   EXPECT_EQ(common_errors::strpath(c.path), c.dir);
   // The two parts always make up the whole path.
@@ -37,16 +37,16 @@ TEST_P(PathSplit, NamePartAndDirectoryPartByEachSetOfRules) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, PathSplit,
     ::testing::Values(
-        PathCase{"/data/rec", "rec", "/data/", "rec", "/data"},
-        PathCase{"rec", "rec", "", "rec", "."}, PathCase{"C:rec", "rec", "C:", "C:rec", "."},
-        PathCase{"dir/", "", "dir/", "", "dir"}, PathCase{"a\\b/c", "c", "a\\b/", "c", "a\\b"},
-        PathCase{"a/b\\c", "c", "a/b\\", "b\\c", "a"}, PathCase{"a\\b", "b", "a\\", "a\\b", "."},
-        PathCase{"C:\\x\\rec.1", "rec.1", "C:\\x\\", "C:\\x\\rec.1", "."},
-        PathCase{"C:", "", "C:", "C:", "."}, PathCase{"/", "", "/", "", "/"},
-        PathCase{"/rec", "rec", "/", "rec", "/"}, PathCase{"", "", "", "", "."},
-        PathCase{"x", "x", "", "x", "."},
+        PathsCase{"/data/rec", "rec", "/data/", "rec", "/data"},
+        PathsCase{"rec", "rec", "", "rec", "."}, PathsCase{"C:rec", "rec", "C:", "C:rec", "."},
+        PathsCase{"dir/", "", "dir/", "", "dir"}, PathsCase{"a\\b/c", "c", "a\\b/", "c", "a\\b"},
+        PathsCase{"a/b\\c", "c", "a/b\\", "b\\c", "a"}, PathsCase{"a\\b", "b", "a\\", "a\\b", "."},
+        PathsCase{"C:\\x\\rec.1", "rec.1", "C:\\x\\", "C:\\x\\rec.1", "."},
+        PathsCase{"C:", "", "C:", "C:", "."}, PathsCase{"/", "", "/", "", "/"},
+        PathsCase{"/rec", "rec", "/", "rec", "/"}, PathsCase{"", "", "", "", "."},
+        PathsCase{"x", "x", "", "x", "."},
         // ':' counts as a drive only in second place
-        PathCase{"ab:c", "ab:c", "", "ab:c", "."}));
+        PathsCase{"ab:c", "ab:c", "", "ab:c", "."}));
 
 // A header's "file" value leads out of its directory only through a ".." segment; either
 // separator ends one, so that a header refused here is refused on every system.

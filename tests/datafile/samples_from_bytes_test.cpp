@@ -33,7 +33,7 @@ std::string channel(int number, int offset, int length, const std::string& code,
          key("code", code) + key("file", file) + key("scale", "0.5") + key("base", "3");
 }
 
-std::string header(const std::string& named) {
+std::string headerNamed(const std::string& named) {
   return data_files::header(key("date", "01.01.2000 00:00:00") + key("sampling", "10s") +
                                 key("site", "station") + key("file", named),
                             {channel(1, 2, 5, "u3", "rec.1"), channel(2, 0, 4, "f4", "sub/rec.2"),
@@ -42,9 +42,9 @@ std::string header(const std::string& named) {
 
 TEST(HeaderFromBytes, DescribesWhatTheFileDescribes) {
   TempDir dir;
-  writeFile(dir / "rec.vqr", header("rec"));
+  writeFile(dir / "rec.vqr", headerNamed("rec"));
   ivqr fromFile(dir / "rec");
-  std::istringstream bytes(header("rec"));
+  std::istringstream bytes(headerNamed("rec"));
   ivqr fromBytes;
   ASSERT_TRUE(fromBytes.open("https://host:8080/a/rec.vqr", bytes));
   ASSERT_EQ(fromFile.Status(), vqr_status::ok);
@@ -98,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BytesCase{"Empty", "", vqr_status::headerShort},
                       BytesCase{"Compressed", "#vqrBZ20\n[]\n", vqr_status::compressedHeader},
                       BytesCase{"OtherMagic", "#vqrTXT1\n[]\n", vqr_status::unknownHeader},
-                      BytesCase{"Cut", header("rec").substr(0, 60), vqr_status::headerInvalid},
-                      BytesCase{"OtherName", header("other"), vqr_status::fileNameMismatch}),
+                      BytesCase{"Cut", headerNamed("rec").substr(0, 60), vqr_status::headerInvalid},
+                      BytesCase{"OtherName", headerNamed("other"), vqr_status::fileNameMismatch}),
     testing_support::namedBy(&BytesCase::name));
 
 struct WindowCase {

@@ -18,7 +18,7 @@ using testing_support::case_printing::operator<<;
 
 using staged_names::isStagedTemporary;
 
-struct NameCase {
+struct StagedNameCase {
   const char* label;
   std::string name;
   bool ours;
@@ -26,35 +26,35 @@ struct NameCase {
 
 constexpr std::size_t limit = 24;  // a small file-name limit, so that names are cut
 
-class StagedTemporary : public ::testing::TestWithParam<NameCase> {};
+class StagedTemporary : public ::testing::TestWithParam<StagedNameCase> {};
 
 TEST_P(StagedTemporary, RecognisedExactly) {
   EXPECT_EQ(isStagedTemporary(GetParam().name, "rec", limit), GetParam().ours);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, StagedTemporary,
-                         ::testing::Values(NameCase{"SampleFile", "rec.1.tmpAb3dE9", true},
-                                           NameCase{"LargeNumber", "rec.2000.tmp000000", true},
-                                           NameCase{"NegativeNumber", "rec.-3.tmpAb3dE9", true},
-                                           NameCase{"MinusAlone", "rec.-.tmpAb3dE9", false},
-                                           NameCase{"Header", "rec.vqr.tmpzzzzzz", true},
-                                           NameCase{"FiveLetters", "rec.1.tmpAb3dE", false},
-                                           NameCase{"SevenLetters", "rec.1.tmpAb3dE9x", false},
-                                           NameCase{"OtherCharacter", "rec.1.tmpAb3dE_", false},
-                                           NameCase{"NoNumber", "rec..tmpAb3dE9", false},
-                                           NameCase{"NotANumber", "rec.x.tmpAb3dE9", false},
-                                           NameCase{"OtherBase", "recx.1.tmpAb3dE9", false},
-                                           NameCase{"ShorterBase", "re.1.tmpAb3dE9", false},
-                                           NameCase{"NoDot", "rec1.tmpAb3dE9", false},
-                                           NameCase{"OtherSuffix", "rec.1.tmpAb3dE9.bak", false},
-                                           NameCase{"FinalName", "rec.1", false},
-                                           NameCase{"LockFile", "rec.vqr.lock", false}),
-                         testing_support::namedBy(&NameCase::label));
+                         ::testing::Values(StagedNameCase{"SampleFile", "rec.1.tmpAb3dE9", true},
+                                           StagedNameCase{"LargeNumber", "rec.2000.tmp000000", true},
+                                           StagedNameCase{"NegativeNumber", "rec.-3.tmpAb3dE9", true},
+                                           StagedNameCase{"MinusAlone", "rec.-.tmpAb3dE9", false},
+                                           StagedNameCase{"Header", "rec.vqr.tmpzzzzzz", true},
+                                           StagedNameCase{"FiveLetters", "rec.1.tmpAb3dE", false},
+                                           StagedNameCase{"SevenLetters", "rec.1.tmpAb3dE9x", false},
+                                           StagedNameCase{"OtherCharacter", "rec.1.tmpAb3dE_", false},
+                                           StagedNameCase{"NoNumber", "rec..tmpAb3dE9", false},
+                                           StagedNameCase{"NotANumber", "rec.x.tmpAb3dE9", false},
+                                           StagedNameCase{"OtherBase", "recx.1.tmpAb3dE9", false},
+                                           StagedNameCase{"ShorterBase", "re.1.tmpAb3dE9", false},
+                                           StagedNameCase{"NoDot", "rec1.tmpAb3dE9", false},
+                                           StagedNameCase{"OtherSuffix", "rec.1.tmpAb3dE9.bak", false},
+                                           StagedNameCase{"FinalName", "rec.1", false},
+                                           StagedNameCase{"LockFile", "rec.vqr.lock", false}),
+                         testing_support::namedBy(&StagedNameCase::label));
 
 // Names that earlier versions cut: a base name of 20 characters: "bbbbbbbbbbbbbbbbbbbb.1"
 // and ".vqr" plus the suffix pass the limit of 24, so they were cut to 14 characters
 // before the suffix.
-class CutTemporary : public ::testing::TestWithParam<NameCase> {};
+class CutTemporary : public ::testing::TestWithParam<StagedNameCase> {};
 
 TEST_P(CutTemporary, RecognisedExactly) {
   EXPECT_EQ(isStagedTemporary(GetParam().name, std::string(20, 'b'), limit), GetParam().ours);
@@ -62,11 +62,11 @@ TEST_P(CutTemporary, RecognisedExactly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, CutTemporary,
-    ::testing::Values(NameCase{"CutInTheBase", std::string(14, 'b') + ".tmpAb3dE9", true},
-                      NameCase{"CutShorterThanTheLimit", std::string(13, 'b') + ".tmpAb3dE9",
+    ::testing::Values(StagedNameCase{"CutInTheBase", std::string(14, 'b') + ".tmpAb3dE9", true},
+                      StagedNameCase{"CutShorterThanTheLimit", std::string(13, 'b') + ".tmpAb3dE9",
                                false},
-                      NameCase{"OtherBaseCut", std::string(13, 'b') + "c.tmpAb3dE9", false}),
-    testing_support::namedBy(&NameCase::label));
+                      StagedNameCase{"OtherBaseCut", std::string(13, 'b') + "c.tmpAb3dE9", false}),
+    testing_support::namedBy(&StagedNameCase::label));
 
 TEST(CutTemporary, CutAfterTheBase) {
   // Base of 12: "bbbbbbbbbbbb.vqr" + 10 = 26 > 24, cut to 14 = base + ".v".

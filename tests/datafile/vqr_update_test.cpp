@@ -39,17 +39,17 @@ bool edit(const std::string& path, const std::string& from, const std::string& t
   return true;
 }
 
-struct OpenCase {
+struct UpdateOpenCase {
   const char* label;
   const char* header;  // null: no header file
   int status;
 };
 
-class OpenForUpdate : public testing::TestWithParam<OpenCase> {};
+class OpenForUpdate : public testing::TestWithParam<UpdateOpenCase> {};
 
 TEST_P(OpenForUpdate, GivesTheHeaderStatus) {
   TempDir dir;
-  const OpenCase& c = GetParam();
+  const UpdateOpenCase& c = GetParam();
   if (c.header != nullptr) writeFile(dir / "rec.vqr", c.header);
   {
     vqr up;
@@ -69,16 +69,16 @@ TEST_P(OpenForUpdate, GivesTheHeaderStatus) {
 INSTANTIATE_TEST_SUITE_P(
     Vqr, OpenForUpdate,
     testing::Values(
-        OpenCase{"Good", "#vqrTXT0\n[info]\n file{rec}\n[]\n", vqr_status::ok},
-        OpenCase{"Missing", nullptr, vqr_status::headerUnreadable},
-        OpenCase{"Short", "#vqr", vqr_status::headerShort},
-        OpenCase{"Compressed", "#vqrBZ20\n[info]\n file{rec}\n[]\n", vqr_status::compressedUpdate},
-        OpenCase{"Foreign", "#vqrTXT1\n[info]\n file{rec}\n[]\n", vqr_status::unknownHeader},
-        OpenCase{"BadText", "#vqrTXT0\n[info]\n bogus{1}\n[]\n", vqr_status::headerInvalid},
-        OpenCase{"OtherName", "#vqrTXT0\n[info]\n file{other}\n[]\n", vqr_status::fileNameMismatch},
-        OpenCase{"ZeroSampling", "#vqrTXT0\n[info]\n sampling{0s}\n file{rec}\n[]\n",
+        UpdateOpenCase{"Good", "#vqrTXT0\n[info]\n file{rec}\n[]\n", vqr_status::ok},
+        UpdateOpenCase{"Missing", nullptr, vqr_status::headerUnreadable},
+        UpdateOpenCase{"Short", "#vqr", vqr_status::headerShort},
+        UpdateOpenCase{"Compressed", "#vqrBZ20\n[info]\n file{rec}\n[]\n", vqr_status::compressedUpdate},
+        UpdateOpenCase{"Foreign", "#vqrTXT1\n[info]\n file{rec}\n[]\n", vqr_status::unknownHeader},
+        UpdateOpenCase{"BadText", "#vqrTXT0\n[info]\n bogus{1}\n[]\n", vqr_status::headerInvalid},
+        UpdateOpenCase{"OtherName", "#vqrTXT0\n[info]\n file{other}\n[]\n", vqr_status::fileNameMismatch},
+        UpdateOpenCase{"ZeroSampling", "#vqrTXT0\n[info]\n sampling{0s}\n file{rec}\n[]\n",
                  vqr_status::zeroSampling}),
-    testing_support::namedBy(&OpenCase::label));
+    testing_support::namedBy(&UpdateOpenCase::label));
 
 TEST(VqrUpdate, AppendsAndRewritesAfterTheStoredSamples) {
   TempDir dir;

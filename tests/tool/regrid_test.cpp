@@ -27,7 +27,7 @@ using testing_support::TempDir;
 using vqr2sec_test::floatSamples;
 using vqr2sec_test::undefined;
 
-constexpr long long second = 1000000;
+constexpr long long oneSecond = 1000000;
 
 // The output as the plain model builds it.
 std::vector<float> model(const std::vector<float>& input, long long sampling, int outLength) {
@@ -74,13 +74,13 @@ TEST_P(WriteOneSecond, SameBytesAsThePlainModel) {
 INSTANTIATE_TEST_SUITE_P(
     Chunks, WriteOneSecond,
     ::testing::Values(
-        ChunkCase{10 * second, {1, 2, 3}, 1, 1}, ChunkCase{10 * second, {1, 2, 3}, 4, 2},
-        ChunkCase{10 * second, {1, 2, 3}, 10, 3}, ChunkCase{10 * second, {1, 2, 3}, 11, 1},
-        ChunkCase{10 * second, {1, 2, 3}, 21, 2}, ChunkCase{10 * second, {1, 2, 3}, 64, 64},
-        ChunkCase{4 * second, {1, 2, 3, 4}, 4, 3}, ChunkCase{3 * second, {1, 2, 3, 4}, 4, 1},
+        ChunkCase{10 * oneSecond, {1, 2, 3}, 1, 1}, ChunkCase{10 * oneSecond, {1, 2, 3}, 4, 2},
+        ChunkCase{10 * oneSecond, {1, 2, 3}, 10, 3}, ChunkCase{10 * oneSecond, {1, 2, 3}, 11, 1},
+        ChunkCase{10 * oneSecond, {1, 2, 3}, 21, 2}, ChunkCase{10 * oneSecond, {1, 2, 3}, 64, 64},
+        ChunkCase{4 * oneSecond, {1, 2, 3, 4}, 4, 3}, ChunkCase{3 * oneSecond, {1, 2, 3, 4}, 4, 1},
         ChunkCase{2500000, {1, 2, 3, 4}, 3, 2}, ChunkCase{500000, {1, 2, 3, 4}, 1, 3},
-        ChunkCase{700000, {1, 2, 3, 4, 5, 6, 7}, 2, 2}, ChunkCase{second, {5, 6, 7, 8, 9}, 2, 4},
-        ChunkCase{7 * second, {9}, 5, 1}, ChunkCase{10 * second, {1, undefined, 3}, 4, 2}));
+        ChunkCase{700000, {1, 2, 3, 4, 5, 6, 7}, 2, 2}, ChunkCase{oneSecond, {5, 6, 7, 8, 9}, 2, 4},
+        ChunkCase{7 * oneSecond, {9}, 5, 1}, ChunkCase{10 * oneSecond, {1, undefined, 3}, 4, 2}));
 
 // An input channel with a stored stretch inside its grid: the seconds of the unstored
 // indices are undefined, also where an unstored index follows the stretch within one
@@ -135,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
     Stretches, StoredStretch,
     ::testing::Values(StretchCase{500000, 0, 1, 4}, StretchCase{500000, 1, 2, 6},
                       StretchCase{300000, 3, 4, 20}, StretchCase{300000, 0, 20, 20},
-                      StretchCase{10 * second, 5, 3, 12}, StretchCase{700000, -3, 6, 9},
-                      StretchCase{2500000, -5, 3, 4}, StretchCase{second, 7, 0, 9}));
+                      StretchCase{10 * oneSecond, 5, 3, 12}, StretchCase{700000, -3, 6, 9},
+                      StretchCase{2500000, -5, 3, 4}, StretchCase{oneSecond, 7, 0, 9}));
 
 TEST(WriteOneSecondEmpty, NoSamplesNoWrite) {
   TempDir dir;
@@ -147,7 +147,7 @@ TEST(WriteOneSecondEmpty, NoSamplesNoWrite) {
   ASSERT_NE(target, nullptr);
   const std::vector<double> none;
   BufferSource source(none);
-  EXPECT_EQ(regrid.run(source, 0, DT::time(10 * second), *target, 0), RegridResult::done);
+  EXPECT_EQ(regrid.run(source, 0, DT::time(10 * oneSecond), *target, 0), RegridResult::done);
   EXPECT_TRUE(output.close(vqr_header::text));
   EXPECT_FALSE(testing_support::fileExists(dir / "out.1"));
 }
@@ -161,7 +161,7 @@ TEST(WriteOneSecondFailure, GivesTheWriteResult) {
   ASSERT_NE(target, nullptr);
   const std::vector<double> two = {1.0, 2.0};
   BufferSource source(two);
-  EXPECT_EQ(regrid.run(source, 2, DT::time(10 * second), *target, 11), RegridResult::writeFailed);
+  EXPECT_EQ(regrid.run(source, 2, DT::time(10 * oneSecond), *target, 11), RegridResult::writeFailed);
 }
 
 // A source that fails its second read: the re-gridding stops there.
@@ -183,7 +183,7 @@ TEST(WriteOneSecondFailure, GivesTheReadFailure) {
   output.create(dir / "out");
   chan* target = output.add(1, vqr_code::f4, 0);
   FailingSource source;
-  EXPECT_EQ(regrid.run(source, 100, DT::time(second), *target, 100), RegridResult::readFailed);
+  EXPECT_EQ(regrid.run(source, 100, DT::time(oneSecond), *target, 100), RegridResult::readFailed);
   EXPECT_EQ(source.reads, 2);
 }
 
@@ -240,7 +240,7 @@ TEST_P(AwkwardValues, SameBytesAsOneRewritePerSample) {
     const std::vector<double> fill(static_cast<std::size_t>(outLength), UNDEF::undef());
     ASSERT_EQ(plain.write(1, outLength, fill.data()), vqr_status::ok);
     for (std::size_t i = 0; i < samples.size(); ++i) {
-      const int p = static_cast<int>(static_cast<long long>(i) * c.sampling / second);
+      const int p = static_cast<int>(static_cast<long long>(i) * c.sampling / oneSecond);
       ASSERT_EQ(plain.rewrite(1, 1, &samples[i], p), vqr_status::ok);
     }
     ASSERT_TRUE(plain.close(vqr_header::text));
@@ -249,9 +249,9 @@ TEST_P(AwkwardValues, SameBytesAsOneRewritePerSample) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Samplings, AwkwardValues,
-                         ::testing::Values(AwkwardCase{second, 65537}, AwkwardCase{300000, 9},
+                         ::testing::Values(AwkwardCase{oneSecond, 65537}, AwkwardCase{300000, 9},
                                            AwkwardCase{700000, 1000}, AwkwardCase{2500000, 26215},
-                                           AwkwardCase{10 * second, 13108},
+                                           AwkwardCase{10 * oneSecond, 13108},
                                            AwkwardCase{1234567, 4}));
 
 }  // namespace

@@ -26,7 +26,7 @@ using testing_support::writeFile;
 using namespace vqr2sec_test;
 
 // dir/in: one channel sampled at 10 s with the samples 1 and 2: 11 output seconds.
-void writeInput(const TempDir& dir) {
+void writeReplacedInput(const TempDir& dir) {
   writeFile(dir / "in.vqr", inputHeader("in", date6, "10s", {{1, "f4", 0, 2, "in.1", "a", "x"}}));
   writeFile(dir / "in.1", floatSamples({1, 2}));
 }
@@ -49,7 +49,7 @@ std::string summary(const TempDir& dir) {
 
 TEST(ReplacingOutput, FewerChannelsLeaveNoOldSampleFiles) {
   TempDir dir;
-  writeInput(dir);
+  writeReplacedInput(dir);
   writeOldOutput(dir);
   writeFile(dir / "out.7", "not named by the old header");
 
@@ -78,7 +78,7 @@ TEST(ReplacingOutput, EmptyInputLeavesNoOldSamples) {
 // any file.
 TEST(ReplacingOutput, OtherFilesNamedByTheOldHeaderStay) {
   TempDir dir;
-  writeInput(dir);
+  writeReplacedInput(dir);
   std::string header = outputHeader("out", date6, 5, {{"p", "u"}, {"q", "u"}});
   header.replace(header.find("file{out.2}"), 11, "file{keep.2}");
   writeFile(dir / "out.vqr", header);
@@ -90,7 +90,7 @@ TEST(ReplacingOutput, OtherFilesNamedByTheOldHeaderStay) {
 
 TEST(ReplacingOutput, SymlinkAtASampleFileIsReplacedAndItsTargetKept) {
   TempDir dir;
-  writeInput(dir);
+  writeReplacedInput(dir);
   writeFile(dir / "target", "outside the output");
   fs::create_symlink(dir / "target", dir / "out.1");
 
@@ -106,7 +106,7 @@ TEST(ReplacingOutput, SymlinkAtASampleFileIsReplacedAndItsTargetKept) {
 // directory in the way, and goes as any other symlink does.
 TEST(ReplacingOutput, SymlinkToADirectoryAtASampleFileIsReplacedAndTheDirectoryKept) {
   TempDir dir;
-  writeInput(dir);
+  writeReplacedInput(dir);
   writeOldOutput(dir);
   fs::remove(dir / "out.1");
   fs::create_directory(dir / "elsewhere");
@@ -124,7 +124,7 @@ TEST(ReplacingOutput, SymlinkToADirectoryAtASampleFileIsReplacedAndTheDirectoryK
 
 TEST(ReplacingOutput, NewFilesTakeTheUmask) {
   TempDir dir;
-  writeInput(dir);
+  writeReplacedInput(dir);
   const mode_t saved = ::umask(027);  // inherited by the run
   const auto result = runTool({dir / "in", dir / "out"});
   ::umask(saved);
@@ -139,7 +139,7 @@ TEST(ReplacingOutput, NewFilesTakeTheUmask) {
 // form that belong to another output, or are not exactly of it, stay.
 TEST(ReplacingOutput, LeftoversOfAKilledRunRemoved) {
   TempDir dir;
-  writeInput(dir);
+  writeReplacedInput(dir);
   const std::vector<std::string> ours{"out.1.tmpAb3dE9", "out.12.tmpabcdef", "out.vqr.tmpZZZZZZ",
                                       "out.vqr.lock"};
   const std::vector<std::string> others{
@@ -178,7 +178,7 @@ class HeldLock {
 
 TEST(OneWriter, HeldLockRefusesTheRunAndOtherOutputsGoOn) {
   TempDir dir;
-  writeInput(dir);
+  writeReplacedInput(dir);
   writeOldOutput(dir);
   const std::string oldHeader = readFile(dir / "out.vqr");
   {
