@@ -3,6 +3,20 @@
 
 namespace recordings {
 
+Channel::Channel() = default;
+Channel::Channel(const Channel&) = default;
+Channel::Channel(Channel&&) noexcept = default;
+Channel& Channel::operator=(const Channel&) = default;
+Channel& Channel::operator=(Channel&&) noexcept = default;
+Channel::~Channel() = default;
+
+Recording::Recording() = default;
+Recording::Recording(const Recording&) = default;
+Recording::Recording(Recording&&) noexcept = default;
+Recording& Recording::operator=(const Recording&) = default;
+Recording& Recording::operator=(Recording&&) noexcept = default;
+Recording::~Recording() = default;
+
 Channel channel(int number, int code, int offset, std::vector<double> values, std::string name,
                 std::string unit) {
   Channel c;

@@ -30,6 +30,15 @@ struct Channel {
   double rotation = 0;
   long long delayUs = 0;
   std::string comment;
+
+  // Made, copied and destroyed in recordings.cpp, once: with their strings these are
+  // long, and every test that takes a channel would compile them again.
+  Channel();
+  Channel(const Channel&);
+  Channel(Channel&&) noexcept;
+  Channel& operator=(const Channel&);
+  Channel& operator=(Channel&&) noexcept;
+  ~Channel();
 };
 
 // A channel with the description's other fields at their defaults.
@@ -45,6 +54,15 @@ struct Recording {
   std::string height = "110 m";
   std::string comment = "two\nlines ";
   std::vector<Channel> channels;
+
+  // Made, copied and destroyed in recordings.cpp, once: with their strings these are
+  // long, and every test that takes a recording would compile them again.
+  Recording();
+  Recording(const Recording&);
+  Recording(Recording&&) noexcept;
+  Recording& operator=(const Recording&);
+  Recording& operator=(Recording&&) noexcept;
+  ~Recording();
 };
 
 // Writes recording under base (base.vqr, base.N); true when the header was written.
