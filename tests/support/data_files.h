@@ -15,26 +15,13 @@
 namespace data_files {
 
 // Little-endian bytes of raw stored values, size (2, 3 or 4) bytes each.
-inline std::string stored(const std::vector<std::uint32_t>& values, int size) {
-  std::string bytes;
-  for (std::uint32_t v : values)
-    for (int i = 0; i < size; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
-  return bytes;
-}
+std::string stored(const std::vector<std::uint32_t>& values, int size);
 
 // The bits of a float, as the "f4" code stores them.
-inline std::uint32_t bitsOf(float value) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
+std::uint32_t bitsOf(float value);
 
 // The bytes of "f4" samples.
-inline std::string floats(const std::vector<float>& values) {
-  std::vector<std::uint32_t> raw;
-  for (float value : values) raw.push_back(bitsOf(value));
-  return stored(raw, 4);
-}
+std::string floats(const std::vector<float>& values);
 
 // The float code's undefined marker, 0x7F167699, as a float.
 inline constexpr std::uint32_t undefinedBits = 0x7F167699u;
@@ -46,20 +33,12 @@ inline const float undefinedFloat = [] {
 
 // Header texts written byte by byte, for the tests that need a header the writer would
 // not write (any key order, missing keys, faults). One key line: " name{value}\n".
-inline std::string key(const std::string& name, const std::string& value) {
-  return " " + name + "{" + value + "}\n";
-}
-inline std::string key(const std::string& name, long long value) {
-  return key(name, std::to_string(value));
-}
+std::string key(const std::string& name, const std::string& value);
+std::string key(const std::string& name, long long value);
 
 // A whole text header: the magic, [info] with its key lines, a [channel] section for each
 // entry of channels (its key lines), and the end marker.
-inline std::string header(const std::string& info, const std::vector<std::string>& channels) {
-  std::string text = "#vqrTXT0\n[info]\n" + info;
-  for (const std::string& keys : channels) text += "[channel]\n" + keys;
-  return text + "[]\n";
-}
+std::string header(const std::string& info, const std::vector<std::string>& channels);
 
 // One channel of a data file made by the library: its code, the grid index of its first
 // stored sample and the values stored from there.
@@ -75,26 +54,8 @@ struct Channel {
 // numbers[i] (1, 2, 3, ... when numbers is empty), sampled at samplingUs from 1 January
 // 2000, the header's length that given (-1: the end of its longest channel); true when
 // the header was written.
-inline bool write(const std::string& base, const std::vector<Channel>& channels,
-                  std::vector<int> numbers = {}, long long samplingUs = 1000000, int length = -1) {
-  for (std::size_t i = numbers.size(); i < channels.size(); ++i)
-    numbers.push_back(static_cast<int>(i) + 1);
-  vqr file;
-  file.create(base);
-  file.Date(DT::date(std::string("1 jan 2000 0:0:0"))).Sampling(DT::time(samplingUs));
-  int longest = 0;
-  for (std::size_t i = 0; i < channels.size(); ++i) {
-    const Channel& c = channels[i];
-    chan* target = file.add(numbers[i], c.code, c.offset);
-    if (target == nullptr) return false;
-    target->Name(c.name).Unit(c.unit);
-    const int n = static_cast<int>(c.values.size());
-    if (n > 0 && file.write(numbers[i], n, c.values.data()) != vqr_status::ok) return false;
-    longest = std::max(longest, c.offset + n);
-  }
-  file.Length(length < 0 ? longest : length);
-  return file.close(vqr_header::text);
-}
+bool write(const std::string& base, const std::vector<Channel>& channels,
+           std::vector<int> numbers = {}, long long samplingUs = 1000000, int length = -1);
 
 }  // namespace data_files
 

@@ -30,20 +30,20 @@ struct Channel {
   double rotation = 0;
   long long delayUs = 0;
   std::string comment;
+
+  // Made, copied and destroyed in recordings.cpp, once: with their strings these are
+  // long, and every test that takes a channel would compile them again.
+  Channel();
+  Channel(const Channel&);
+  Channel(Channel&&) noexcept;
+  Channel& operator=(const Channel&);
+  Channel& operator=(Channel&&) noexcept;
+  ~Channel();
 };
 
 // A channel with the description's other fields at their defaults.
-inline Channel channel(int number, int code, int offset, std::vector<double> values,
-                       std::string name = "", std::string unit = "") {
-  Channel c;
-  c.number = number;
-  c.code = code;
-  c.offset = offset;
-  c.values = std::move(values);
-  c.name = std::move(name);
-  c.unit = std::move(unit);
-  return c;
-}
+Channel channel(int number, int code, int offset, std::vector<double> values, std::string name = "",
+                std::string unit = "");
 
 struct Recording {
   std::string start = "1 jan 2000 0:0:0";
@@ -54,96 +54,37 @@ struct Recording {
   std::string height = "110 m";
   std::string comment = "two\nlines ";
   std::vector<Channel> channels;
+
+  // Made, copied and destroyed in recordings.cpp, once: with their strings these are
+  // long, and every test that takes a recording would compile them again.
+  Recording();
+  Recording(const Recording&);
+  Recording(Recording&&) noexcept;
+  Recording& operator=(const Recording&);
+  Recording& operator=(Recording&&) noexcept;
+  ~Recording();
 };
 
 // Writes recording under base (base.vqr, base.N); true when the header was written.
-inline bool write(const std::string& base, const Recording& recording) {
-  vqr file;
-  file.create(base);
-  file.Date(DT::date(recording.start)).Sampling(DT::time(recording.samplingUs));
-  file.Site(recording.site).Latitude(recording.latitude).Longitude(recording.longitude);
-  file.Height(recording.height).Comment(recording.comment);
-  int length = 0;
-  for (const Channel& c : recording.channels) {
-    chan* target = file.add(c.number, c.code, c.offset);
-    if (target == nullptr) return false;
-    target->Name(c.name).Unit(c.unit).Comment(c.comment);
-    target->Scale(c.scale).Sensitivity(c.sensitivity).Base(c.base).Rotation(c.rotation);
-    target->Delay(DT::time(c.delayUs));
-    const int n = static_cast<int>(c.values.size());
-    if (n > 0 && file.write(c.number, n, c.values.data()) != vqr_status::ok) return false;
-    if (c.offset + n > length) length = c.offset + n;
-  }
-  file.Length(length);
-  return file.close(vqr_header::text);
-}
+bool write(const std::string& base, const Recording& recording);
 
-inline std::string exact(double value) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
-}
+// value with the digits that read back as the same double ("%.17g").
+std::string exact(double value);
 
 // Every field of the header of base as read by the library, one "key=value" line each
 // ("site=Mast", "channel 1 scale=0.5"); {"status=N"} when it cannot be read.
-inline std::vector<std::string> fields(const std::string& base) {
-  ivqr file(base);
-  if (file.Status() != vqr_status::ok) return {"status=" + std::to_string(file.Status())};
-  std::vector<std::string> lines = {
-      "version=" + std::to_string(file.Version()),
-      "date=" + file.Date().getstr(6),
-      "sampling=" + file.Sampling().get(),
-      "length=" + std::to_string(file.Length()),
-      "site=" + file.Site(),
-      "latitude=" + file.Latitude(),
-      "longitude=" + file.Longitude(),
-      "height=" + file.Height(),
-      "comment=" + file.Comment(),
-  };
-  for (int i = 0; i < file.Channels(); ++i) {
-    const chan& c = *file.Chan(i);
-    const std::string at = "channel " + std::to_string(c.Channel()) + " ";
-    for (const std::string& line :
-         {"name=" + c.Name(), "unit=" + c.Unit(), "comment=" + c.Comment(),
-          "scale=" + exact(c.Scale()), "sensitivity=" + exact(c.Sensitivity()),
-          "base=" + exact(c.Base()), "rotation=" + exact(c.Rotation()), "delay=" + c.Delay().get(),
-          std::string("code=") + chan::cod[c.Code()], "offset=" + std::to_string(c.Offset()),
-          "length=" + std::to_string(c.Samples()), "file=" + common_errors::strfile(c.File())})
-      lines.push_back(at + line);
-  }
-  return lines;
-}
+std::vector<std::string> fields(const std::string& base);
 
 // The lines of fields with the line starting with key + "=" replaced by key=value.
-inline std::vector<std::string> with(std::vector<std::string> lines, const std::string& key,
-                                     const std::string& value) {
-  for (std::string& line : lines)
-    if (line.compare(0, key.size() + 1, key + "=") == 0) line = key + "=" + value;
-  return lines;
-}
+std::vector<std::string> with(std::vector<std::string> lines, const std::string& key,
+                              const std::string& value);
 
 // Each channel's values on the whole grid (undefined ones as UNDEF::Undef), in header
 // order; empty when the file cannot be read.
-inline std::vector<std::vector<double>> values(const std::string& base) {
-  ivqr file(base);
-  std::vector<std::vector<double>> all;
-  if (file.Status() != vqr_status::ok) return all;
-  for (int i = 0; i < file.Channels(); ++i) {
-    std::vector<double> v(static_cast<std::size_t>(file.Length()));
-    if (!v.empty() && file.Chan(i)->read<double>(file.Length(), v.data(), 0) > 0) return {};
-    all.push_back(v);
-  }
-  return all;
-}
+std::vector<std::vector<double>> values(const std::string& base);
 
 // Every file of dir (not below) with its bytes.
-inline std::map<std::string, std::string> snapshot(const testing_support::TempDir& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-    files[entry.path().filename().string()] =
-        entry.is_regular_file() ? testing_support::readFile(entry.path().string()) : "<other>";
-  return files;
-}
+std::map<std::string, std::string> snapshot(const testing_support::TempDir& dir);
 
 }  // namespace recordings
 

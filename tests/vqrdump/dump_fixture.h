@@ -21,9 +21,7 @@ inline testing_support::RunResult vqrdump(const testing_support::TempDir& dir,
 }
 
 // Little-endian unsigned 16-bit samples ("u2").
-inline std::string u2(const std::vector<std::uint16_t>& raw) {
-  return data_files::stored(std::vector<std::uint32_t>(raw.begin(), raw.end()), 2);
-}
+std::string u2(const std::vector<std::uint16_t>& raw);
 
 // Little-endian 32-bit floats ("f4").
 inline std::string f4(const std::vector<float>& values) { return data_files::floats(values); }
@@ -42,49 +40,22 @@ struct Channel {
   std::string extra = "";  // further key lines, such as " scale{0.5}\n"
 };
 
-inline std::string header(const std::string& base, const std::string& date,
-                          const std::string& sampling, const std::vector<Channel>& channels) {
-  using data_files::key;
-  std::vector<std::string> sections;
-  for (const Channel& c : channels) {
-    sections.push_back(key("offset", c.offset) + key("length", c.length) +
-                       key("channel", c.number) + key("name", c.name) + key("unit", c.unit) +
-                       key("code", c.code) + c.extra +
-                       key("file", base + "." + std::to_string(c.number)));
-  }
-  return data_files::header(key("date", date) + key("sampling", sampling) + key("file", base),
-                            sections);
-}
+std::string header(const std::string& base, const std::string& date, const std::string& sampling,
+                   const std::vector<Channel>& channels);
 
 // The recording of the examples: 3 samples every 10 s from 1 January 2000. Channel 1
 // ("u2", scale 0.5) stores indices 0 to 2 with an undefined marker at 2; channel 2 ("f4")
 // stores indices 1 and 2; channel 3 stores nothing and has no name or unit.
-inline void writeRecording(const testing_support::TempDir& dir, const std::string& base) {
-  using testing_support::writeFile;
-  writeFile(dir / (base + ".vqr"), header(base, "01.01.2000 00:00:00", "10s",
-                                          {{1, "u2", 0, 3, "X", "nT", " scale{0.5}\n"},
-                                           {2, "f4", 1, 2, "T", "degC"},
-                                           {3, "f4", 0, 0, "", ""}}));
-  writeFile(dir / (base + ".1"), u2({32767 + 25, 32767 + 26, 0xFFFF}));
-  writeFile(dir / (base + ".2"), f4({21.75f, -3.5f}));
-}
+void writeRecording(const testing_support::TempDir& dir, const std::string& base);
 
 // The recording's CSV rows, calibrated (scale 0.5), with empty fields for the marker, for
 // indices outside a channel's stretch and for the channel that stores nothing; the
 // instants in the default form, ISO 8601 with the digits of a grid of whole seconds.
-inline const std::vector<std::string> recordingRows = {
-    "2000-01-01T00:00:00,12.5,,",
-    "2000-01-01T00:00:10,13,21.75,",
-    "2000-01-01T00:00:20,,-3.5,",
-};
+extern const std::vector<std::string> recordingRows;
 
 // vqrdump --csv of the recording for rows first .. end - 1: the header row (the channel
 // without a name is named by its number), then those rows.
-inline std::string recordingCsv(int first, int end) {
-  std::string text = "time,X,T,3\n";
-  for (int i = first; i < end; ++i) text += recordingRows[static_cast<std::size_t>(i)] + "\n";
-  return text;
-}
+std::string recordingCsv(int first, int end);
 
 // Argument lists one after the other: joined({"rec", "--csv"}, options).
 template <class... More>
