@@ -32,24 +32,25 @@ TEST_P(StagedTemporary, RecognisedExactly) {
   EXPECT_EQ(isStagedTemporary(GetParam().name, "rec", limit), GetParam().ours);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, StagedTemporary,
-                         ::testing::Values(StagedNameCase{"SampleFile", "rec.1.tmpAb3dE9", true},
-                                           StagedNameCase{"LargeNumber", "rec.2000.tmp000000", true},
-                                           StagedNameCase{"NegativeNumber", "rec.-3.tmpAb3dE9", true},
-                                           StagedNameCase{"MinusAlone", "rec.-.tmpAb3dE9", false},
-                                           StagedNameCase{"Header", "rec.vqr.tmpzzzzzz", true},
-                                           StagedNameCase{"FiveLetters", "rec.1.tmpAb3dE", false},
-                                           StagedNameCase{"SevenLetters", "rec.1.tmpAb3dE9x", false},
-                                           StagedNameCase{"OtherCharacter", "rec.1.tmpAb3dE_", false},
-                                           StagedNameCase{"NoNumber", "rec..tmpAb3dE9", false},
-                                           StagedNameCase{"NotANumber", "rec.x.tmpAb3dE9", false},
-                                           StagedNameCase{"OtherBase", "recx.1.tmpAb3dE9", false},
-                                           StagedNameCase{"ShorterBase", "re.1.tmpAb3dE9", false},
-                                           StagedNameCase{"NoDot", "rec1.tmpAb3dE9", false},
-                                           StagedNameCase{"OtherSuffix", "rec.1.tmpAb3dE9.bak", false},
-                                           StagedNameCase{"FinalName", "rec.1", false},
-                                           StagedNameCase{"LockFile", "rec.vqr.lock", false}),
-                         testing_support::namedBy(&StagedNameCase::label));
+INSTANTIATE_TEST_SUITE_P(
+    Names, StagedTemporary,
+    ::testing::Values(StagedNameCase{"SampleFile", "rec.1.tmpAb3dE9", true},
+                      StagedNameCase{"LargeNumber", "rec.2000.tmp000000", true},
+                      StagedNameCase{"NegativeNumber", "rec.-3.tmpAb3dE9", true},
+                      StagedNameCase{"MinusAlone", "rec.-.tmpAb3dE9", false},
+                      StagedNameCase{"Header", "rec.vqr.tmpzzzzzz", true},
+                      StagedNameCase{"FiveLetters", "rec.1.tmpAb3dE", false},
+                      StagedNameCase{"SevenLetters", "rec.1.tmpAb3dE9x", false},
+                      StagedNameCase{"OtherCharacter", "rec.1.tmpAb3dE_", false},
+                      StagedNameCase{"NoNumber", "rec..tmpAb3dE9", false},
+                      StagedNameCase{"NotANumber", "rec.x.tmpAb3dE9", false},
+                      StagedNameCase{"OtherBase", "recx.1.tmpAb3dE9", false},
+                      StagedNameCase{"ShorterBase", "re.1.tmpAb3dE9", false},
+                      StagedNameCase{"NoDot", "rec1.tmpAb3dE9", false},
+                      StagedNameCase{"OtherSuffix", "rec.1.tmpAb3dE9.bak", false},
+                      StagedNameCase{"FinalName", "rec.1", false},
+                      StagedNameCase{"LockFile", "rec.vqr.lock", false}),
+    testing_support::namedBy(&StagedNameCase::label));
 
 // Names that earlier versions cut: a base name of 20 characters: "bbbbbbbbbbbbbbbbbbbb.1"
 // and ".vqr" plus the suffix pass the limit of 24, so they were cut to 14 characters
@@ -64,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
     Names, CutTemporary,
     ::testing::Values(StagedNameCase{"CutInTheBase", std::string(14, 'b') + ".tmpAb3dE9", true},
                       StagedNameCase{"CutShorterThanTheLimit", std::string(13, 'b') + ".tmpAb3dE9",
-                               false},
+                                     false},
                       StagedNameCase{"OtherBaseCut", std::string(13, 'b') + "c.tmpAb3dE9", false}),
     testing_support::namedBy(&StagedNameCase::label));
 

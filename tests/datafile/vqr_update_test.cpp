@@ -72,12 +72,14 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateOpenCase{"Good", "#vqrTXT0\n[info]\n file{rec}\n[]\n", vqr_status::ok},
         UpdateOpenCase{"Missing", nullptr, vqr_status::headerUnreadable},
         UpdateOpenCase{"Short", "#vqr", vqr_status::headerShort},
-        UpdateOpenCase{"Compressed", "#vqrBZ20\n[info]\n file{rec}\n[]\n", vqr_status::compressedUpdate},
+        UpdateOpenCase{"Compressed", "#vqrBZ20\n[info]\n file{rec}\n[]\n",
+                       vqr_status::compressedUpdate},
         UpdateOpenCase{"Foreign", "#vqrTXT1\n[info]\n file{rec}\n[]\n", vqr_status::unknownHeader},
         UpdateOpenCase{"BadText", "#vqrTXT0\n[info]\n bogus{1}\n[]\n", vqr_status::headerInvalid},
-        UpdateOpenCase{"OtherName", "#vqrTXT0\n[info]\n file{other}\n[]\n", vqr_status::fileNameMismatch},
+        UpdateOpenCase{"OtherName", "#vqrTXT0\n[info]\n file{other}\n[]\n",
+                       vqr_status::fileNameMismatch},
         UpdateOpenCase{"ZeroSampling", "#vqrTXT0\n[info]\n sampling{0s}\n file{rec}\n[]\n",
-                 vqr_status::zeroSampling}),
+                       vqr_status::zeroSampling}),
     testing_support::namedBy(&UpdateOpenCase::label));
 
 TEST(VqrUpdate, AppendsAndRewritesAfterTheStoredSamples) {

@@ -161,7 +161,8 @@ TEST(WriteOneSecondFailure, GivesTheWriteResult) {
   ASSERT_NE(target, nullptr);
   const std::vector<double> two = {1.0, 2.0};
   BufferSource source(two);
-  EXPECT_EQ(regrid.run(source, 2, DT::time(10 * oneSecond), *target, 11), RegridResult::writeFailed);
+  EXPECT_EQ(regrid.run(source, 2, DT::time(10 * oneSecond), *target, 11),
+            RegridResult::writeFailed);
 }
 
 // A source that fails its second read: the re-gridding stops there.
