@@ -1,8 +1,9 @@
 // The conversion benchmark: vqr2sec against the write limit (a program that writes the
 // same bytes into the same files and nothing else, one file after the other or all at
 // once on a thread each), for inputs of growing size, and vqr2sec again on one CPU
-// (under taskset -c 0). Then the peak memory of two inputs whose size is not in their
-// samples: one sample far out on a long grid, and 2,000 channels.
+// (under taskset -c FIRST, the first CPU it may run on). Then the peak memory of two
+// inputs whose size is not in their samples: one sample far out on a long grid, and
+// 2,000 channels.
 //
 //   conversion_bench [--runs R] [--sizes N1,N2,..] [--dir PARENT]
 //
@@ -19,6 +20,7 @@
 // children: wall time from spawn to exit (median of R runs), peak resident memory from
 // wait4 (the largest of the runs). The driver keeps itself small, since a child's peak
 // includes the few pages it shares with its parent before exec.
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,7 +73,7 @@ struct Row {
   Figures tool;
   Figures sequential;  // the write limit, one file after the other
   Figures parallel;    // the write limit, a thread per file
-  Figures oneCpu;      // vqr2sec under taskset -c 0
+  Figures oneCpu;      // vqr2sec under taskset -c FIRST (its first allowed CPU)
   Figures reserving;   // a thread per file, reserving and writing as vqr2sec does
   Figures durable;     // the same, each sample file synced (fdatasync) before its close
 };
@@ -123,6 +125,17 @@ std::uint64_t neededBytes(long long n, int files) {
   return out + in + (std::uint64_t{256} << 20);
 }
 
+// The first CPU that the benchmark may run on: the one-CPU runs stay inside the set that
+// it was given (taskset -c 8-11 gives 8), away from what runs on the other CPUs.
+int firstCpu() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0)
+    for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &set)) return static_cast<int>(cpu);
+  return 0;
+}
+
 // One size: generate, one unmeasured run of each program, then runs alternating.
 bool measure(const Options& o, long long n, Row& row) {
   scratch_space::Scratch scratch("conversion_bench", o.parent, "vqrconv");
@@ -134,7 +147,8 @@ bool measure(const Options& o, long long n, Row& row) {
     return false;
   }
   const std::vector<std::string> tool = {VQR2SEC, in, out};
-  const std::vector<std::string> oneCpu = {"taskset", "-c", "0", VQR2SEC, in, out};
+  const std::vector<std::string> oneCpu = {"taskset", "-c", std::to_string(firstCpu()),
+                                           VQR2SEC,   in,   out};
   if (!spawn(tool, err).ok) {
     showErrors("vqr2sec", err);
     return false;
@@ -355,8 +369,8 @@ int main(int argc, char** argv) {
       "vqr2sec against the write limit: %d channels (u2, u3, u4, f4) at %llds sampling,\n"
       "median of %d runs, peak = largest of the runs, %ld cores online, scratch in %s\n"
       "seq: the limit writing one file after the other; par: a thread per file;\n"
-      "1 CPU: vqr2sec under taskset -c 0; ratios: vqr2sec's time over the limit's\n",
-      channels, sampling, o.runs, sysconf(_SC_NPROCESSORS_ONLN), o.parent.c_str());
+      "1 CPU: vqr2sec under taskset -c %d; ratios: vqr2sec's time over the limit's\n",
+      channels, sampling, o.runs, sysconf(_SC_NPROCESSORS_ONLN), o.parent.c_str(), firstCpu());
   const std::uint64_t threshold = writeBackThreshold();
   if (threshold > 0)
     std::printf("the kernel writes dirty data back from about %.0f MB (vm.dirty_background_*)\n",
