@@ -9,7 +9,8 @@
 - month: a month of D2 day recordings (default 30) of 6 channels at 10 s, from open to
   the result of resample(time="10min").mean(), by each way: the engine "vqr" the way the
   README recommends (open_dataset of the list of days, which joins them into one Dataset,
-  load, then resample), the same with chunks=, open_mfdataset of the days loaded and with
+  load, then resample, its mean by flox's own engine, mean(engine="flox"), where flox is
+  installed), the same with xarray's default engine and with chunks=, open_mfdataset of the days loaded and with
   chunks= (dask arrays, resampled by dask) through each engine, the same means by
   coarsen(time=60) of the joined days, and pandas from vqr.open(...).to_pandas() of
   each day, concatenated;
@@ -118,14 +119,16 @@ def month_resample(paths, engine, chunks):
         return ds.resample(time="10min").mean().compute()
 
 
-def month_joined(paths, chunks):
-    """The way the README recommends: the days opened as one Dataset (the engine joins
-    them), loaded (chunks None) or chunked, then resampled."""
+def month_joined(paths, chunks, **mean):
+    """The days opened as one Dataset (the engine joins them), loaded (chunks None) or
+    chunked, then resampled; mean: the keywords of the mean (engine="flox" is the way the
+    README recommends where flox is installed: its reduction of sorted groups, as the
+    windows of a resample are)."""
     kw = {} if chunks is None else {"chunks": chunks}
     with xr.open_dataset(paths, engine="vqr", **kw) as ds:
         if chunks is None:
             ds = ds.load()
-        return ds.resample(time="10min").mean().compute()
+        return ds.resample(time="10min").mean(**mean).compute()
 
 
 def month_coarsened(paths):
@@ -161,7 +164,14 @@ def month_rows(directory, days, runs):
         assert np.allclose(a[name].values, b[name].values, equal_nan=True)
         assert np.array_equal(a[name].values, c[name].values, equal_nan=True)
         assert np.allclose(a[name].values, d[name].values, equal_nan=True)
+    ways = {}
+    if has_flox():
+        e = month_joined(paths, None, engine="flox")
+        for name in b.columns:
+            assert np.allclose(a[name].values, e[name].values, equal_nan=True)
+        ways["vqr joined, flox's engine"] = lambda: month_joined(paths, None, engine="flox")
     return timings(runs, {
+        **ways,
         "vqr joined": lambda: month_joined(paths, None),
         "vqr joined chunks=": lambda: month_joined(paths, day),
         "vqr mfdataset loaded": lambda: month_resample(paths, "vqr", None),
@@ -173,11 +183,19 @@ def month_rows(directory, days, runs):
     })
 
 
-def month_report(directory, days, runs):
+def has_flox():
     try:
         import flox  # noqa: F401  (xarray's groupby and resample use it when present)
-        flox_note = "flox " + flox.__version__
+        return True
     except ImportError:
+        return False
+
+
+def month_report(directory, days, runs):
+    if has_flox():
+        import flox
+        flox_note = "flox " + flox.__version__
+    else:
         flox_note = "without flox"
     print(f"a month: {days} days x 6 channels at 10 s, resample(time=\"10min\")"
           f".mean() from open to result ({flox_note}), median of {runs} runs")
@@ -187,9 +205,11 @@ def month_report(directory, days, runs):
     for name, seconds in t.items():
         spread = f"{min(times[name]):.4f}-{max(times[name]):.4f}"
         print(f"  {name:<28} {seconds:9.4f}   {spread:<17} {seconds / t['pandas']:8.2f}")
-    rec = t["vqr joined"]
+    recommended = "vqr joined, flox's engine" if has_flox() else "vqr joined"
+    rec = t[recommended]
     best_nc = min(t["netCDF mfdataset loaded"], t["netCDF mfdataset chunks="])
-    print(f"  the recommended way (vqr joined) / pandas   {rec / t['pandas']:6.2f}  (at most 2)  "
+    print(f"  the recommended way ({recommended})")
+    print(f"  the recommended way / pandas                {rec / t['pandas']:6.2f}  (at most 2)  "
           f"{'ok' if rec <= 2 * t['pandas'] else 'MISSED'}")
     print(f"  the recommended way / netCDF's best way     {rec / best_nc:6.2f}  (at most 1)  "
           f"{'ok' if rec <= best_nc else 'MISSED'}")

@@ -67,9 +67,10 @@ inline void showErrors(const char* driver, const char* what, const std::string& 
 }
 
 struct Figures {
-  double seconds = 0;  // median
-  long peakKiB = 0;    // largest
-  double longest = 0;  // the slowest run's seconds
+  double seconds = 0;   // median
+  long peakKiB = 0;     // largest
+  double longest = 0;   // the slowest run's seconds
+  double shortest = 0;  // the fastest run's seconds
 };
 
 inline Figures summarise(std::vector<Run> runs) {
@@ -80,7 +81,8 @@ inline Figures summarise(std::vector<Run> runs) {
   const std::size_t m = runs.size();
   const double median =
       m % 2 ? runs[m / 2].seconds : 0.5 * (runs[m / 2 - 1].seconds + runs[m / 2].seconds);
-  return {median, peak, runs.empty() ? 0.0 : runs.back().seconds};
+  return {median, peak, runs.empty() ? 0.0 : runs.back().seconds,
+          runs.empty() ? 0.0 : runs.front().seconds};
 }
 
 // The file system that dir (an absolute path without symlinks) lies on, from the mount

@@ -18,7 +18,8 @@
 // does one unmeasured run of each program, then R rounds running them in turn; before
 // every run the scratch file system is synced (sync -f, not measured), so that no run
 // pays for what the one before left dirty, and every output is removed after its run.
-// Times are medians, peak resident memory (wait4) the largest of the runs.
+// Times are medians with the fastest and slowest runs, peak resident memory (wait4) the
+// largest of the runs.
 #include <unistd.h>
 
 #include <algorithm>
@@ -241,14 +242,16 @@ int main(int argc, char** argv) {
            1.2,
            daysBytes};
 
-  std::printf("%-38s %8s | %9s %8s | %-30s %9s | %6s\n", "", "out MB", "s", "peak MiB", "against",
-              "s", "ratio");
+  std::printf("%-38s %8s | %9s %13s %8s | %-30s %9s %13s | %6s\n", "", "out MB", "s", "range",
+              "peak MiB", "against", "s", "range", "ratio");
   Pair* pairs[] = {&copy, &cut, &cat};
   for (Pair* p : pairs) {
     if (!measure(o, dir, *p)) return 1;
-    std::printf("%-38s %8.1f | %9.3f %8.1f | %-30s %9.3f | %6.2f\n", p->label,
-                double(p->bytes) / MB, p->toolFigures.seconds, mib(p->toolFigures.peakKiB),
-                p->limitName, p->limitFigures.seconds, p->ratio());
+    std::printf("%-38s %8.1f | %9.3f %6.3f-%6.3f %8.1f | %-30s %9.3f %6.3f-%6.3f | %6.2f\n",
+                p->label, double(p->bytes) / MB, p->toolFigures.seconds, p->toolFigures.shortest,
+                p->toolFigures.longest, mib(p->toolFigures.peakKiB), p->limitName,
+                p->limitFigures.seconds, p->limitFigures.shortest, p->limitFigures.longest,
+                p->ratio());
     std::fflush(stdout);
   }
   std::printf("(%lld samples a channel; %d days of %d channels)\n\nTargets:\n", o.samples, o.days,
