@@ -145,15 +145,24 @@ def month_pandas(paths):
     return pd.concat(frames).resample("10min").mean()
 
 
-def month_rows(directory, days, runs):
+def make_days(directory, name, first, days, sampling):
+    """days day recordings of 6 channels from the day first, one sample each sampling
+    seconds, named NAME followed by the day's number, and their netCDF copies: the
+    headers and the netCDF files."""
     paths, paths_nc = [], []
     for d in range(days):
-        start = str(np.datetime64("2021-03-01") + np.timedelta64(d, "D"))
-        paths.append(make_recording(os.path.join(directory, f"month{d:02}"), 8640, channels=6,
-                                    start=start, sampling=10))
-        paths_nc.append(os.path.join(directory, f"month{d:02}.nc"))
+        start = str(np.datetime64(first) + np.timedelta64(d, "D"))
+        base = os.path.join(directory, f"{name}{d:03}")
+        paths.append(make_recording(base, 86400 // sampling, channels=6, start=start,
+                                    sampling=sampling))
+        paths_nc.append(base + ".nc")
         with quiet_stderr():
             xr.open_dataset(paths[-1]).to_netcdf(paths_nc[-1])
+    return paths, paths_nc
+
+
+def month_rows(directory, days, runs):
+    paths, paths_nc = make_days(directory, "month", "2021-03-01", days, 10)
     day = {"time": 8640}
     # The same means every way (NaN where a window holds no sample).
     a = month_joined(paths, None)
@@ -266,14 +275,7 @@ def main():
         big_nc = os.path.join(directory, "big.nc")
         with quiet_stderr():
             xr.open_dataset(big).to_netcdf(big_nc)
-        days, days_nc = [], []
-        for d in range(args.days):
-            start = str(np.datetime64("2021-01-01") + np.timedelta64(d, "D"))
-            days.append(make_recording(os.path.join(directory, f"day{d:03}"), 1440, channels=6,
-                                       start=start, sampling=60))
-            days_nc.append(os.path.join(directory, f"day{d:03}.nc"))
-            with quiet_stderr():
-                xr.open_dataset(days[-1]).to_netcdf(days_nc[-1])
+        days, days_nc = make_days(directory, "day", "2021-01-01", args.days, 60)
 
         rows = []
         t = medians(args.runs, {"vqr": lambda: open_only(big, engine="vqr"),
